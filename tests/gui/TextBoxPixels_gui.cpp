@@ -1,0 +1,179 @@
+// A text box drawn with OpenGL under a display: the selection fill, the caret bar and the
+// disabled text colour, probed at positions computed from the box's own layout.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "gui/Skin.h"
+#include "gui/Text.h"
+#include "gui/TextBox.h"
+#include "gui/WindowSystem.h"
+#include "platform/GLTexture.h"
+#include "platform/Os.h"
+
+namespace {
+
+constexpr int kW = 480, kH = 360;
+
+struct Px {
+    int r, g, b;
+    bool operator==(const Px& o) const { return r == o.r && g == o.g && b == o.b; }
+    bool operator!=(const Px& o) const { return !(*this == o); }
+};
+
+std::string BuildPath(const char* name) { return std::string(TAVIK_BINARY_DIR) + "/" + name; }
+
+Px Read(int x, int y)
+{
+    glFinish();
+    u8 p[4] = {};
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, kH - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    return {p[0], p[1], p[2]};
+}
+
+class TextBoxPixels : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        OsUseRealBackend();
+        if (!OsInit() || !OsOpenWindow(kW, kH, 0, 0)) GTEST_SKIP() << "no display";
+        InitGL();
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        skin = new Skin(BuildPath("res/texturepack").c_str());
+        font = LoadFont(BuildPath("res/dravell.tavikfont").c_str());
+        ASSERT_NE(font, nullptr);
+        WindowSystem::Reset();
+        WindowSystem::EnableGL(1);
+        WindowSystem::SetSkin(skin);
+        WindowSystem::SetDefaultFont(font);
+        WindowSystem::Init();
+        WindowSystem::SetDirtyRectMode(0);
+        WindowSystem::InstallCallbacks();
+        WindowSystem::OnWindowResize(kW, kH);
+        WindowSystem::SetRunning(1);
+        ready = true;
+    }
+    void TearDown() override
+    {
+        if (!ready) return;
+        WindowSystem::Reset();
+        WindowSystem::EnableGL(0);
+        WindowSystem::SetSkin(nullptr);
+        WindowSystem::SetDefaultFont(nullptr);
+        FreeFont(font);
+        delete skin;
+        OsTerminate();
+        OsResetState();
+        OsUseFakeBackend();
+    }
+    // A full redraw over a black screen.
+    void Draw()
+    {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        WindowSystem::InvalidateAll();
+        WindowSystem::RenderFrame();
+    }
+    // The screen x of character index c on the box's line (paragraph p, line l).
+    static int XOf(TextBox* b, u32 p, u32 l, u32 c)
+    {
+        TextParagraph* para = b->GetParagraph(p);
+        const TextLine& line = para->lines[l];
+        return b->GetContentRect().left + b->LineOffset(line) + int(b->WidthBefore(para, line, c));
+    }
+
+    Skin* skin = nullptr;
+    Font* font = nullptr;
+    bool ready = false;
+};
+
+// Pixels far apart in colour (the background under the box is a light texture).
+bool Differs(Px a, Px b) { return abs(a.r - b.r) + abs(a.g - b.g) + abs(a.b - b.b) > 40; }
+
+TEST_F(TextBoxPixels, TheSelectionIsFilledBetweenItsCharactersAndAnEmptyLineShowsABlock)
+{
+    TextBox* b = new TextBox(TEXTBOX_EDITOR, nullptr);
+    b->SetFrameXYWH(40, 40, 300, 120);
+    b->SetText("hello world\n\nlast");
+    Window::SetFocus(b, FOCUS_PROGRAM);
+    s32 lh = b->GetLineHeight();
+    s32 top = b->GetContentRect().top;
+    int left = b->GetContentRect().left;
+    // Probes on the bottom row of each line, below the glyphs.
+    struct Probe {
+        int x, y;
+        bool selected;
+    };
+    const Probe probes[] = {
+        {XOf(b, 0, 0, 3) + 2, top + lh - 1, true},       // inside "lo world"
+        {XOf(b, 0, 0, 3) - 3, top + lh - 1, false},      // before the selection
+        {left + 4, top + 2 * lh - 1, true},              // the empty line's 8-px block
+        {left + 12, top + 2 * lh - 1, false},            // past the block
+        {XOf(b, 2, 0, 1), top + 3 * lh - 1, true},       // "la" on the last line
+        {XOf(b, 2, 0, 2) + 3, top + 3 * lh - 1, false},  // after the cursor
+    };
+    Draw();
+    Px before[6];
+    for (int i = 0; i < 6; ++i) before[i] = Read(probes[i].x, probes[i].y);
+    // Select from "l|lo" in the first paragraph through the empty one into "la|st".
+    b->SetAnchorAt(0, 3);
+    b->SetCursorAt(2, 2);
+    Draw();
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        Px now = Read(probes[i].x, probes[i].y);
+        if (probes[i].selected) EXPECT_TRUE(Differs(now, before[i]));
+        else EXPECT_EQ(now, before[i]);
+    }
+}
+
+TEST_F(TextBoxPixels, TheCaretIsAWhiteBarAtTheCursorWhileShown)
+{
+    TextBox* b = new TextBox(TEXTBOX_LINE, nullptr);
+    b->SetFrameXYWH(40, 40, 300, 30);
+    b->SetText("caret");
+    Window::SetFocus(b, FOCUS_PROGRAM);
+    b->MoveCursor(16777216, 0, 0);
+    int x = XOf(b, 0, 0, 5);
+    int y = b->GetContentRect().top + b->GetLineHeight() / 2;
+    b->cursorShown = 0;
+    Draw();
+    Px hidden = Read(x, y), beside = Read(x + 3, y);
+    b->Tick();
+    ASSERT_TRUE(b->IsCursorShown());
+    Draw();
+    EXPECT_EQ(Read(x, y), (Px{255, 255, 255}));
+    EXPECT_NE(hidden, (Px{255, 255, 255}));
+    EXPECT_EQ(Read(x + 3, y), beside);
+}
+
+TEST_F(TextBoxPixels, DisabledTextIsDrawnDarker)
+{
+    TextBox* b = new TextBox(TEXTBOX_LINE, nullptr);
+    b->SetFrameXYWH(40, 40, 300, 30);
+    b->SetText("IIIIIIII");
+    auto brightest = [&]() {
+        int best = 0;
+        Rect c = b->GetContentRect();
+        for (int y = c.top; y < c.top + b->GetLineHeight(); ++y)
+            for (int x = c.left; x < XOf(b, 0, 0, 8); ++x) {
+                Px p = Read(x, y);
+                if (p.r + p.g + p.b > best) best = p.r + p.g + p.b;
+            }
+        return best;
+    };
+    Draw();
+    int enabled = brightest();
+    b->SetEnabled(0);
+    Draw();
+    int disabled = brightest();
+    EXPECT_GT(enabled, 3 * 180);
+    EXPECT_LT(disabled, enabled - 150);
+}
+
+}  // namespace
