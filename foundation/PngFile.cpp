@@ -130,6 +130,11 @@ u32 ReadPngImage(FileRecord& record)
 
 u32 WritePng(FileRecord& record)
 {
+    return WritePngWith(record, PngWriteOptions());
+}
+
+u32 WritePngWith(FileRecord& record, const PngWriteOptions& options)
+{
     FILE* f = record.stream;
     const Image& img = record.image;
     if (!f || record.kind != kFileKindImage || !img.pixels || !img.width || !img.height) return 0;
@@ -165,9 +170,18 @@ u32 WritePng(FileRecord& record)
         }
         png_write_info(png, info);
         u64 stride = u64(img.width) * Image::BytesPerPixel(img.format);
-        for (u32 y = 0; y < img.height; ++y) png_write_row(png, img.pixels + y * stride);
-        png_write_end(png, nullptr);
-        result = 1;
+        if ((stride + 1) * img.height > options.bandedFrom) {
+            // The band writer calls no libpng function and has joined its threads when it
+            // returns, so no libpng error can jump over a running thread.
+            if (PngBandWriter(img, options.bands).Write(f)) {
+                png_write_chunk(png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
+                result = 1;
+            }
+        } else {
+            for (u32 y = 0; y < img.height; ++y) png_write_row(png, img.pixels + y * stride);
+            png_write_end(png, nullptr);
+            result = 1;
+        }
     }
     png_destroy_write_struct(&png, &info);
     return result;
