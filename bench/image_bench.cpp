@@ -14,6 +14,7 @@
 
 #include "foundation/FileRecord.h"
 #include "foundation/Palette.h"
+#include "foundation/PngFile.h"
 
 namespace {
 
@@ -106,7 +107,29 @@ void BM_Load(benchmark::State& state, u32 fileFormat, u32 imageFormat)
     remove(path.c_str());
 }
 
-BENCHMARK_CAPTURE(BM_Save, png_rgb, kFileFormatPng, kImageRgb)->Unit(benchmark::kMillisecond);
+// The PNG writer's bands on 1, 2, 4 and 8 threads (0: as many as it picks itself), 4 MP RGB.
+void BM_SavePngThreads(benchmark::State& state)
+{
+    FileRecord rec;
+    rec.kind = kFileKindImage;
+    rec.format = kFileFormatPng;
+    MakePhoto(rec.image, 2048, 2048);
+    std::string path = ScratchPath(".png");
+    PngWriteOptions options;
+    options.bands.threads = u32(state.range(0));
+    for (auto _ : state) {
+        rec.stream = fopen(path.c_str(), "wb");
+        if (!rec.stream || !WritePngWith(rec, options)) state.SkipWithError("save failed");
+        if (rec.stream) fclose(rec.stream);
+        rec.stream = nullptr;
+    }
+    state.SetBytesProcessed(s64(state.iterations()) * s64(rec.image.PixelBytes()));
+    remove(path.c_str());
+}
+
+// The PNG save compresses on other threads: its throughput is measured against the clock.
+BENCHMARK_CAPTURE(BM_Save, png_rgb, kFileFormatPng, kImageRgb)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SavePngThreads)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Load, png_rgb, kFileFormatPng, kImageRgb)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Save, tiff_rgb, kFileFormatTiff, kImageRgb)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Load, tiff_rgb, kFileFormatTiff, kImageRgb)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <zlib.h>
+
+#include <csignal>
 
 #include <cstdio>
 #include <cstring>
@@ -287,4 +290,27 @@ TEST_F(PngBandWriterTest, AWriteThatFailsIsReportedWithEveryThreadStopped)
         rec.stream = nullptr;
     }
     img.Free();
+}
+
+TEST_F(PngBandWriterTest, ASaveThatFillsTheDiskKeepsThePreviousFile)
+{
+    std::string target = Path("keep.png");
+    WriteFile(target, Bytes{'o', 'l', 'd'});
+    FileRecord rec(target.c_str());
+    rec.kind = kFileKindImage;
+    rec.format = kFileFormatPng;
+    MakeMixedPicture(rec.image, 800, 600, kImageRgba);
+    ASSERT_GT(PngBandWriter(rec.image, PngBandOptions()).BandCount(), 4u);
+    struct rlimit old;
+    getrlimit(RLIMIT_FSIZE, &old);
+    struct rlimit small = old;
+    small.rlim_cur = 100000;
+    void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    u32 ok = rec.Save();
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(ReadFile(target) == (Bytes{'o', 'l', 'd'}));
+    EXPECT_EQ(Capture("ls -A '" + dir + "'"), "keep.png\n");
 }
