@@ -268,18 +268,30 @@ LoadFixture& Fixture()
     return fixture;
 }
 
+// Loading with the colour map: the chunks' texels are made when each is first needed
+// ("texels_ms_per_chunk": what one chunk's then cost through the model, measured beside);
+// "every_chunk_ms": the same load handing every chunk's texels to a sink that drops them.
 void BM_LoadMesh32x32(benchmark::State& state)
 {
     LoadFixture& fx = Fixture();
     const u32 textureSize = u32(state.range(0));
+    auto drop = [](void*, MeshChunk*, const u8*, u32) { return 1; };
     for (auto _ : state) {
         MeshTagData* mesh = fx.ReadMesh();
         TerrainModel model;
-        // Texels go to a sink that drops them, as the upload does once OpenGL has them.
-        if (!model.Load(mesh, &fx.colorMap, textureSize, [](void*, MeshChunk*, const u8*, u32) { return 1; }, nullptr))
-            abort();
+        if (!model.Load(mesh, &fx.colorMap, textureSize, nullptr, nullptr)) abort();
         benchmark::DoNotOptimize(model.chunks.data);
     }
+    TerrainModel model;
+    if (!model.Load(fx.ReadMesh(), &fx.colorMap, textureSize, nullptr, nullptr)) abort();
+    auto start = std::chrono::steady_clock::now();
+    for (u32 k = 0; k < 64 && textureSize; ++k) model.MakeChunkTexels(k * 16, drop, nullptr);
+    state.counters["texels_ms_per_chunk"] =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / 64;
+    start = std::chrono::steady_clock::now();
+    if (!model.Load(fx.ReadMesh(), &fx.colorMap, textureSize, drop, nullptr)) abort();
+    state.counters["every_chunk_ms"] =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     state.counters["chunk_bytes"] = double(sizeof(MeshChunk));
     state.counters["texel_bytes_kept_per_chunk"] = 0;
     state.counters["mesh_cell_bytes_per_chunk"] = double(32 * 32 * sizeof(MeshCell));

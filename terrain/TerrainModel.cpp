@@ -14,7 +14,8 @@ TerrainModel::TerrainModel()
       vertexGrid(nullptr), vertexSaved(nullptr), triangleGrid(nullptr), triangleSaved(nullptr), strokeRect{},
       strokeActive(0), strokeEmpty(1), strokeChanged(0), shiftAtPress(0), locked{},
       brush{0, 3.0f, -1.0f, -1.0f, -1.0f, -1.0f}, brushShape(kBrushRound), brushMode(kBrushVertex), modified(0),
-      modifiedHook(nullptr), hookOwner(nullptr)
+      modifiedHook(nullptr), hookOwner(nullptr), texelMap(nullptr), texelTable(nullptr), texelSize(0),
+      texelTableFilled(0), texelScratch(nullptr), texelTried(nullptr)
 {
     ::LoadMediaWaves(&wave, nullptr);
 }
@@ -23,6 +24,7 @@ TerrainModel::~TerrainModel()
 {
     FreeChunks();
     FreeDetailGrids();
+    FreeTexelSource();
     if (mesh) {
         FreeMesh(mesh);
         delete mesh;
@@ -33,6 +35,19 @@ void TerrainModel::FreeChunks()
 {
     ResizeMeshChunks(&chunks, 0, releaseChunk);
     chunks.Free();
+}
+
+void TerrainModel::FreeTexelSource()
+{
+    free(texelTable);
+    free(texelScratch);
+    free(texelTried);
+    texelMap = nullptr;
+    texelTable = nullptr;
+    texelScratch = nullptr;
+    texelTried = nullptr;
+    texelSize = 0;
+    texelTableFilled = 0;
 }
 
 void TerrainModel::FreeDetailGrids()
@@ -53,6 +68,7 @@ int TerrainModel::Load(MeshTagData* newMesh, const Collection* colorMap, u32 tex
                        void* context)
 {
     FreeChunks();
+    FreeTexelSource();
     if (mesh) {
         FreeMesh(mesh);
         delete mesh;
@@ -74,38 +90,50 @@ int TerrainModel::Load(MeshTagData* newMesh, const Collection* colorMap, u32 tex
     // The array was freed above, so it comes back zero-filled.
     if (count == 0 || count > 0xFFFFFFFFull || !ResizeMeshChunks(&chunks, u32(count), releaseChunk)) return 0;
 
-    ShadingTable* table = nullptr;
-    u8* texels = nullptr;
     if (textureSize) {
-        table = static_cast<ShadingTable*>(calloc(1, sizeof(ShadingTable)));
-        texels = static_cast<u8*>(malloc(size_t(kChunkTexelsBordered) * kChunkTexelsBordered * 3));
-        if (!table || !texels) {
-            free(table);
-            free(texels);
+        // Room only: the table is filled and the texels built when the first chunk needs them.
+        texelTable = static_cast<ShadingTable*>(calloc(1, sizeof(ShadingTable)));
+        texelScratch = static_cast<u8*>(malloc(size_t(kChunkTexelsBordered) * kChunkTexelsBordered * 3));
+        texelTried = static_cast<u8*>(calloc(size_t(count), 1));
+        if (!texelTable || !texelScratch || !texelTried) {
+            FreeTexelSource();
             return 0;
         }
-        if (colorMap) BuildShadingTable(table, colorMap->GetColorTable(), mesh->header);
+        texelMap = colorMap;
+        texelSize = textureSize;
     }
-    int ok = 1;
-    for (u32 row = 0; row < chunksDown && ok; ++row)
-        for (u32 column = 0; column < chunksAcross && ok; ++column) {
+    for (u32 row = 0; row < chunksDown; ++row)
+        for (u32 column = 0; column < chunksAcross; ++column) {
             const u32 index = row * chunksAcross + column;
             MeshChunk* chunk = &chunks.data[index];
             chunk->index = index;
             chunk->x0 = s32(column * kChunkSquares);
             chunk->z0 = s32(row * kChunkSquares);
-            if (textureSize == kChunkTexelsBordered)
-                BuildChunkTexels257(texels, colorMap, table, chunksAcross, chunksDown, index);
-            else if (textureSize)
-                BuildChunkTexels256(texels, colorMap, table, index);
-            if (textureSize && sink && !sink(context, chunk, texels, textureSize)) ok = 0;
             const s32 x1 = chunk->x0 + s32(kChunkSquares), z1 = chunk->z0 + s32(kChunkSquares);
             ComputeBlendCodes(chunk, chunk->x0, chunk->z0, x1, z1);
             ComputeChunkBounds(chunk, chunk->box, chunk->x0, x1, chunk->z0, z1);
         }
-    free(table);
-    free(texels);
-    return ok;
+    // A caller that keeps or uploads every chunk's texels gets them now, in chunk order, and
+    // the first texture that cannot be made stops the load.
+    if (texelSize && sink)
+        for (u32 index = 0; index < chunks.count; ++index)
+            if (!MakeChunkTexels(index, sink, context)) return 0;
+    return 1;
+}
+
+int TerrainModel::MakeChunkTexels(u32 index, ChunkTextureSink sink, void* context)
+{
+    if (!texelSize || index >= chunks.count || texelTried[index]) return 0;
+    texelTried[index] = 1;
+    if (!texelTableFilled) {
+        if (texelMap) BuildShadingTable(texelTable, texelMap->GetColorTable(), mesh->header);
+        texelTableFilled = 1;
+    }
+    if (texelSize == kChunkTexelsBordered)
+        BuildChunkTexels257(texelScratch, texelMap, texelTable, chunksAcross, chunksDown, index);
+    else
+        BuildChunkTexels256(texelScratch, texelMap, texelTable, index);
+    return sink ? sink(context, &chunks.data[index], texelScratch, texelSize) : 0;
 }
 
 s32 TerrainModel::VertexHeight(s64 x, s64 z) const

@@ -17,6 +17,7 @@
 
 class Collection;
 struct MediaRecord;
+struct ShadingTable;
 
 constexpr u32 kDetailMaterials = 128;
 
@@ -31,7 +32,8 @@ enum : u32 { kBrushRound = 0, kBrushSquare = 1 };
 enum : u32 { kBrushVertex = 0, kBrushTriangle = 1 };
 
 // Called once a chunk's texels are built (size 256 or 257 a side, RGB rows); answers 0 when
-// the texture could not be made, which fails the load. The texels are reused for the next chunk.
+// the texture could not be made, which fails a load that hands every chunk's texels. The
+// texels are reused for the next chunk.
 typedef int (*ChunkTextureSink)(void* context, MeshChunk* chunk, const u8* texels, u32 size);
 
 class TerrainModel {
@@ -45,13 +47,23 @@ public:
     // --- Loading ---
 
     // Takes the mesh (freed with the model, also on failure) and builds the chunks: zeroed,
-    // their colour texels from the colour map (textureSize 256 or 257; 0 builds none) handed
-    // to the sink one at a time, heights, blend codes and bounds. The detail grids and undo
-    // history of an earlier mesh are dropped first. Answers 0 when the chunk array, the
-    // shading table or the texel buffer cannot be allocated or the sink fails.
+    // heights, blend codes and bounds. With a texture size (256 or 257; 0 for none) the chunks
+    // get colour texels from the colour map (black without one; the map must outlive the mesh
+    // in the model). With a sink, every chunk's texels are built now and handed to it in chunk
+    // order; without one, none are built here: each chunk's come from MakeChunkTexels when first
+    // needed. The detail grids and undo history of an earlier mesh are dropped first. Answers 0
+    // when the chunk array, the shading table or the texel buffer cannot be allocated or the
+    // sink fails.
     int Load(MeshTagData* mesh, const Collection* colorMap, u32 textureSize, ChunkTextureSink sink, void* context);
     // The media wave from the 'medi' record, or the defaults when it is null.
     void LoadMediaWaves(const MediaRecord* record) { ::LoadMediaWaves(&wave, record); }
+
+    // Builds the chunk's colour texels and hands them to the sink, once per chunk: a chunk
+    // already handed (or tried, when the sink or the buffer failed) gets nothing again, so a
+    // texture that could not be made is not tried again. The texels depend only on the colour
+    // map, never on the chunks made before, so any order gives the same texels. Answers the
+    // sink's answer, 0 when nothing was handed (no texture size, chunk out of range, tried).
+    int MakeChunkTexels(u32 chunk, ChunkTextureSink sink, void* context);
 
     u32 Width() const { return width; }
     u32 Height() const { return height; }
@@ -180,4 +192,15 @@ private:
     void FinishBrushApplication(const s32 range[4], u32 changed);
     void FreeChunks();
     void FreeDetailGrids();
+    void FreeTexelSource();
+
+    // What the chunks' colour texels are made from, kept from the load until they are made:
+    // the borrowed colour map, the shading table (filled at the first chunk), the texture
+    // size (0: none) and which chunks were tried.
+    const Collection* texelMap;
+    ShadingTable* texelTable;
+    u32 texelSize;
+    u32 texelTableFilled;
+    u8* texelScratch;
+    u8* texelTried;
 };

@@ -174,26 +174,9 @@ void MeshEdit::DropMesh()
     model.Load(nullptr, nullptr, 0, nullptr, nullptr);
     texturesMade = 0;
     texelMap.reset();
-    texelTable.reset();
-    texelTried.clear();
-    texelScratch.clear();
 }
 
-void MeshEdit::MakeChunkTexture(u32 chunkIndex)
-{
-    if (!texelMap || !texelTable || chunkIndex >= model.chunks.count || chunkIndex >= texelTried.size() ||
-        texelTried[chunkIndex])
-        return;
-    texelTried[chunkIndex] = 1;
-    const ShadingTable* table = reinterpret_cast<const ShadingTable*>(texelTable.get());
-    texelScratch.resize(size_t(kChunkTexelsBordered) * kChunkTexelsBordered * 3);
-    if (texelSize == kChunkTexelsBordered)
-        BuildChunkTexels257(texelScratch.data(), texelMap.get(), table, model.chunksAcross, model.chunksDown,
-                            chunkIndex);
-    else
-        BuildChunkTexels256(texelScratch.data(), texelMap.get(), table, chunkIndex);
-    UploadChunkTexture(nullptr, &model.chunks.data[chunkIndex], texelScratch.data(), texelSize);
-}
+void MeshEdit::MakeChunkTexture(u32 chunkIndex) { model.MakeChunkTexels(chunkIndex, UploadChunkTexture, nullptr); }
 
 int MeshEdit::ReadTagData(FILE* stream, TagHeader* h)
 {
@@ -220,22 +203,13 @@ int MeshEdit::ReadTagData(FILE* stream, TagHeader* h)
     const bool gl = WindowSystem::IsGLEnabled();
     DropMesh();
     // The chunks' colour textures are made as they first come into view: a large mesh opens
-    // without building and uploading every chunk's texels.
-    if (!model.Load(mesh, nullptr, 0, nullptr, nullptr)) {
+    // without building and uploading every chunk's texels. The model borrows the colour map,
+    // kept here until the mesh goes.
+    if (!model.Load(mesh, gl ? map.get() : nullptr, gl ? ChunkTextureSize() : 0, nullptr, nullptr)) {
         DropMesh();
         return 0;
     }
-    if (gl) {
-        texelTable.reset(new (std::nothrow) u8[sizeof(ShadingTable)]());
-        if (!texelTable) {
-            DropMesh();
-            return 0;
-        }
-        BuildShadingTable(reinterpret_cast<ShadingTable*>(texelTable.get()), map->GetColorTable(), model.mesh->header);
-        texelMap = std::move(map);
-        texelSize = ChunkTextureSize();
-        texelTried.assign(model.chunks.count, 0);
-    }
+    if (gl) texelMap = std::move(map);
     texturesMade = gl ? 1 : 0;
     LoadDetailMapTag(mapId);
     SetTitle(h->name);

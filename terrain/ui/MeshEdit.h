@@ -200,12 +200,9 @@ private:
     // Drops the mesh and everything built from it (a load that failed part-way).
     void DropMesh();
     void ExportDetailImage(bool triangles);
-    // The colour map and shading of the loaded mesh, kept for the chunk textures still to be
-    // made, and which chunks were tried.
+    // The colour map of the loaded mesh, which the model builds the chunk textures still to
+    // be made from.
     std::unique_ptr<Collection> texelMap;
-    std::unique_ptr<u8[]> texelTable;
-    std::vector<u8> texelScratch, texelTried;
-    u32 texelSize = 0;
     void ImportDetailImage(bool triangles);
     // Pixels of the content the view may use (the brush list's width is not).
     s32 ViewWidth() const;

@@ -212,4 +212,53 @@ TEST(ChunkTexels, LoadHandsEveryChunkItsTexelsAndStopsWhenTheSinkFails)
     EXPECT_EQ(seen.chunks.size(), 2u);
 }
 
+// Without a sink the load builds no texels: each chunk's are made at its first need, once,
+// and equal the ones a load handing every chunk gives, whatever order the chunks come in.
+TEST(ChunkTexels, ALoadWithoutASinkMakesEachChunksTexelsOnceAtItsFirstNeed)
+{
+    auto map = ColourMap(false);
+    using Kept = std::vector<std::vector<u8>>;
+    auto keep = [](void* context, MeshChunk* chunk, const u8* texels, u32 size) -> int {
+        Kept& kept = *static_cast<Kept*>(context);
+        kept[chunk->index].assign(texels, texels + size * size * 3);
+        return 1;
+    };
+    auto mesh = [] {
+        MeshTagData* m = MakeFlatMesh(2, 2);
+        m->header.shadeMidpoint = 0x8000;
+        m->header.shadingDark = m->header.shadingLight = 256;
+        return m;
+    };
+    for (u32 size : {256u, 257u}) {
+        Kept upFront(4), lazily(4);
+        TerrainModel every;
+        ASSERT_EQ(every.Load(mesh(), map.get(), size, keep, &upFront), 1);
+
+        TerrainModel model;
+        ASSERT_EQ(model.Load(mesh(), map.get(), size, nullptr, nullptr), 1);
+        for (u32 k : {3u, 1u, 2u, 0u}) {
+            EXPECT_TRUE(lazily[k].empty()) << size << "/" << k;
+            EXPECT_EQ(model.MakeChunkTexels(k, keep, &lazily), 1) << size << "/" << k;
+        }
+        EXPECT_EQ(lazily, upFront) << size;
+        // Made once: a chunk already handed, or past the last, gets nothing.
+        lazily[2].clear();
+        EXPECT_EQ(model.MakeChunkTexels(2, keep, &lazily), 0);
+        EXPECT_EQ(model.MakeChunkTexels(4, keep, &lazily), 0);
+        EXPECT_TRUE(lazily[2].empty());
+    }
+    // A chunk whose sink failed is not tried again; a load without a texture size makes none.
+    TerrainModel failing;
+    ASSERT_EQ(failing.Load(mesh(), map.get(), 256, nullptr, nullptr), 1);
+    auto refuse = [](void*, MeshChunk*, const u8*, u32) { return 0; };
+    EXPECT_EQ(failing.MakeChunkTexels(1, refuse, nullptr), 0);
+    Kept kept(4);
+    EXPECT_EQ(failing.MakeChunkTexels(1, keep, &kept), 0);
+    EXPECT_TRUE(kept[1].empty());
+    TerrainModel none;
+    ASSERT_EQ(none.Load(mesh(), map.get(), 0, nullptr, nullptr), 1);
+    EXPECT_EQ(none.MakeChunkTexels(0, keep, &kept), 0);
+    EXPECT_TRUE(kept[0].empty());
+}
+
 }  // namespace
