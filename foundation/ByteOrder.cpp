@@ -150,14 +150,29 @@ void* SwapRecordsInPlace(void* records, u32 count, const ByteOrderDescriptor* de
     u32 lanes = 0;
     if (!SixteenBitLanes(desc, swapMask, keepMask, &lanes)) return Walk(records, records, count, desc, kWalkMemoryToMemory);
     // Millions of cells: one pass over plain 16-bit lanes instead of a walk of the descriptor
-    // per record, with the same bytes as its result.
+    // per record, with the same bytes as its result. Eight records at a time share one run of
+    // masks, so the lanes are swapped as one flat run the compiler can vectorise.
+    constexpr u32 kBlockRecords = 8;
+    const u32 blockLanes = lanes * kBlockRecords;
+    u16 swapRun[kMaxLanes * kBlockRecords], keepRun[kMaxLanes * kBlockRecords], v[kMaxLanes * kBlockRecords];
+    for (u32 i = 0; i < blockLanes; ++i) {
+        swapRun[i] = swapMask[i % lanes];
+        keepRun[i] = keepMask[i % lanes];
+    }
     u8* p = static_cast<u8*>(records);
-    for (u64 r = 0; r < count; ++r, p += size_t(lanes) * 2)
+    u64 r = 0;
+    for (; r + kBlockRecords <= count; r += kBlockRecords, p += size_t(blockLanes) * 2) {
+        memcpy(v, p, size_t(blockLanes) * 2);
+        for (u32 i = 0; i < blockLanes; ++i)
+            v[i] = u16((u16(v[i] << 8 | v[i] >> 8) & swapRun[i]) | (v[i] & keepRun[i]));
+        memcpy(p, v, size_t(blockLanes) * 2);
+    }
+    for (; r < count; ++r, p += size_t(lanes) * 2)
         for (u32 i = 0; i < lanes; ++i) {
-            u16 v;
-            memcpy(&v, p + i * 2, 2);
-            v = u16((__builtin_bswap16(v) & swapMask[i]) | (v & keepMask[i]));
-            memcpy(p + i * 2, &v, 2);
+            u16 w;
+            memcpy(&w, p + i * 2, 2);
+            w = u16((__builtin_bswap16(w) & swapMask[i]) | (w & keepMask[i]));
+            memcpy(p + i * 2, &w, 2);
         }
     return records;
 }

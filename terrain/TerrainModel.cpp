@@ -1,5 +1,6 @@
 #include "terrain/TerrainModel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -185,36 +186,38 @@ void TerrainModel::ComputeBlendCodes(MeshChunk* chunk, s32 x0, s32 z0, s32 x1, s
 void TerrainModel::ComputeChunkHeights(MeshChunk* chunk, s32 x0, s32 z0, s32 x1, s32 z1)
 {
     const s32 cx = chunk->x0, cz = chunk->z0;
+    // Vertices past the mesh's edges are 0; the rest come from the grid without a bounds test
+    // per vertex, and the spheres without branches, as a load runs this over every vertex.
+    const s32 inX0 = x0 < 0 ? 0 : x0, inX1 = s64(x1) >= s64(width) ? s32(width) - 1 : x1;
+    const u16 media = kCellMedia0 | kCellMedia1;
     for (s32 z = z0; z <= z1; ++z) {
         s16* out = &chunk->heights[(z - cz) * s32(kChunkVertices)];
-        if (!mesh || z < 0 || z >= s64(height)) {
+        if (!mesh || z < 0 || z >= s64(height) || inX0 > inX1) {
             for (s32 x = x0; x <= x1; ++x) out[x - cx] = 0;
             continue;
         }
-        const MeshCell* row = mesh->cells + size_t(z) * width;
-        for (s32 x = x0; x <= x1; ++x) {
-            if (x < 0 || x >= s64(width)) {
-                out[x - cx] = 0;
-                continue;
-            }
-            const MeshCell& cell = row[x];
-            out[x - cx] = (cell.flags & (kCellMedia0 | kCellMedia1)) ? cell.mediaHeight : cell.height;
+        for (s32 x = x0; x < inX0; ++x) out[x - cx] = 0;
+        for (s32 x = inX1 + 1; x <= x1; ++x) out[x - cx] = 0;
+        const MeshCell* row = mesh->cells + size_t(z) * width + inX0;
+        s16* in = out + (inX0 - cx);
+        for (s32 i = 0, n = inX1 - inX0 + 1; i < n; ++i) {
+            const MeshCell& cell = row[i];
+            in[i] = (cell.flags & media) ? cell.mediaHeight : cell.height;
         }
     }
-    for (s32 z = z0; z < z1; ++z)
-        for (s32 x = x0; x < x1; ++x) {
-            const u32 cell = u32((z - cz) * s32(kChunkSquares) + (x - cx));
-            const s16* h = &chunk->heights[(z - cz) * s32(kChunkVertices) + (x - cx)];
-            const s32 corners[4] = {h[0], h[1], h[kChunkVertices], h[kChunkVertices + 1]};
-            s32 lo = corners[0], hi = corners[0];
-            for (s32 v : corners) {
-                if (v < lo) lo = v;
-                if (v > hi) hi = v;
-            }
+    for (s32 z = z0; z < z1; ++z) {
+        const s16* top = &chunk->heights[(z - cz) * s32(kChunkVertices) + (x0 - cx)];
+        const s16* bottom = top + kChunkVertices;
+        float* radius = &chunk->cellRadiusSquared[(z - cz) * s32(kChunkSquares) + (x0 - cx)];
+        float* centre = &chunk->cellCentreHeight[(z - cz) * s32(kChunkSquares) + (x0 - cx)];
+        for (s32 x = 0, n = x1 - x0; x < n; ++x) {
+            const s32 a = top[x], b = top[x + 1], c = bottom[x], d = bottom[x + 1];
+            const s32 lo = std::min(std::min(a, b), std::min(c, d)), hi = std::max(std::max(a, b), std::max(c, d));
             const float half = float(hi - lo) / 1024.0f;
-            chunk->cellRadiusSquared[cell] = half * half + 0.5f;
-            chunk->cellCentreHeight[cell] = float(hi + lo) / 1024.0f;
+            radius[x] = half * half + 0.5f;
+            centre[x] = float(hi + lo) / 1024.0f;
         }
+    }
 }
 
 void TerrainModel::ComputeChunkCodes(MeshChunk* chunk, s32 x0, s32 z0, s32 x1, s32 z1)
