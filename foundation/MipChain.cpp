@@ -1,6 +1,10 @@
 #include "foundation/MipChain.h"
 
+#include <cstring>
 #include <memory>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -23,6 +27,51 @@ void HalveRow(const u8* __restrict a, const u8* __restrict b, u32 sourceWidth, u
         for (u32 c = 0; c < N; ++c) dest[x * N + c] = u8(pairs[x * 2 * N + c] >> 2);
 }
 
+// Four-byte texels: each texel's bytes as two pairs of 16-bit lanes of a 32-bit word (bytes 0
+// and 2, bytes 1 and 3), where four sums and the rounding cannot carry into the next lane.
+u32 MeanOfFour(const u8* a, const u8* b)
+{
+    constexpr u32 kLanes = 0x00FF00FF, kRound = 0x00020002;
+    u32 p, q, r, t;
+    memcpy(&p, a, 4);
+    memcpy(&q, a + 4, 4);
+    memcpy(&r, b, 4);
+    memcpy(&t, b + 4, 4);
+    const u32 even = (p & kLanes) + (q & kLanes) + (r & kLanes) + (t & kLanes) + kRound;
+    const u32 odd = ((p >> 8) & kLanes) + ((q >> 8) & kLanes) + ((r >> 8) & kLanes) + ((t >> 8) & kLanes) + kRound;
+    return ((even >> 2) & kLanes) | (((odd >> 2) & kLanes) << 8);
+}
+
+// Two rows of four-byte texels, four texels of the level below a step where SSE2 is there:
+// both rows widened to 16 bits and summed, each texel added to its right-hand neighbour,
+// rounded, halved twice and narrowed back.
+void HalveRow4(const u8* a, const u8* b, u8* dest, u32 destWidth)
+{
+    u32 x = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128(), round = _mm_set1_epi16(2);
+    for (; x + 4 <= destWidth; x += 4) {
+        const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x * 8));
+        const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x * 8 + 16));
+        const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x * 8));
+        const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x * 8 + 16));
+        const __m128i s0 = _mm_add_epi16(_mm_unpacklo_epi8(a0, zero), _mm_unpacklo_epi8(b0, zero));  // texels 0, 1
+        const __m128i s1 = _mm_add_epi16(_mm_unpackhi_epi8(a0, zero), _mm_unpackhi_epi8(b0, zero));  // 2, 3
+        const __m128i s2 = _mm_add_epi16(_mm_unpacklo_epi8(a1, zero), _mm_unpacklo_epi8(b1, zero));  // 4, 5
+        const __m128i s3 = _mm_add_epi16(_mm_unpackhi_epi8(a1, zero), _mm_unpackhi_epi8(b1, zero));  // 6, 7
+        __m128i low = _mm_add_epi16(_mm_unpacklo_epi64(s0, s1), _mm_unpackhi_epi64(s0, s1));
+        __m128i high = _mm_add_epi16(_mm_unpacklo_epi64(s2, s3), _mm_unpackhi_epi64(s2, s3));
+        low = _mm_srli_epi16(_mm_add_epi16(low, round), 2);
+        high = _mm_srli_epi16(_mm_add_epi16(high, round), 2);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + x * 4), _mm_packus_epi16(low, high));
+    }
+#endif
+    for (; x < destWidth; ++x) {
+        const u32 out = MeanOfFour(a + x * 8, b + x * 8);
+        memcpy(dest + x * 4, &out, 4);
+    }
+}
+
 template <u32 N>
 void Halve(const u8* source, u32 width, u32 height, u8* dest)
 {
@@ -32,6 +81,10 @@ void Halve(const u8* source, u32 width, u32 height, u8* dest)
     for (u32 y = 0; y < h; ++y) {
         const u8* a = source + size_t(height == 1 ? 0 : 2 * y) * sourceRow;
         const u8* b = height == 1 ? a : a + sourceRow;
+        if (N == 4 && width > 1) {
+            HalveRow4(a, b, dest + size_t(y) * w * N, w);
+            continue;
+        }
         HalveRow<N>(a, b, width, dest + size_t(y) * w * N, w, sums.get(), sums.get() + sourceRow);
     }
 }

@@ -29,6 +29,37 @@ int g_forceFallback;
 
 bool IsPowerOfTwo(u32 v) { return v && !(v & (v - 1)); }
 
+// Three-byte texels as four (red, green, blue, 255), BGR ones turned around on the way. The
+// driver keeps an RGB texture four bytes a texel, and takes four-byte RGBA rows at close to
+// half the cost of three-byte ones; the levels below are halved four bytes a texel too.
+void ExpandToFourBytes(const u8* texels, size_t count, bool bgr, u8* dest)
+{
+    if (bgr || count == 0) {
+        const u32 r = bgr ? 2 : 0, b = bgr ? 0 : 2;
+        for (size_t i = 0; i < count; ++i, texels += 3, dest += 4) {
+            dest[0] = texels[r];
+            dest[1] = texels[1];
+            dest[2] = texels[b];
+            dest[3] = 255;
+        }
+        return;
+    }
+    // Each texel's three bytes and the next one's first as one word, the fourth byte replaced.
+    const u8 keepBytes[4] = {255, 255, 255, 0}, alphaBytes[4] = {0, 0, 0, 255};
+    u32 keep, alpha;
+    memcpy(&keep, keepBytes, 4);
+    memcpy(&alpha, alphaBytes, 4);
+    for (size_t i = 0; i + 1 < count; ++i) {
+        u32 v;
+        memcpy(&v, texels + i * 3, 4);
+        v = (v & keep) | alpha;
+        memcpy(dest + i * 4, &v, 4);
+    }
+    const u8* last = texels + (count - 1) * 3;
+    u8* out = dest + (count - 1) * 4;
+    out[0] = last[0], out[1] = last[1], out[2] = last[2], out[3] = 255;
+}
+
 u32 NextPowerOfTwo(u32 v)
 {
     u32 p = 1;
@@ -157,7 +188,24 @@ int GLTexture::Create(const void* pixels, u32 format, u32 w, u32 h, int mipmaps,
         glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, largest);
     }
 
-    if (fallback && pixels && w && h) {
+    if (ownLevels && components == 3) {
+        // Every level in one block, four bytes a texel, each made from the one above it.
+        size_t total = 0;
+        const u32 count = MipLevelCount(w, h);
+        for (u32 l = 0; l < count; ++l) total += size_t(MipLevelSize(w, l)) * MipLevelSize(h, l) * 4;
+        const std::unique_ptr<u8[]> levels(new u8[total]);
+        ExpandToFourBytes(static_cast<const u8*>(pixels), size_t(w) * h, format == GLTEX_BGR, levels.get());
+        u8* level = levels.get();
+        for (u32 l = 0; l < count; ++l) {
+            const u32 lw = MipLevelSize(w, l), lh = MipLevelSize(h, l);
+            u8* below = level + size_t(lw) * lh * 4;
+            if (l + 1 < count) HalveImage(level, lw, lh, 4, below);
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(lw));
+            glTexImage2D(GL_TEXTURE_2D, GLint(l), components, GLsizei(lw), GLsizei(lh), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         level);
+            level = below;
+        }
+    } else if (fallback && pixels && w && h) {
         gluBuild2DMipmaps(GL_TEXTURE_2D, components, GLint(w), GLint(h), format, GL_UNSIGNED_BYTE, pixels);
     } else if (fallback) {
         glTexImage2D(GL_TEXTURE_2D, 0, components, GLsizei(NextPowerOfTwo(w)), GLsizei(NextPowerOfTwo(h)), 0, format,
@@ -165,7 +213,7 @@ int GLTexture::Create(const void* pixels, u32 format, u32 w, u32 h, int mipmaps,
     } else {
         glTexImage2D(GL_TEXTURE_2D, 0, components, GLsizei(w), GLsizei(h), 0, format, GL_UNSIGNED_BYTE, pixels);
     }
-    if (ownLevels) {
+    if (ownLevels && components != 3) {
         const std::unique_ptr<u8[]> levels = BuildMipLevels(static_cast<const u8*>(pixels), w, h, u32(components));
         const u8* level = levels.get();
         for (u32 l = 1, count = MipLevelCount(w, h); l < count; ++l) {
@@ -175,9 +223,9 @@ int GLTexture::Create(const void* pixels, u32 format, u32 w, u32 h, int mipmaps,
                          level);
             level += size_t(lw) * lh * u32(components);
         }
-        // Later changes to the image (glTexSubImage2D) still bring the levels along.
-        glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
     }
+    // Later changes to the image (glTexSubImage2D) still bring the levels along.
+    if (ownLevels) glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
 
     glPopClientAttrib();
     glPopAttrib();

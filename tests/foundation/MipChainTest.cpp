@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 namespace {
@@ -51,6 +52,34 @@ TEST(MipChain, TheChainRunsDownToOneTexelFromEachLevelAbove)
     const std::vector<u8> two = {0, 100, 2, 100, 4, 100, 7, 101};
     const auto twoLevels = BuildMipLevels(two.data(), 2, 2, 2);
     EXPECT_EQ(std::vector<u8>(twoLevels.get(), twoLevels.get() + 2), (std::vector<u8>{3, 100}));
+}
+
+// Every component count and shape gives the rounded mean of each block, byte for byte, on
+// noise: widths around the steps of several texels that the faster paths take, odd sizes
+// whose last column or row drops out, and one-texel-wide or high images.
+TEST(MipChain, EveryShapeHalvesToTheRoundedMeanOfEachBlock)
+{
+    std::mt19937 random(7);
+    struct Shape {
+        u32 width, height;
+    } shapes[] = {{2, 2}, {7, 3}, {8, 8}, {9, 2}, {16, 5}, {17, 17}, {64, 33}, {1, 9}, {9, 1}, {1, 1}};
+    for (u32 n : {1u, 2u, 3u, 4u})
+        for (const Shape& s : shapes) {
+            std::vector<u8> image(size_t(s.width) * s.height * n);
+            for (u8& b : image) b = u8(random());
+            const u32 w = MipLevelSize(s.width, 1), h = MipLevelSize(s.height, 1);
+            std::vector<u8> expected(size_t(w) * h * n), half(expected.size());
+            for (u32 y = 0; y < h; ++y)
+                for (u32 x = 0; x < w; ++x)
+                    for (u32 c = 0; c < n; ++c) {
+                        const u32 x0 = s.width == 1 ? 0 : 2 * x, x1 = s.width == 1 ? 0 : 2 * x + 1;
+                        const u32 y0 = s.height == 1 ? 0 : 2 * y, y1 = s.height == 1 ? 0 : 2 * y + 1;
+                        auto at = [&](u32 xx, u32 yy) { return u32(image[(size_t(yy) * s.width + xx) * n + c]); };
+                        expected[(size_t(y) * w + x) * n + c] = u8((at(x0, y0) + at(x1, y0) + at(x0, y1) + at(x1, y1) + 2) >> 2);
+                    }
+            HalveImage(image.data(), s.width, s.height, n, half.data());
+            EXPECT_EQ(half, expected) << n << " bytes, " << s.width << " x " << s.height;
+        }
 }
 
 }  // namespace
