@@ -135,6 +135,23 @@ TEST(ByteOrder, RecordsOfSixteenBitFieldsConvertEachFieldByItsType)
         }
 }
 
+// Many such records are converted in blocks with a shorter run after them: every count,
+// below, at and past the block, gives what the field-by-field walk gives.
+TEST(ByteOrder, ManyRecordsOfSixteenBitFieldsConvertAsTheWalkDoes)
+{
+    constexpr ByteOrderDescriptor kCell[] = {12, 2, kBoU16, 1, kBoZero16, 1, kBoCopy16, 1, kBoU16, 1, kBoZero16};
+    constexpr ByteOrderDescriptor kPair[] = {4, 1, kBoU16, 1, kBoCopy16};
+    for (const ByteOrderDescriptor* desc : {kCell, kPair})
+        for (u32 count : {1u, 7u, 8u, 9u, 16u, 23u}) {
+            Bytes records(size_t(count) * (desc[0] & kBoSizeMask));
+            for (size_t i = 0; i < records.size(); ++i) records[i] = u8(i * 29 + 3);
+            Bytes walked(records.size());
+            SwapRecords(walked.data(), records.data(), count, desc);
+            SwapRecordsInPlace(records.data(), count, desc);
+            EXPECT_EQ(records, walked) << (desc[0] & kBoSizeMask) << " bytes x " << count;
+        }
+}
+
 TEST(ByteOrder, PointerFieldWidensToEightBytesWithoutTailPadding)
 {
     const Bytes disk = {0, 0, 0, 1, 0, 0, 0, 2, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 3};

@@ -1,6 +1,7 @@
 // Chunks: blend codes, heights and spheres, bounds, surface sampling, the media wave, loading.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -278,6 +279,42 @@ TEST(TerrainLoad, NumbersTheChunksAndAnswersZeroWhenTheChunksCannotBeAllocated)
     EXPECT_EQ(ResizeMeshChunks(&chunks, 0x7FFFFFFF, nullptr), 0);
     EXPECT_EQ(chunks.count, 2u);
     ResizeMeshChunks(&chunks, 0, nullptr);
+}
+
+// Every chunk's heights and square spheres against the mesh, vertex by vertex: media
+// vertices give their media height, vertices past the mesh's right and bottom edges 0; the
+// same after the heights change under a region that is rebuilt.
+TEST(ComputeBlendCodes, EveryChunksHeightsAndSpheresFollowTheMesh)
+{
+    MeshTagData* mesh = MakeMesh(3, 2, [](u32 x, u32 z) { return s16((x * 37 + z * 101) % 4001 - 2000); });
+    for (u32 i = 0; i < mesh->columns * mesh->rows; i += 7) {
+        mesh->cells[i].flags = (i / 7) % 3 == 0 ? kCellMedia0 : kCellMedia1;
+        mesh->cells[i].mediaHeight = s16(i % 3000);
+    }
+    TerrainModel model;
+    LoadModel(model, mesh, false);
+    auto expectFollows = [&](const char* when) {
+        for (const MeshChunk& chunk : model.chunks) {
+            for (u32 v = 0; v < kChunkVertices * kChunkVertices; ++v) {
+                const s64 x = chunk.x0 + v % kChunkVertices, z = chunk.z0 + v / kChunkVertices;
+                ASSERT_EQ(chunk.heights[v], model.VertexHeight(x, z)) << when << " " << x << ", " << z;
+            }
+            for (u32 cell = 0; cell < kChunkCells; ++cell) {
+                const u32 x = cell % kChunkSquares, z = cell / kChunkSquares;
+                const s16* h = &chunk.heights[z * kChunkVertices + x];
+                const s32 corners[4] = {h[0], h[1], h[kChunkVertices], h[kChunkVertices + 1]};
+                const s32 lo = *std::min_element(corners, corners + 4), hi = *std::max_element(corners, corners + 4);
+                const float half = float(hi - lo) / 1024.0f;
+                ASSERT_EQ(chunk.cellRadiusSquared[cell], half * half + 0.5f) << when << " " << chunk.index << "/" << cell;
+                ASSERT_EQ(chunk.cellCentreHeight[cell], float(hi + lo) / 1024.0f) << when << " " << chunk.index << "/" << cell;
+            }
+        }
+    };
+    expectFollows("loaded");
+    for (u32 z = 20; z < 50; ++z)
+        for (u32 x = 25; x < 70; ++x) mesh->cells[z * mesh->columns + x].height = s16(x * z - 1500);
+    model.RebuildRegion(25, 69, 20, 49);
+    expectFollows("rebuilt");
 }
 
 }  // namespace
