@@ -60,6 +60,37 @@ void ExpandToFourBytes(const u8* texels, size_t count, bool bgr, u8* dest)
     out[0] = last[0], out[1] = last[1], out[2] = last[2], out[3] = 255;
 }
 
+// Level 0 of a three-byte image and every level below, given to the bound texture as four-byte
+// texels. Level 0 goes in strips of rows, each expanded, handed over and halved into level 1
+// while it is in the cache; each level below is then halved in place from the one above
+// (a row of the level below never reaches past the rows it is made from), so the memory
+// needed is a strip and level 1.
+void UploadWithLevels(const u8* pixels, u32 w, u32 h, bool bgr)
+{
+    constexpr u32 kStripRows = 32;
+    const GLint internalFormat = 3;
+    const u32 w1 = MipLevelSize(w, 1), h1 = MipLevelSize(h, 1);
+    const u32 stripRows = h < kStripRows ? h : kStripRows;
+    const std::unique_ptr<u8[]> strip(new u8[size_t(w) * stripRows * 4]);
+    const std::unique_ptr<u8[]> below(new u8[size_t(w1) * h1 * 4]);
+    glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, GLsizei(w), GLsizei(h), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    for (u32 y = 0; y < h; y += stripRows) {
+        const u32 rows = h - y < stripRows ? h - y : stripRows;
+        ExpandToFourBytes(pixels + size_t(y) * w * 3, size_t(w) * rows, bgr, strip.get());
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, GLint(y), GLsizei(w), GLsizei(rows), GL_RGBA, GL_UNSIGNED_BYTE,
+                        strip.get());
+        // A last single row of a taller image has no partner: level 1 leaves it out.
+        if (rows > 1 || h == 1) HalveImage(strip.get(), w, rows, 4, below.get() + size_t(y / 2) * w1 * 4);
+    }
+    for (u32 l = 1, count = MipLevelCount(w, h); l < count; ++l) {
+        const u32 lw = MipLevelSize(w, l), lh = MipLevelSize(h, l);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(lw));
+        glTexImage2D(GL_TEXTURE_2D, GLint(l), internalFormat, GLsizei(lw), GLsizei(lh), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     below.get());
+        if (l + 1 < count) HalveImage(below.get(), lw, lh, 4, below.get());
+    }
+}
+
 u32 NextPowerOfTwo(u32 v)
 {
     u32 p = 1;
@@ -189,22 +220,7 @@ int GLTexture::Create(const void* pixels, u32 format, u32 w, u32 h, int mipmaps,
     }
 
     if (ownLevels && components == 3) {
-        // Every level in one block, four bytes a texel, each made from the one above it.
-        size_t total = 0;
-        const u32 count = MipLevelCount(w, h);
-        for (u32 l = 0; l < count; ++l) total += size_t(MipLevelSize(w, l)) * MipLevelSize(h, l) * 4;
-        const std::unique_ptr<u8[]> levels(new u8[total]);
-        ExpandToFourBytes(static_cast<const u8*>(pixels), size_t(w) * h, format == GLTEX_BGR, levels.get());
-        u8* level = levels.get();
-        for (u32 l = 0; l < count; ++l) {
-            const u32 lw = MipLevelSize(w, l), lh = MipLevelSize(h, l);
-            u8* below = level + size_t(lw) * lh * 4;
-            if (l + 1 < count) HalveImage(level, lw, lh, 4, below);
-            glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(lw));
-            glTexImage2D(GL_TEXTURE_2D, GLint(l), components, GLsizei(lw), GLsizei(lh), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                         level);
-            level = below;
-        }
+        UploadWithLevels(static_cast<const u8*>(pixels), w, h, format == GLTEX_BGR);
     } else if (fallback && pixels && w && h) {
         gluBuild2DMipmaps(GL_TEXTURE_2D, components, GLint(w), GLint(h), format, GL_UNSIGNED_BYTE, pixels);
     } else if (fallback) {

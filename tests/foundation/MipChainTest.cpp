@@ -75,7 +75,8 @@ TEST(MipChain, EveryShapeHalvesToTheRoundedMeanOfEachBlock)
                         const u32 x0 = s.width == 1 ? 0 : 2 * x, x1 = s.width == 1 ? 0 : 2 * x + 1;
                         const u32 y0 = s.height == 1 ? 0 : 2 * y, y1 = s.height == 1 ? 0 : 2 * y + 1;
                         auto at = [&](u32 xx, u32 yy) { return u32(image[(size_t(yy) * s.width + xx) * n + c]); };
-                        expected[(size_t(y) * w + x) * n + c] = u8((at(x0, y0) + at(x1, y0) + at(x0, y1) + at(x1, y1) + 2) >> 2);
+                        const u32 sum = at(x0, y0) + at(x1, y0) + at(x0, y1) + at(x1, y1);
+                        expected[(size_t(y) * w + x) * n + c] = u8((sum + 2) >> 2);
                     }
             HalveImage(image.data(), s.width, s.height, n, half.data());
             EXPECT_EQ(half, expected) << n << " bytes, " << s.width << " x " << s.height;

@@ -198,8 +198,8 @@ TEST_F(GLWindow, DeletingAnAttachedTextureThatIsNotOwnedLeavesItAlive)
 }
 
 // The levels made on the processor reach the driver as they were made, for three- and
-// four-byte texels in either order, and the texture keeps the internal
-// format a plain upload gives: read back, every level is the mean chain of the image.
+// four-byte texels in either order, and the texture keeps the internal format a plain upload
+// gives: read back, every level is the mean chain of the image.
 TEST_F(GLWindow, EveryMipmapLevelReadsBackAsTheChainOfTheImage)
 {
     struct Case {
@@ -207,32 +207,38 @@ TEST_F(GLWindow, EveryMipmapLevelReadsBackAsTheChainOfTheImage)
         GLenum readFormat;
     } cases[] = {{GLTEX_RGB, 3, GL_RGB}, {GLTEX_BGR, 3, GL_BGR}, {GLTEX_RGBA, 4, GL_RGBA},
                  {GLTEX_BGRA, 4, GL_BGRA}};
-    const u32 w = 37, h = 10;
-    for (const Case& c : cases) {
-        std::vector<u8> px(w * h * c.components);
-        for (size_t i = 0; i < px.size(); ++i) px[i] = u8(i * 37 + (i >> 5) * 11);
-        GLTexture plain, mipmapped;
-        ASSERT_TRUE(plain.Create(px.data(), c.format, w, h, 0, 0));
-        GLint plainFormat = 0, format = 0;
-        plain.Bind();
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &plainFormat);
-        ASSERT_TRUE(mipmapped.Create(px.data(), c.format, w, h, 1, 0));
-        mipmapped.Bind();
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
-        EXPECT_EQ(format, plainFormat) << c.format;
-        const auto below = BuildMipLevels(px.data(), w, h, c.components);
-        const u8* expected = px.data();
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        for (u32 l = 0, count = MipLevelCount(w, h); l < count; ++l) {
-            const u32 lw = MipLevelSize(w, l), lh = MipLevelSize(h, l);
-            std::vector<u8> back(size_t(lw) * lh * c.components);
-            glGetTexImage(GL_TEXTURE_2D, GLint(l), c.readFormat, GL_UNSIGNED_BYTE, back.data());
-            EXPECT_EQ(back, std::vector<u8>(expected, expected + back.size())) << c.format << " level " << l;
-            expected = l == 0 ? below.get() : expected + back.size();
+    // Tall ones reach the driver in strips of rows, the last strip short or a single row.
+    const struct {
+        u32 w, h;
+    } shapes[] = {{37, 10}, {70, 67}, {5, 33}, {64, 1}, {1, 40}};
+    for (const auto& shape : shapes)
+        for (const Case& c : cases) {
+            const u32 w = shape.w, h = shape.h;
+            std::vector<u8> px(w * h * c.components);
+            for (size_t i = 0; i < px.size(); ++i) px[i] = u8(i * 37 + (i >> 5) * 11);
+            GLTexture plain, mipmapped;
+            ASSERT_TRUE(plain.Create(px.data(), c.format, w, h, 0, 0));
+            GLint plainFormat = 0, format = 0;
+            plain.Bind();
+            glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &plainFormat);
+            ASSERT_TRUE(mipmapped.Create(px.data(), c.format, w, h, 1, 0));
+            mipmapped.Bind();
+            glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+            EXPECT_EQ(format, plainFormat) << c.format << " " << w << " x " << h;
+            const auto below = BuildMipLevels(px.data(), w, h, c.components);
+            const u8* expected = px.data();
+            glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            for (u32 l = 0, count = MipLevelCount(w, h); l < count; ++l) {
+                const u32 lw = MipLevelSize(w, l), lh = MipLevelSize(h, l);
+                std::vector<u8> back(size_t(lw) * lh * c.components);
+                glGetTexImage(GL_TEXTURE_2D, GLint(l), c.readFormat, GL_UNSIGNED_BYTE, back.data());
+                EXPECT_EQ(back, std::vector<u8>(expected, expected + back.size()))
+                    << c.format << " " << w << " x " << h << " level " << l;
+                expected = l == 0 ? below.get() : expected + back.size();
+            }
+            plain.Delete();
+            mipmapped.Delete();
         }
-        plain.Delete();
-        mipmapped.Delete();
-    }
 }
 
 TEST_F(GLWindow, ATextureAttachedWithoutASizeDrawsNothing)

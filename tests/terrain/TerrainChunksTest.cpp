@@ -305,8 +305,8 @@ TEST(ComputeBlendCodes, EveryChunksHeightsAndSpheresFollowTheMesh)
                 const s32 corners[4] = {h[0], h[1], h[kChunkVertices], h[kChunkVertices + 1]};
                 const s32 lo = *std::min_element(corners, corners + 4), hi = *std::max_element(corners, corners + 4);
                 const float half = float(hi - lo) / 1024.0f;
-                ASSERT_EQ(chunk.cellRadiusSquared[cell], half * half + 0.5f) << when << " " << chunk.index << "/" << cell;
-                ASSERT_EQ(chunk.cellCentreHeight[cell], float(hi + lo) / 1024.0f) << when << " " << chunk.index << "/" << cell;
+                ASSERT_EQ(chunk.cellRadiusSquared[cell], half * half + 0.5f) << when << " " << cell;
+                ASSERT_EQ(chunk.cellCentreHeight[cell], float(hi + lo) / 1024.0f) << when << " " << cell;
             }
         }
     };
