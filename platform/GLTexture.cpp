@@ -62,9 +62,8 @@ void ExpandToFourBytes(const u8* texels, size_t count, bool bgr, u8* dest)
 
 // Level 0 of a three-byte image and every level below, given to the bound texture as four-byte
 // texels. Level 0 goes in strips of rows, each expanded, handed over and halved into level 1
-// while it is in the cache; each level below is then halved in place from the one above
-// (a row of the level below never reaches past the rows it is made from), so the memory
-// needed is a strip and level 1.
+// while it is in the cache; the levels below take turns between level 1's room and level 2's,
+// each made from the other, so the memory needed is a strip and levels 1 and 2.
 void UploadWithLevels(const u8* pixels, u32 w, u32 h, bool bgr)
 {
     constexpr u32 kStripRows = 32;
@@ -72,7 +71,8 @@ void UploadWithLevels(const u8* pixels, u32 w, u32 h, bool bgr)
     const u32 w1 = MipLevelSize(w, 1), h1 = MipLevelSize(h, 1);
     const u32 stripRows = h < kStripRows ? h : kStripRows;
     const std::unique_ptr<u8[]> strip(new u8[size_t(w) * stripRows * 4]);
-    const std::unique_ptr<u8[]> below(new u8[size_t(w1) * h1 * 4]);
+    const size_t size1 = size_t(w1) * h1 * 4, size2 = size_t(MipLevelSize(w, 2)) * MipLevelSize(h, 2) * 4;
+    const std::unique_ptr<u8[]> below(new u8[size1 + size2]);
     glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, GLsizei(w), GLsizei(h), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     for (u32 y = 0; y < h; y += stripRows) {
         const u32 rows = h - y < stripRows ? h - y : stripRows;
@@ -84,10 +84,11 @@ void UploadWithLevels(const u8* pixels, u32 w, u32 h, bool bgr)
     }
     for (u32 l = 1, count = MipLevelCount(w, h); l < count; ++l) {
         const u32 lw = MipLevelSize(w, l), lh = MipLevelSize(h, l);
+        u8* level = below.get() + (l & 1 ? 0 : size1);
         glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(lw));
         glTexImage2D(GL_TEXTURE_2D, GLint(l), internalFormat, GLsizei(lw), GLsizei(lh), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     below.get());
-        if (l + 1 < count) HalveImage(below.get(), lw, lh, 4, below.get());
+                     level);
+        if (l + 1 < count) HalveImage(level, lw, lh, 4, below.get() + (l & 1 ? size1 : 0));
     }
 }
 
