@@ -24,6 +24,7 @@
 #include "foundation/Log.h"
 #include "foundation/PrefStore.h"
 #include "gui/Button.h"
+#include "gui/Menu.h"
 #include "gui/MessageBox.h"
 #include "gui/TextBox.h"
 #include "gui/MessageLogWindow.h"
@@ -326,7 +327,21 @@ int Explorer::Step()
     PollLocalFolder(false);
     WindowSystem::ProcessAndRender();
     if (FakeOsPendingSteps() == 0) CheckSaves();
+    NoteUndoFloor();
     return 1;
+}
+
+void Explorer::NoteUndoFloor()
+{
+    // A terrain editor starts its history again when it makes a new detail map or imports a
+    // detail image: undo stops at the grids it made then, bytes no save holds.
+    if (undoFloorMoved || explored.first != GroupCode("mesh")) return;
+    TagEntry* entry = FindTag(explored.first, explored.second);
+    MeshEdit* mesh = entry ? dynamic_cast<MeshEdit*>(OpenEditorOf(entry)) : nullptr;
+    if (mesh && mesh->model.historyStarts) {
+        undoFloorMoved = true;
+        Note("the terrain editor started its history again");
+    }
 }
 
 void Explorer::ReopenExplored(bool busy)
@@ -339,6 +354,7 @@ void Explorer::ReopenExplored(bool busy)
     Note("open again " + TagName(entry));
     // Undo starts over in the new editor: undoing goes back to what the tag holds now.
     reopening = SnapshotTags();
+    undoFloorMoved = false;
     OpenTagEditor(entry);
 }
 
@@ -419,13 +435,19 @@ bool Explorer::StartProbe()
     p->box = boxes[user.random.Below(u32(boxes.size()))];
     // The box takes the focus first (as by Tab): a field that stores its text when it loses
     // the focus does so now, before the round trip, not inside it.
-    // What the last action started (a colour dialog a click opened) ends before, too.
-    Window::SetFocus(p->box, FOCUS_PROGRAM);
-    for (int i = 0; i < 3; ++i) {
-        OsPollEvents();
-        WindowSystem::ProcessAndRender();
+    // What the last action started (a colour dialog a click opened) ends before, too, and so
+    // do its events still queued: a key typed inside a text box's selection loop waits there
+    // until the loop ends, and a Tab handled after the focus moved would move it on, to a box
+    // whose edit is none of this round trip's.
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass) Window::SetFocus(p->box, FOCUS_PROGRAM);
+        for (int i = 0; i < 3; ++i) {
+            OsPollEvents();
+            WindowSystem::ProcessAndRender();
+        }
+        if (WindowSystem::GetModalDepth() || !IsShownWindow(WindowSystem::GetLayerRoot(0), p->box)) return false;
     }
-    if (WindowSystem::GetModalDepth() || !IsShownWindow(WindowSystem::GetLayerRoot(0), p->box)) return false;
+    if (!p->box->IsFocused()) return false;
     p->before = OpenEditorBytes();
     if (p->before.empty()) return false;
     CheckBox* check = dynamic_cast<CheckBox*>(p->box);
@@ -473,7 +495,7 @@ bool Explorer::StartProbe()
             FakeOsKey(LIBKEY_BACKSPACE, LIBACTION_RELEASE);
             FakeOsEndStep();
         }
-        p->what = "typed '" + typed + "' and erased it: " + where;
+        p->what = "typed '" + typed + "' and erased it: " + where + " showing '" + p->text + "'";
     }
     ++probesRun;
     Note("probe: " + p->what);
@@ -530,10 +552,12 @@ void Explorer::Reopen()
 {
     WindowSystem::SetRunning(1);
     if (!GetRootMenu()) {
-        // The closed menu window's bar stays in layer 1 until the program ends.
+        // The closed menu window's bar stays in layer 1 until the program ends. Left shown, it
+        // counts as an open popup: the probes stop, and the user giving up on it presses Enter
+        // into the editor in front.
         Window* layer = WindowSystem::GetLayerRoot(1);
         for (Window* w = layer->GetFirstChild(); w; w = w->GetNextSibling())
-            if (!strcmp(w->GetClassName(), "Menu")) w->Close();
+            if (dynamic_cast<Menu*>(w) && w->GetTitle() && !strcmp(w->GetTitle(), "Menu Bar")) w->Close();
         WindowSystem::ProcessDeferredDeletes();
         ShowRootMenu();
     }
@@ -670,6 +694,7 @@ void Explorer::ExploreTag(TagKey key, u32 actions)
     }
     explored = key;
     reopening.clear();
+    undoFloorMoved = false;
     RunActions(actions);
     explored = TagKey(0, 0);
     if (HasUndo(key.first)) CheckUndo(key, reopening.empty() ? opening : reopening, startedEmpty);
@@ -706,10 +731,11 @@ void Explorer::CheckUndo(TagKey key, const std::map<TagKey, std::vector<u8>>& op
     }
     // A terrain opened without a fitting detail map that has one now made it new: undo does
     // not take that back, and its save replaces the other map of that id (the editor warned
-    // when it opened). The save is still checked; the bytes are not compared.
+    // when it opened). Nor does undo reach past a history the editor cleared, on bytes never
+    // saved. The save is still checked; the bytes are not compared.
     static const std::map<TagKey, std::vector<u8>> kNothing;
-    CheckUnchangedSave(key, startedEmpty && !HasNothingToSave(editor) ? kNothing : opening,
-                       "undone back to the start and saved");
+    const bool floorUnknown = (startedEmpty && !HasNothingToSave(editor)) || undoFloorMoved;
+    CheckUnchangedSave(key, floorUnknown ? kNothing : opening, "undone back to the start and saved");
 }
 
 int Explorer::CloseAllWindows()

@@ -79,6 +79,7 @@ private:
     void Note(const std::string& what);
     void RunActions(u32 count);
     void ReopenExplored(bool busy);
+    void NoteUndoFloor();
     bool StartProbe();
     void FinishProbe();
     void RunScripted();
@@ -103,6 +104,7 @@ private:
     std::vector<std::string> saveBoxes;  // answers given to "Save?" boxes since last cleared
     TagKey explored{0, 0};  // the tag whose editor the actions explore; group 0 for none
     std::map<TagKey, std::vector<u8>> reopening;  // the tags when its editor last opened again
+    bool undoFloorMoved = false;  // its editor cleared its history since it opened
     // An edit undone through the same box: a check box clicked twice, or characters typed at
     // the end of a text box and erased. The tags of the open editors must come out as they
     // went in: a box changes only what it shows, and shows the same again.
