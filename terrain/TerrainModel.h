@@ -133,6 +133,9 @@ public:
     // Undo / redo of the detail history; answer whether something ran (the model is then modified).
     int Undo();
     int Redo();
+    // Drops the detail history when the grids are replaced by a map it cannot lead back to
+    // (a new detail map, an imported detail image), and counts it in historyStarts.
+    void StartHistory();
 
     // --- Brush outlines ---
 
@@ -174,6 +177,7 @@ public:
     u32 brushShape;
     u32 brushMode;
     UndoHistory history;
+    u32 historyStarts = 0;  // StartHistory calls: undo stops at the grids of the latest
 
     u32 modified;
     void (*modifiedHook)(void* owner);

@@ -238,6 +238,12 @@ int TerrainModel::FloodFillTriangles(float bx, float bz)
     return 1;
 }
 
+void TerrainModel::StartHistory()
+{
+    history.Reset();
+    ++historyStarts;
+}
+
 int TerrainModel::Undo()
 {
     if (!history.Undo()) return 0;

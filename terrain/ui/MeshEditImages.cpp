@@ -86,7 +86,7 @@ void MeshEdit::ImportDetailImage(bool triangles)
         return;
     }
 
-    model.history.Reset();
+    model.StartHistory();
     const bool shift = (modifiersAtPress & MOD_SHIFT) != 0;
     const int perfect = triangles ? ImportTriangleDetailImage(&model, record.image.pixels, shift)
                                   : ImportVertexDetailImage(&model, record.image.pixels, shift);

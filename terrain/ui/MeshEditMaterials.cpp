@@ -160,7 +160,7 @@ int MeshEdit::NewDetailMapBlank()
     if (!model.CreateDetailGrids()) return 0;
     model.detailMapLoaded = 1;
     materials.ReloadHighlightTable();
-    model.history.Reset();
+    model.StartHistory();
     RebuildBrushList();
     SetModified(1);
     model.RebuildRegion(0, model.Width(), 0, model.Height());
