@@ -5,10 +5,12 @@
 // choice, every click) and emit the editor's `changed`.
 #include "foundation/CleanHeapObject.h"
 #include "foundation/Signal.h"
+#include "foundation/String.h"
 #include "foundation/Types.h"
 
 class StructEditor;
 class StructMember;
+class TextBox;
 class Window;
 struct ListItem;
 
@@ -27,6 +29,9 @@ public:
     void OnSubStructButton();
     // Number and integer fields: shows the stored element again, storing nothing.
     void ShowStoredValue();
+    // Number and integer fields: the text shown now stands for the stored element (the field
+    // was set from it, or takes the focus to be edited).
+    void HoldShownValue();
 
     StructMember* member;
     Window* control;
@@ -37,4 +42,10 @@ public:
     u32 heldCollection;     // sequence pickers: the collection id whose reference they hold
     u32 holdsCollection;    // 1 while heldCollection is a reference the editor holds
     u32 showing;            // 1 while the field is set from the record, not typed
+    String heldText;        // number and integer fields: the text that stands for heldValue
+    s32 heldValue;
+
+private:
+    // Stores heldValue when the field shows heldText again or no value: answers whether so.
+    bool StoreHeldValue(TextBox* box);
 };

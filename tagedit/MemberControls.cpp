@@ -55,7 +55,8 @@ bool HoldsValue(const TextBox* box)
 }
 
 // A member's number or integer field. Left without a value it shows the stored value again:
-// the text box alone would put 0 there, and the listener would store it.
+// the text box alone would put 0 there, and the listener would store it. Taking the focus
+// starts an edit: what it held then is what its text stands for until the text changes.
 class MemberField : public TextBox {
 public:
     MemberField(u32 style, MemberChangeListener* owner) : TextBox(style, nullptr), listener(owner) {}
@@ -63,6 +64,11 @@ public:
     {
         if (!HoldsValue(this)) listener->ShowStoredValue();
         TextBox::FocusLost(newFocus, reason);
+    }
+    FocusAnswer FocusGained(Window* oldFocus, u32 reason) override
+    {
+        listener->HoldShownValue();
+        return TextBox::FocusGained(oldFocus, reason);
     }
 
 private:
@@ -76,12 +82,35 @@ MemberChangeListener::MemberChangeListener(StructEditor* owner, StructMember* m,
 {
 }
 
-// Text that is no value (yet) changes nothing, and does not mark the tag modified.
+void MemberChangeListener::HoldShownValue()
+{
+    TextBox* box = static_cast<TextBox*>(control);
+    if (!box) return;
+    box->GetText(&heldText);
+    heldValue = editor->ReadSigned(member, index);
+}
+
+// The text the field held, typed back, stands for the value it held: a shown number is
+// rounded, and read again it would store another value. Text that is no value (yet) holds
+// that value too: what was typed and erased before it leaves nothing behind. Neither marks
+// the tag modified when the value is there already.
+bool MemberChangeListener::StoreHeldValue(TextBox* box)
+{
+    String text;
+    box->GetText(&text);
+    if (HoldsValue(box) && strcmp(text.c_str(), heldText.c_str()) != 0) return false;
+    if (editor->ReadSigned(member, index) != heldValue) {
+        editor->EmitChanged();
+        editor->WriteValue(member, heldValue, index);
+    }
+    return true;
+}
+
 void MemberChangeListener::OnIntChanged()
 {
     TextBox* box = static_cast<TextBox*>(control);
     s32 v = 0;
-    if (showing || !HoldsValue(box) || !box->GetInt(&v)) return;
+    if (showing || StoreHeldValue(box) || !box->GetInt(&v)) return;
     editor->EmitChanged();
     editor->WriteValue(member, v, index);
 }
@@ -90,7 +119,7 @@ void MemberChangeListener::OnNumberChanged()
 {
     TextBox* box = static_cast<TextBox*>(control);
     double v = 0;
-    if (showing || !HoldsValue(box) || !box->GetFloat(&v)) return;
+    if (showing || StoreHeldValue(box) || !box->GetFloat(&v)) return;
     editor->EmitChanged();
     editor->WriteValue(member, StoredValueForNumber(member, v), index);
 }
@@ -106,6 +135,7 @@ void MemberChangeListener::ShowStoredValue()
     else
         box->SetText(ShownNumberText(ScopedDisplayValue(editor->GetScope(), member, index)).c_str());
     showing = 0;
+    HoldShownValue();
 }
 
 void MemberChangeListener::OnCheckChanged()

@@ -400,3 +400,60 @@ TEST_F(StructEditTest, NumberFieldsShowTheirTypesWholeRangeAndNeverStoreTextThat
     saved[11] = 0x01;
     EXPECT_EQ(SavedBytes(FourCC("proj"), "Bolt"), saved);
 }
+
+// A field typed into and edited back stores exactly what it held, not its text read again: a
+// shown number is rounded (65537 / 65536 shows "1.0", which reads back as 65536), and a field
+// emptied holds no value, so the keystrokes typed and erased in between leave nothing behind.
+TEST_F(StructEditTest, AFieldEditedBackToWhatItHeldStoresExactlyTheValueItHeld)
+{
+    ByteBuilder b;
+    b.U32(7).U32(30).U32(0).U32(65537).U16(0).U16(0);
+    WriteLocalTag(Folder(FourCC("proj")), "Bolt", "Bolt", FourCC("proj"), FourCC("bolt"), b.bytes);
+    StartDatabase();
+    TagStructEdit* ed = static_cast<TagStructEdit*>(OpenTagEditor(FindTag(FourCC("proj"), FourCC("bolt"))));
+    ASSERT_NE(ed, nullptr);
+    StructEditor* se = ed->GetEditor();
+    auto record = [se] { return Bytes(se->GetData()->GetData(), se->GetData()->GetData() + 20); };
+    const Bytes stored = record();
+    struct Case {
+        const char* member;
+        bool selectAll;  // else the cursor goes to the end
+        const char* typed;
+        int backspaces;
+        const char* left;   // the text once the keys are done
+        const char* shown;  // the text once the focus moved on
+    } cases[] = {
+        {"speed", false, "5", 1, "1.0", "1.0"},   // rounded when shown
+        {"speed", true, "2", 1, "", "1.0"},       // emptied after a value was typed
+        {"count", true, "", 1, "", "7"},          // emptied, then
+        {"count", true, "35", 2, "", "7"},        // two values typed and erased
+        {"delay", false, "0", 1, "1.0", "1.0"},   // a value of another scale
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.member) + " typed '" + c.typed + "'");
+        TextBox* box = static_cast<TextBox*>(ListenerFor(se, c.member)->control);
+        Window::SetFocus(box, FOCUS_TAB);
+        if (c.selectAll)
+            box->SelectAll();
+        else
+            PressKey(LIBKEY_END);
+        Type(c.typed);
+        for (int i = 0; i < c.backspaces; ++i) PressKey(LIBKEY_BACKSPACE);
+        EXPECT_EQ(Text(box), c.left);
+        EXPECT_EQ(record(), stored);
+        Window::SetFocus(ListenerFor(se, "share")->control, FOCUS_TAB);
+        EXPECT_EQ(Text(box), c.shown);
+        EXPECT_EQ(record(), stored);
+    }
+    // Its text typed over it stands for it too; any other text is read.
+    TextBox* speed = static_cast<TextBox*>(ListenerFor(se, "speed")->control);
+    Window::SetFocus(speed, FOCUS_TAB);
+    speed->SelectAll();
+    Type("1.0");
+    EXPECT_EQ(se->ReadSigned(ListenerFor(se, "speed")->member, 0), 65537);
+    speed->SelectAll();
+    Type("2");
+    EXPECT_EQ(se->ReadSigned(ListenerFor(se, "speed")->member, 0), 131072);
+    EXPECT_TRUE(ed->IsModified());
+    ed->SetModified(0);
+}
