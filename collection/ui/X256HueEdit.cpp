@@ -39,10 +39,41 @@ void ShowDegrees(TextBox* t, u16 value)
     t->SetTextf("%u%c", HueToDegrees(value), char(kDegreeSign));
 }
 
+// The percent typed, or false for text that is no number (yet): empty, a "-".
+bool TypedPercent(TextBox* field, long* percent)
+{
+    String text;
+    field->GetText(&text);
+    char* end = nullptr;
+    *percent = strtol(text.c_str(), &end, 10);
+    return end != text.c_str() && !*end;
+}
+
+// Taking the focus starts an edit of the value shown; left without a number, the field shows
+// the stored percent again.
+class SaturationField : public TextBox {
+public:
+    explicit SaturationField(X256HueEdit* owner) : TextBox(2, owner), editor(owner) {}
+    FocusAnswer FocusGained(Window* oldFocus, u32 reason) override
+    {
+        editor->HoldSaturation();
+        return TextBox::FocusGained(oldFocus, reason);
+    }
+    void FocusLost(Window* newFocus, u32 reason) override
+    {
+        long percent = 0;
+        if (!TypedPercent(this, &percent)) editor->ShowSaturation();
+        TextBox::FocusLost(newFocus, reason);
+    }
+
+private:
+    X256HueEdit* editor;
+};
+
 }  // namespace
 
 X256HueEdit::X256HueEdit(HueChange* h)
-    : Window(0x15AE, nullptr), hueChange(h), refreshing(0)
+    : Window(0x15AE, nullptr), hueChange(h), refreshing(0), heldSaturation(h->minimumSaturation)
 {
     TextBox* nameLabel = CreateLabel(this, "Name:");
     const s32 L = nameLabel->GetFrameHeight();
@@ -57,7 +88,7 @@ X256HueEdit::X256HueEdit(HueChange* h)
     rangeLabel->SetFrameXYWH(12, L + 8, rangeLabel->GetFrameWidth(), L);
     TextBox* satLabel = CreateLabel(this, "Min % Saturation:");
     satLabel->SetFrameXYWH(238, L + 8, satLabel->GetFrameWidth(), L);
-    saturationField = new TextBox(2, this);
+    saturationField = new SaturationField(this);
     saturationField->AddFlags(WF_DARKPANEL);
     saturationField->SetMaxLength(3);
     saturationField->SetAlignment(2);
@@ -128,7 +159,7 @@ void X256HueEdit::Refresh()
     ShowDegrees(startLabel, hueChange->hueStart);
     ShowDegrees(medianLabel, hueChange->medianHue);
     ShowDegrees(endLabel, hueChange->hueEnd);
-    saturationField->SetTextf("%u", SaturationPercent(hueChange->minimumSaturation));
+    ShowSaturation();
     useAs->SelectByData(ShownUseAs(hueChange->useAs));
     reversed->SetState(hueChange->flags & 1, 1);
     replacement->SetState(hueChange->replacementMode ? 1 : 0, 1);
@@ -149,14 +180,33 @@ void X256HueEdit::OnNameChanged()
     nameChanged.Emit(hueChange);
 }
 
+void X256HueEdit::HoldSaturation() { heldSaturation = hueChange->minimumSaturation; }
+
+void X256HueEdit::ShowSaturation()
+{
+    const u32 outer = refreshing;
+    refreshing = 1;
+    saturationField->SetTextf("%u", SaturationPercent(hueChange->minimumSaturation));
+    refreshing = outer;
+    HoldSaturation();
+}
+
+// A percent is a range of stored values: the one the field held stays when its percent is typed
+// back, or when the field holds no number; a percent read again would store another value of
+// the range, and a value typed and erased would stay.
 void X256HueEdit::OnSaturationChanged()
 {
     if (refreshing) return;
-    String text;
-    saturationField->GetText(&text);
-    char* end = nullptr;
-    long p = strtol(text.c_str(), &end, 10);
-    if (end == text.c_str() || *end) return;
+    long p = 0;
+    const bool typed = TypedPercent(saturationField, &p);
+    if (!typed || p == long(SaturationPercent(heldSaturation))) {
+        if (hueChange->minimumSaturation != heldSaturation) {
+            hueChange->minimumSaturation = heldSaturation;
+            changed.Emit(hueChange);
+            WindowSystem::InvalidateAll();
+        }
+        return;
+    }
     if (p < -100000) p = -100000;
     if (p > 100000) p = 100000;
     u16 value = SaturationFromPercent(s32(p));

@@ -21,6 +21,10 @@ public:
     HueChange* GetHueChange() const { return hueChange; }
     // Shows the record in every field and the title.
     void Refresh();
+    // The saturation field: the percent it shows stands for the stored value from now on (it
+    // was filled, or takes the focus to be edited); shown again when it is left without one.
+    void HoldSaturation();
+    void ShowSaturation();
 
     Signal<HueChange*> changed;
     Signal<HueChange*> nameChanged;
@@ -49,4 +53,5 @@ private:
     void OnRange(HueChange* h);
 
     u32 refreshing;  // fields are being filled from the record: their signals are not edits
+    u16 heldSaturation;  // the stored value the saturation field's percent stands for
 };

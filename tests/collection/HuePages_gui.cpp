@@ -232,6 +232,46 @@ TEST_F(HuePages, EditorFieldsStoreWhatIsTyped)
     Run();
 }
 
+// The saturation box shows a stored value rounded down to a percent: typed back to that percent,
+// or left without one, it stores exactly the value it held, whatever was typed and erased.
+TEST_F(HuePages, SaturationTypedBackToItsPercentKeepsTheStoredValue)
+{
+    HueChange* h = c.hueChanges.data[0];
+    struct Case {
+        u16 stored;
+        bool selectAll;  // else the cursor goes to the end
+        const char* typed;
+        int backspaces;
+        const char* left;
+    } cases[] = {
+        {0, false, "58", 2, "0"},      // 0% would store 1
+        {500, false, "5", 1, "0"},     // 0% too, from another value
+        {33000, true, "7", 1, ""},     // emptied after a value was typed
+        {33000, true, "", 1, ""},      // emptied
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.stored) + " typed '" + k.typed + "'");
+        h->minimumSaturation = k.stored;
+        X256HueEdit* e = new X256HueEdit(h);
+        Run();
+        const std::string shown = Text(e->saturationField);
+        Window::SetFocus(e->saturationField, FOCUS_PROGRAM);
+        if (k.selectAll)
+            e->saturationField->SelectAll();
+        else
+            PressKey(LIBKEY_END);
+        Type(k.typed);
+        for (int i = 0; i < k.backspaces; ++i) PressKey(LIBKEY_BACKSPACE);
+        EXPECT_EQ(k.left, Text(e->saturationField));
+        EXPECT_EQ(k.stored, h->minimumSaturation);
+        Window::SetFocus(e->nameField, FOCUS_PROGRAM);
+        EXPECT_EQ(shown, Text(e->saturationField));
+        EXPECT_EQ(k.stored, h->minimumSaturation);
+        e->Close();
+        Run();
+    }
+}
+
 // A file may hold values the boxes cannot show (a replacement mode with other bits, a "use as"
 // past 2): showing them changes nothing, and each box changes only what it shows.
 TEST_F(HuePages, BoxesChangeOnlyWhatTheyShowOfStoredValues)
