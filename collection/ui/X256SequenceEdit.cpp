@@ -1,5 +1,7 @@
 #include "collection/ui/X256SequenceEdit.h"
 
+#include <functional>
+
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -54,9 +56,65 @@ TextBox* NumberField(Window* parent, TextBox* label, s32 y)
     return t;
 }
 
-TextBox* SoundField(Window* parent, TextBox* label, s32 y)
+// A field that stores its text as it is typed. Some stored values show otherwise (a sound id
+// with a NUL inside shows up to it, id 0 as nothing; the text of a number past 65535 is not
+// its stored value): its text stands for the value it was filled with, or held when it took
+// the focus to be edited, and so does a number field without a number. Left so, it shows the
+// stored value again.
+class HeldField : public TextBox {
+public:
+    HeldField(u32 style, Window* parent, std::function<u32()> stored)
+        : TextBox(style, parent), number(style == 2), read(std::move(stored))
+    {
+    }
+    void Hold()
+    {
+        GetText(&heldText);
+        heldValue = read();
+    }
+    // Whether the text stands for heldValue rather than for a value of its own.
+    bool ShowsHeldValue() const
+    {
+        String text;
+        GetText(&text);
+        s64 v = 0;
+        return !strcmp(text.c_str(), heldText.c_str()) || (number && !ParseFieldInteger(text.c_str(), &v));
+    }
+    FocusAnswer FocusGained(Window* oldFocus, u32 reason) override
+    {
+        Hold();
+        return TextBox::FocusGained(oldFocus, reason);
+    }
+    void FocusLost(Window* newFocus, u32 reason) override
+    {
+        if (ShowsHeldValue() && read() == heldValue) {
+            // The text it held, shown again (the stored value, whatever was typed between).
+            SetText(heldText.c_str());
+        }
+        TextBox::FocusLost(newFocus, reason);
+    }
+
+    u32 heldValue = 0;
+
+private:
+    bool number;
+    std::function<u32()> read;
+    String heldText;
+};
+
+HeldField* HeldNumberField(Window* parent, TextBox* label, s32 y, std::function<u32()> stored)
 {
-    TextBox* t = new TextBox(5, parent);
+    HeldField* t = new HeldField(2, parent, std::move(stored));
+    t->AddFlags(WF_DARKPANEL);
+    t->SetMaxLength(6);
+    Rect r = label->GetFrameInParent();
+    t->SetFrameXYWH(r.right + 2, y, 32, t->GetFrameHeight());
+    return t;
+}
+
+HeldField* SoundField(Window* parent, TextBox* label, s32 y, std::function<u32()> stored)
+{
+    HeldField* t = new HeldField(5, parent, std::move(stored));
     t->AddFlags(WF_DARKPANEL);
     t->SetMaxLength(4);
     Rect r = label->GetFrameInParent();
@@ -101,13 +159,13 @@ X256SequenceEdit::X256SequenceEdit(Collection* c, Sequence* s)
     l = Label(this, "Views:", RightOf(framesField, 12), y, 50, L);
     viewsField = NumberField(this, l, y);
     l = Label(this, "Ticks per Frame:", RightOf(viewsField, 12), y, 112, L);
-    ticksField = NumberField(this, l, y);
+    ticksField = HeldNumberField(this, l, y, [this] { return u32(sequence->ticksPerFrame); });
     l = Label(this, "Key Frame:", RightOf(ticksField, 12), y, 84, L);
-    keyFrameField = NumberField(this, l, y);
+    keyFrameField = HeldNumberField(this, l, y, [this] { return u32(sequence->keyFrame); });
 
     y = R + 6;
     l = Label(this, "Transfer Period:", 12, y, 108, L);
-    transferField = NumberField(this, l, y);
+    transferField = HeldNumberField(this, l, y, [this] { return u32(sequence->transferPeriod); });
     l = Label(this, "Mode:", RightOf(transferField, 34), y, 48, L);
     modeSelector = new ComboBox(this, 0);
     for (u32 i = 0; i < 6; ++i) modeSelector->AddItem(kSequenceModeItems[i].value, kSequenceModeItems[i].label, 0);
@@ -115,15 +173,15 @@ X256SequenceEdit::X256SequenceEdit(Collection* c, Sequence* s)
     modeSelector->MoveTo(RightOf(l, 2), y);
     modeSelector->SetWidth(118);
     l = Label(this, "Loop Frame:", RightOf(modeSelector, 12), y, 84, L);
-    loopFrameField = NumberField(this, l, y);
+    loopFrameField = HeldNumberField(this, l, y, [this] { return u32(sequence->loopFrame); });
 
     y = 2 * R + 6;
     l = Label(this, "First Sound Tag:", 12, y, 108, L);
-    firstSoundField = SoundField(this, l, y);
+    firstSoundField = SoundField(this, l, y, [this] { return sequence->firstSound; });
     l = Label(this, "Key Sound Tag:", RightOf(firstSoundField, 38), y, 108, L);
-    keySoundField = SoundField(this, l, y);
+    keySoundField = SoundField(this, l, y, [this] { return sequence->keySound; });
     l = Label(this, "Last Sound Tag:", RightOf(keySoundField, 13), y, 105, L);
-    lastSoundField = SoundField(this, l, y);
+    lastSoundField = SoundField(this, l, y, [this] { return sequence->lastSound; });
 
     y = 3 * R + 6;
     useMirroring = Check(this, "Use Mirroring", 12, y);
@@ -218,6 +276,9 @@ void X256SequenceEdit::FillFields()
     keySoundField->SetText(tag);
     SoundTagToText(sequence->lastSound, tag);
     lastSoundField->SetText(tag);
+    for (TextBox* f : {ticksField, keyFrameField, transferField, loopFrameField, firstSoundField, keySoundField,
+                       lastSoundField})
+        static_cast<HeldField*>(f)->Hold();
     modeSelector->SelectByData(kSequenceModeItems[SequenceModeItemIndex(sequence->mode)].value);
     useMirroring->SetState((sequence->flags & kSequenceMirroring) ? 1 : 0, 1);
     noRotation->SetState((sequence->flags & kSequenceNoRotation) ? 1 : 0, 1);
@@ -356,10 +417,15 @@ void X256SequenceEdit::ApplyViews()
 void X256SequenceEdit::ApplyNumber(TextBox* field, u16* value)
 {
     if (filling) return;
+    HeldField* held = static_cast<HeldField*>(field);
     String text;
     field->GetText(&text);
-    s64 v;
-    if (!ParseFieldInteger(text.c_str(), &v) || u16(v) == *value) return;
+    s64 v = 0;
+    if (held->ShowsHeldValue())
+        v = held->heldValue;
+    else if (!ParseFieldInteger(text.c_str(), &v))
+        return;
+    if (u16(v) == *value) return;
     *value = u16(v);
     Edited();
 }
@@ -367,9 +433,10 @@ void X256SequenceEdit::ApplyNumber(TextBox* field, u16* value)
 void X256SequenceEdit::ApplySound(TextBox* field, u32* value)
 {
     if (filling) return;
+    HeldField* held = static_cast<HeldField*>(field);
     String text;
     field->GetText(&text);
-    u32 tag = SoundTagFromText(text.c_str());
+    u32 tag = held->ShowsHeldValue() ? held->heldValue : SoundTagFromText(text.c_str());
     if (tag == *value) return;
     *value = tag;
     Edited();

@@ -289,6 +289,46 @@ TEST_F(Sequences, FieldsStoreWhatIsTyped)
     ASSERT_EQ(Seen().size(), 1u);
 }
 
+// A field shows some stored values otherwise (a sound id with a NUL inside shows up to it, id 0
+// as nothing): typed back to what it held, or left without a number, a field keeps exactly the
+// stored value, whatever was typed and erased.
+TEST_F(Sequences, FieldsTypedBackToWhatTheyHeldKeepTheStoredValue)
+{
+    roll->firstSound = 0x61620063u;  // "ab", a NUL, "c"
+    roll->keySound = 0;
+    roll->ticksPerFrame = 5;
+    X256SequenceEdit* e = OpenEdit(roll);
+    struct Case {
+        TextBox* field;
+        bool selectAll;  // else the cursor goes to the end
+        const char* typed;
+        int backspaces;
+        const char* left;
+        const char* shown;  // once the focus moved on
+    } cases[] = {
+        {e->firstSoundField, false, "x", 1, "ab", "ab"},
+        {e->keySoundField, false, "q", 1, "", ""},
+        {e->ticksField, true, "7", 1, "", "5"},
+        {e->ticksField, false, "0", 1, "5", "5"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string("typed '") + k.typed + "' to leave '" + k.left + "'");
+        Window::SetFocus(k.field, FOCUS_PROGRAM);
+        if (k.selectAll)
+            k.field->SelectAll();
+        else
+            PressKey(LIBKEY_END);
+        Type(k.typed);
+        for (int i = 0; i < k.backspaces; ++i) PressKey(LIBKEY_BACKSPACE);
+        EXPECT_EQ(Text(k.field), k.left);
+        Window::SetFocus(e->GetGrid(), FOCUS_PROGRAM);
+        EXPECT_EQ(Text(k.field), k.shown);
+        EXPECT_EQ(roll->firstSound, 0x61620063u);
+        EXPECT_EQ(roll->keySound, 0u);
+        EXPECT_EQ(roll->ticksPerFrame, 5);
+    }
+}
+
 TEST_F(Sequences, DropsArePlacedOrRefusedWhole)
 {
     X256SequenceEdit* e = OpenEdit(roll);  // 2 views x 5 frames: columns 0..2

@@ -21,8 +21,7 @@
 // - a cell box of the sequence editor writing the other boxes' bits, a sound field rewriting
 //   the other two: the bits written are the ones the boxes show, so the data changes only when
 //   several cells with different bits are selected at once, or a sound id shows other than it
-//   is stored (0, a NUL inside). The sample collections hold neither, and the round trips
-//   cannot tell such a rewrite from a box storing what it shows, which it does by design.
+//   is stored (0, a NUL inside). The sample collections hold neither.
 // - the hue editor's replacement box dropping mode bits it cannot show, the use-as list
 //   rewriting a value past 2: no sample hue change holds such values, and turning the
 //   replacement off and on again drops them by design too.
