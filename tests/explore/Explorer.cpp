@@ -331,16 +331,42 @@ int Explorer::Step()
     return 1;
 }
 
+namespace {
+
+// What a terrain editor saves of its materials: each one's entry of the detail map and scale.
+std::vector<u8> MaterialBytes(const MeshEdit* mesh)
+{
+    std::vector<u8> out;
+    for (const DetailMaterial& m : mesh->materials.items) {
+        const u8* e = reinterpret_cast<const u8*>(&m.entry);
+        out.insert(out.end(), e, e + sizeof m.entry);
+        out.push_back(u8(m.scale));
+    }
+    return out;
+}
+
+}  // namespace
+
 void Explorer::NoteUndoFloor()
 {
-    // A terrain editor starts its history again when it makes a new detail map or imports a
-    // detail image: undo stops at the grids it made then, bytes no save holds.
-    if (undoFloorMoved || explored.first != GroupCode("mesh")) return;
+    if (explored.first != GroupCode("mesh")) return;
     TagEntry* entry = FindTag(explored.first, explored.second);
     MeshEdit* mesh = entry ? dynamic_cast<MeshEdit*>(OpenEditorOf(entry)) : nullptr;
-    if (mesh && mesh->model.historyStarts) {
+    if (!mesh) return;
+    // A terrain editor starts its history again when it makes a new detail map or imports a
+    // detail image: undo stops at the grids it made then, bytes no save holds.
+    if (!undoFloorMoved && mesh->model.historyStarts) {
         undoFloorMoved = true;
         Note("the terrain editor started its history again");
+    }
+    // Its history holds strokes and fills only: a material's texture, colour, name or scale
+    // changed stays when everything is undone.
+    if (mesh != undoEditor) {
+        undoEditor = mesh;
+        openingMaterials = MaterialBytes(mesh);
+    } else if (!materialsEdited && MaterialBytes(mesh) != openingMaterials) {
+        materialsEdited = true;
+        Note("the terrain editor's materials changed");
     }
 }
 
@@ -354,7 +380,8 @@ void Explorer::ReopenExplored(bool busy)
     Note("open again " + TagName(entry));
     // Undo starts over in the new editor: undoing goes back to what the tag holds now.
     reopening = SnapshotTags();
-    undoFloorMoved = false;
+    undoFloorMoved = materialsEdited = false;
+    undoEditor = nullptr;
     OpenTagEditor(entry);
 }
 
@@ -598,7 +625,8 @@ std::map<TagKey, std::vector<u8>> Explorer::SnapshotTags()
     return out;
 }
 
-void Explorer::CheckUnchangedSave(TagKey key, const std::map<TagKey, std::vector<u8>>& before, const char* what)
+void Explorer::CheckUnchangedSave(TagKey key, const std::map<TagKey, std::vector<u8>>& before, const char* what,
+                                  bool materialsAsSaved)
 {
     TagEntry* entry = FindTag(key.first, key.second);
     TagEdit* editor = entry ? OpenEditorOf(entry) : nullptr;
@@ -623,8 +651,14 @@ void Explorer::CheckUnchangedSave(TagKey key, const std::map<TagKey, std::vector
         TagEntry* written = FindTag(group, tag);
         auto found = before.find(TagKey(group, tag));
         if (!written || found == before.end()) continue;  // a tag the save made
+        std::vector<u8> expected = found->second;
+        // The detail map's material entries: 128 of 64 bytes behind its 256-byte header.
+        constexpr size_t kEntries = 256, kEntriesEnd = 256 + 128 * 64;
+        if (materialsAsSaved && group == GroupCode("dmap") && expected.size() >= kEntriesEnd &&
+            saved.size() >= kEntriesEnd)
+            std::copy(saved.begin() + kEntries, saved.begin() + kEntriesEnd, expected.begin() + kEntries);
         std::string why;
-        if (!SameApartFromRecoding(group, found->second, saved, &why))
+        if (!SameApartFromRecoding(group, expected, saved, &why))
             Fail(std::string(what) + ": " + TagName(written) + " saved by the editor of " + TagName(entry) +
                  " changed: " + why);
     }
@@ -694,7 +728,8 @@ void Explorer::ExploreTag(TagKey key, u32 actions)
     }
     explored = key;
     reopening.clear();
-    undoFloorMoved = false;
+    undoFloorMoved = materialsEdited = false;
+    undoEditor = nullptr;
     RunActions(actions);
     explored = TagKey(0, 0);
     if (HasUndo(key.first)) CheckUndo(key, reopening.empty() ? opening : reopening, startedEmpty);
@@ -735,7 +770,8 @@ void Explorer::CheckUndo(TagKey key, const std::map<TagKey, std::vector<u8>>& op
     // saved. The save is still checked; the bytes are not compared.
     static const std::map<TagKey, std::vector<u8>> kNothing;
     const bool floorUnknown = (startedEmpty && !HasNothingToSave(editor)) || undoFloorMoved;
-    CheckUnchangedSave(key, floorUnknown ? kNothing : opening, "undone back to the start and saved");
+    CheckUnchangedSave(key, floorUnknown ? kNothing : opening, "undone back to the start and saved",
+                       materialsEdited);
 }
 
 int Explorer::CloseAllWindows()

@@ -85,7 +85,9 @@ private:
     void SettleModals();
     void CheckSaves();
     std::map<TagKey, std::vector<u8>> SnapshotTags();
-    void CheckUnchangedSave(TagKey key, const std::map<TagKey, std::vector<u8>>& before, const char* what);
+    // materialsAsSaved: a detail map's material entries are not compared.
+    void CheckUnchangedSave(TagKey key, const std::map<TagKey, std::vector<u8>>& before, const char* what,
+                            bool materialsAsSaved = false);
     void ExploreTag(TagKey key, u32 actions);
     void OpenSideWindows(TagEdit* editor);
     void ExploreShellWindow(u32 actions);
@@ -103,7 +105,10 @@ private:
     std::vector<std::string> saveBoxes;  // answers given to "Save?" boxes since last cleared
     TagKey explored{0, 0};  // the tag whose editor the actions explore; group 0 for none
     std::map<TagKey, std::vector<u8>> reopening;  // the tags when its editor last opened again
-    bool undoFloorMoved = false;  // its editor cleared its history since it opened
+    bool undoFloorMoved = false;   // its terrain editor started its history again since it opened
+    bool materialsEdited = false;  // its terrain editor's materials changed since it opened
+    const void* undoEditor = nullptr;  // the terrain editor openingMaterials are of (only compared)
+    std::vector<u8> openingMaterials;
     // An edit undone through the same box: a check box clicked twice, or characters typed at
     // the end of a text box and erased. The tags of the open editors must come out as they
     // went in: a box changes only what it shows, and shows the same again.
