@@ -56,15 +56,17 @@ public:
     explicit SaturationField(X256HueEdit* owner) : TextBox(2, owner), editor(owner) {}
     FocusAnswer FocusGained(Window* oldFocus, u32 reason) override
     {
-        editor->HoldSaturation();
+        if (editor) editor->HoldSaturation();
         return TextBox::FocusGained(oldFocus, reason);
     }
     void FocusLost(Window* newFocus, u32 reason) override
     {
         long percent = 0;
-        if (!TypedPercent(this, &percent)) editor->ShowSaturation();
+        if (editor && !TypedPercent(this, &percent)) editor->ShowSaturation();
         TextBox::FocusLost(newFocus, reason);
     }
+    // The editor is going: the focus it hands on as its window is deleted reaches it no more.
+    void Detach() { editor = nullptr; }
 
 private:
     X256HueEdit* editor;
@@ -143,6 +145,7 @@ X256HueEdit::X256HueEdit(HueChange* h)
 
 X256HueEdit::~X256HueEdit()
 {
+    static_cast<SaturationField*>(saturationField)->Detach();
     closed.Emit(this);
 }
 

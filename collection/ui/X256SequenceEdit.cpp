@@ -82,17 +82,19 @@ public:
     }
     FocusAnswer FocusGained(Window* oldFocus, u32 reason) override
     {
-        Hold();
+        if (read) Hold();
         return TextBox::FocusGained(oldFocus, reason);
     }
     void FocusLost(Window* newFocus, u32 reason) override
     {
-        if (ShowsHeldValue() && read() == heldValue) {
+        if (read && ShowsHeldValue() && read() == heldValue) {
             // The text it held, shown again (the stored value, whatever was typed between).
             SetText(heldText.c_str());
         }
         TextBox::FocusLost(newFocus, reason);
     }
+    // The editor is going: the focus it hands on as its window is deleted reads nothing of it.
+    void Detach() { read = nullptr; }
 
     u32 heldValue = 0;
 
@@ -233,6 +235,9 @@ X256SequenceEdit::X256SequenceEdit(Collection* c, Sequence* s)
 
 X256SequenceEdit::~X256SequenceEdit()
 {
+    for (TextBox* f : {ticksField, keyFrameField, transferField, loopFrameField, firstSoundField, keySoundField,
+                       lastSoundField})
+        static_cast<HeldField*>(f)->Detach();
     closed.Emit(this);
     cells.Free();
     delete thumbnails;

@@ -272,6 +272,23 @@ TEST_F(HuePages, SaturationTypedBackToItsPercentKeepsTheStoredValue)
     }
 }
 
+// The editor's window hands the focus on as it is deleted: the saturation box left empty
+// stores nothing then, and reaches nothing of the editor already gone.
+TEST_F(HuePages, ClosingTheEditorFromAnEmptySaturationBoxChangesNothing)
+{
+    HueChange* h = c.hueChanges.data[0];
+    h->minimumSaturation = 33000;
+    X256HueEdit* e = new X256HueEdit(h);
+    Run();
+    e->BringToFront();
+    Window::SetFocus(e->saturationField, FOCUS_PROGRAM);
+    e->saturationField->SelectAll();
+    PressKey(LIBKEY_BACKSPACE);
+    e->Close();
+    Run();
+    EXPECT_EQ(33000, h->minimumSaturation);
+}
+
 // A file may hold values the boxes cannot show (a replacement mode with other bits, a "use as"
 // past 2): showing them changes nothing, and each box changes only what it shows.
 TEST_F(HuePages, BoxesChangeOnlyWhatTheyShowOfStoredValues)

@@ -329,6 +329,23 @@ TEST_F(Sequences, FieldsTypedBackToWhatTheyHeldKeepTheStoredValue)
     }
 }
 
+// The editor's window hands the focus on as it is deleted: a field left half typed stores
+// nothing then, and reads nothing of the editor already gone.
+TEST_F(Sequences, ClosingTheEditorFromAFieldLeftEmptyChangesNothing)
+{
+    roll->ticksPerFrame = 5;
+    X256SequenceEdit* e = OpenEdit(roll);
+    e->BringToFront();
+    Window::SetFocus(e->ticksField, FOCUS_PROGRAM);
+    e->ticksField->SelectAll();
+    Type("7");
+    PressKey(LIBKEY_BACKSPACE);
+    e->Close();
+    Run();
+    EXPECT_EQ(browser->FindSequenceEdit(roll), nullptr);
+    EXPECT_EQ(roll->ticksPerFrame, 5);
+}
+
 TEST_F(Sequences, DropsArePlacedOrRefusedWhole)
 {
     X256SequenceEdit* e = OpenEdit(roll);  // 2 views x 5 frames: columns 0..2
