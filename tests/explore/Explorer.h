@@ -49,8 +49,8 @@ struct ExploreOptions {
     u64 seed = 1;
     u32 actions = 1000;
     int verbose = 0;
-    // The round trips through one box (Explorer::StartProbe). Off in the fixed CI seeds until
-    // the values a box cannot show are told apart from faults; long passes turn them on.
+    // The round trips through one box (Explorer::StartProbe): the fixed CI seeds and long
+    // passes turn them on.
     bool roundTrips = false;
 };
 
