@@ -203,6 +203,7 @@ TEST_F(MeshEditImagesTest, BlocksThatAreNotUniformTakeTheirMostFrequentValueAndS
     EXPECT_EQ(Vertex(e, 11, 20), 127);
     EXPECT_EQ(Vertex(e, 30, 30), 4);
     EXPECT_EQ(UndoEntries(e), 0u) << "an import cannot be undone";
+    EXPECT_EQ(e->model.historyStarts, 1u);
     EXPECT_TRUE(e->IsModified());
 
     // The file's 16 colours replaced only the first 16 of the table, and the table's file has them.

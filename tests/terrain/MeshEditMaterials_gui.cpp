@@ -473,12 +473,14 @@ TEST_F(MeshEditMaterialsTest, AutomaticDetailTexturingFillsFromTerrainTypesOrLea
     EXPECT_EQ(textures[10], "<no tag>") << "the sample game has no 'snow'";
     EXPECT_EQ(textures[12], "<no tag>");
     EXPECT_EQ(UndoEntries(e), 1u);
+    EXPECT_EQ(e->model.historyStarts, 0u);
     EXPECT_EQ(std::vector<u8>(e->model.vertexGrid->Bytes(), e->model.vertexGrid->Bytes() + 64 * 64), before);
     EXPECT_STREQ(e->materials.items[1].entry.name, "Meadow");
 
     OnDialog<TerrainTypesDialog>([](TerrainTypesDialog* d) { d->OnButton(0); });
     EXPECT_EQ(e->NewDetailMapFromTerrain(), 1);
     EXPECT_EQ(UndoEntries(e), 0u) << "a new map clears the undo history";
+    EXPECT_EQ(e->model.historyStarts, 1u);
     EXPECT_EQ(Vertex(e, 0, 0), 7) << "grass is type 6";
     EXPECT_EQ(Vertex(e, 30, 35), 8) << "desert is type 7";
     EXPECT_EQ(Vertex(e, 50, 50), 2) << "the lake is type 1";
