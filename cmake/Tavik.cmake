@@ -126,6 +126,7 @@ function(tavik_test_dirs_library)
     add_library(tavik_test_dirs STATIC ${PROJECT_SOURCE_DIR}/tests/common/dirs/TestDirs.cpp)
     target_include_directories(tavik_test_dirs PUBLIC ${PROJECT_SOURCE_DIR})
     target_compile_definitions(tavik_test_dirs PRIVATE TAVIK_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-                               TAVIK_BINARY_DIR="${PROJECT_BINARY_DIR}")
+                               TAVIK_BINARY_DIR="${PROJECT_BINARY_DIR}"
+                               TAVIK_TEST_EMULATOR="${CMAKE_CROSSCOMPILING_EMULATOR}")
   endif()
 endfunction()

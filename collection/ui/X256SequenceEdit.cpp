@@ -104,24 +104,25 @@ private:
     String heldText;
 };
 
-HeldField* HeldNumberField(Window* parent, TextBox* label, s32 y, std::function<u32()> stored)
+// Style 2 takes digits only; 5 any text, as a sound's four-character id.
+HeldField* HeldFieldAfter(Window* parent, TextBox* label, s32 y, u32 style, u32 maxLength, std::function<u32()> stored)
 {
-    HeldField* t = new HeldField(2, parent, std::move(stored));
+    HeldField* t = new HeldField(style, parent, std::move(stored));
     t->AddFlags(WF_DARKPANEL);
-    t->SetMaxLength(6);
+    t->SetMaxLength(maxLength);
     Rect r = label->GetFrameInParent();
     t->SetFrameXYWH(r.right + 2, y, 32, t->GetFrameHeight());
     return t;
 }
 
+HeldField* HeldNumberField(Window* parent, TextBox* label, s32 y, std::function<u32()> stored)
+{
+    return HeldFieldAfter(parent, label, y, 2, 6, std::move(stored));
+}
+
 HeldField* SoundField(Window* parent, TextBox* label, s32 y, std::function<u32()> stored)
 {
-    HeldField* t = new HeldField(5, parent, std::move(stored));
-    t->AddFlags(WF_DARKPANEL);
-    t->SetMaxLength(4);
-    Rect r = label->GetFrameInParent();
-    t->SetFrameXYWH(r.right + 2, y, 32, t->GetFrameHeight());
-    return t;
+    return HeldFieldAfter(parent, label, y, 5, 4, std::move(stored));
 }
 
 CheckBox* Check(Window* parent, const char* label, s32 x, s32 y)

@@ -5,6 +5,7 @@
 #include "codex/DtexTag.h"
 #include "codex/LocalFolder.h"
 #include "codex/TagFiles.h"
+#include "tests/common/FreshProcess.h"
 
 namespace {
 
@@ -209,21 +210,18 @@ TEST_F(DtexTagTest, AReloadThatFailsKeepsThePixelsAndTextureItHad)
 
 // The run's manager is a function-local static made before the first resource registers, so
 // it is destroyed after anything made later. Exiting while it still holds resources must not
-// reach any such later static. The child process starts afresh (the threadsafe style runs
-// this test alone in a new process) and freed memory is filled, so a use after the end shows.
+// reach any such later static. The test runs alone in a new process, so that nothing of the
+// tests before it was made first, and freed memory is filled, so a use after the end shows.
 TEST_F(DtexTagTest, ExitingWhileTheManagerHoldsTexturesEndsCleanly)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    setenv("MALLOC_PERTURB_", "165", 1);
-    EXPECT_EXIT(
-        {
-            DtexTag* a = DtexManager().CreateNew(kDtexGroup, "Held", kNoTagId);
-            DtexTag* b = DtexManager().CreateNew(kDtexGroup, "Also Held", kNoTagId);
-            DtexTag* c = DtexManager().CreateNew(kDtexGroup, "Let Go", kNoTagId);
-            if (!a || !b || !c) _exit(3);
-            ResourceRelease(c);
-            exit(0);
-        },
-        ::testing::ExitedWithCode(0), "");
-    unsetenv("MALLOC_PERTURB_");
+    if (InFreshProcess()) {
+        DtexTag* a = DtexManager().CreateNew(kDtexGroup, "Held", kNoTagId);
+        DtexTag* b = DtexManager().CreateNew(kDtexGroup, "Also Held", kNoTagId);
+        DtexTag* c = DtexManager().CreateNew(kDtexGroup, "Let Go", kNoTagId);
+        if (!a || !b || !c) _exit(3);
+        ResourceRelease(c);
+        std::filesystem::remove_all(root);  // the scratch folder only: the rest stays held
+        exit(0);
+    }
+    EXPECT_EQ(RunThisTestInFreshProcess({"MALLOC_PERTURB_=165"}), 0);
 }

@@ -4,3 +4,6 @@
 // is then the same in any checkout, and the compiler cache serves a clone in a new folder.
 const char* TestSourceDir();
 const char* TestBinaryDir();
+// The program a test program of this build runs under ("" where it runs natively): a test
+// that starts a test program again goes through it.
+const char* TestEmulator();
