@@ -1,6 +1,7 @@
 // Models of 65,000 triangles: the 3D view's far-to-near order beside a bare stable sort of the
 // depths (the floor), one viewer frame beside a vertex-array draw of the same triangles (needs
-// a display, e.g. xvfb-run; the budget is 16 ms), the import beside reading the object alone,
+// a display, e.g. xvfb-run; the budget is 16 ms) and beside a frame held to the far-to-near
+// order the one-colour sheet does not need, the import beside reading the object alone,
 // and the export beside a plain write of the same bytes. Peak memory is reported as maxrss_kb.
 // The export of 2,000 same-named surfaces over 20,000 triangles: its names alone and the
 // whole object in memory.
@@ -115,7 +116,9 @@ bool OpenScreen()
     return open == 1;
 }
 
-void ViewerFrame(benchmark::State& state)
+// The viewer's frame; farToNear draws every triangle in the sorted order, as the view does
+// where the order could show (blending, depth writes that keep the last fragment).
+void ViewerFrameDrawing(benchmark::State& state, bool farToNear)
 {
     if (!OpenScreen()) {
         state.SkipWithError("no display");
@@ -123,6 +126,7 @@ void ViewerFrame(benchmark::State& state)
     }
     RenderModel* m = BigModel();
     View3D view(nullptr);
+    view.sortedOnly = farToNear;
     view.AddModel(m);
     view.SetDistance(60);
     glViewport(0, 0, 800, 600);
@@ -137,7 +141,10 @@ void ViewerFrame(benchmark::State& state)
     state.counters["budget_ms"] = 16;
     DeleteRenderModel(m);
 }
+void ViewerFrame(benchmark::State& state) { ViewerFrameDrawing(state, false); }
 BENCHMARK(ViewerFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+void ViewerFrameFarToNear(benchmark::State& state) { ViewerFrameDrawing(state, true); }
+BENCHMARK(ViewerFrameFarToNear)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void VertexArrayDrawFloor(benchmark::State& state)
 {

@@ -14,10 +14,12 @@ struct DepthKey {
 
 }  // namespace
 
-void BuildDepthList(DepthList* list, RenderModel* const* models, u32 modelCount, DynArray<RenderTriangle*>* scratch)
+void BuildDepthList(DepthList* list, RenderModel* const* models, u32 modelCount, DynArray<RenderTriangle*>* scratch,
+                    DynArray<u32>* arrival)
 {
     list->head = list->tail = nullptr;
     list->count = 0;
+    if (arrival) arrival->ResizeRaw(0);
     u64 total = 0;
     for (u32 m = 0; m < modelCount; ++m)
         if (models[m]) total += models[m]->triangles.count;
@@ -38,6 +40,10 @@ void BuildDepthList(DepthList* list, RenderModel* const* models, u32 modelCount,
         }
     }
     std::stable_sort(keys, keys + n, [](const DepthKey& a, const DepthKey& b) { return a.depth > b.depth; });
+    if (arrival) {
+        arrival->ResizeRaw(n);
+        for (u32 k = 0; k < n; ++k) arrival->data[k] = keys[k].at;
+    }
     RenderTriangle* prev = nullptr;
     for (u32 k = 0; k < n; ++k) {
         RenderTriangle* t = triangles[keys[k].at];

@@ -14,5 +14,7 @@ struct DepthList {
 // depth first, and triangles of equal depth in the order they arrive, as inserting each one
 // after every triangle at least as deep would give, in O(n log n). A depth that is not a
 // number counts as the nearest. scratch is working storage the caller may keep between
-// frames.
-void BuildDepthList(DepthList* list, RenderModel* const* models, u32 modelCount, DynArray<RenderTriangle*>* scratch);
+// frames. arrival, when given, receives for each listed triangle in list order its place in
+// the order the triangles arrive (model by model, each model's triangles in order).
+void BuildDepthList(DepthList* list, RenderModel* const* models, u32 modelCount, DynArray<RenderTriangle*>* scratch,
+                    DynArray<u32>* arrival = nullptr);

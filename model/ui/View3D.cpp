@@ -52,6 +52,8 @@ View3D::View3D(Window* ownerWindow)
     positions = {};
     texCoords = {};
     colors = {};
+    modelPositions = {};
+    arrival = {};
 }
 
 View3D::~View3D()
@@ -62,6 +64,8 @@ View3D::~View3D()
     positions.Free();
     texCoords.Free();
     colors.Free();
+    modelPositions.Free();
+    arrival.Free();
 }
 
 void View3D::SetDistance(float d)
@@ -319,25 +323,29 @@ bool View3D::NoteShapes()
 
 void View3D::BuildDrawList()
 {
-    BuildDepthList(&depthList, models.data, models.count, &sortScratch);
+    BuildDepthList(&depthList, models.data, models.count, &sortScratch, &arrival);
     // One vertex array in draw order, drawn in runs that share a texture.
     positions.ResizeRaw(depthList.count * 9);
     texCoords.ResizeRaw(depthList.count * 6);
     colors.ResizeRaw(depthList.count * 3);
-    u32 n = 0;
+    u32 n = 0, listed = 0;
     runs.clear();
-    for (RenderTriangle* t = depthList.head; t; t = t->sortNext) {
+    drawnArrival.clear();
+    drawnRun.clear();
+    for (RenderTriangle* t = depthList.head; t; t = t->sortNext, ++listed) {
         RenderModel* model = t->model;
         u32 texture = 0;
         if (t->material >= 0 && u32(t->material) < model->materials.count)
             texture = MaterialTexture(model, u32(t->material));
-        if (runs.empty() || runs.back().texture != texture) runs.push_back(Run{n, texture, t->color, true});
+        if (runs.empty() || runs.back().texture != texture) runs.push_back(Run{n, texture, t->color, true, false});
         const u32 count = model->vertices.count;
         bool inside = true;
         for (const RenderCorner& c : t->corner) inside = inside && c.vertex >= 0 && u32(c.vertex) < count;
         if (!inside) continue;
         Run& run = runs.back();
         run.oneColor = run.oneColor && run.color == t->color;
+        drawnArrival.push_back(arrival.data[listed]);
+        drawnRun.push_back(u32(runs.size() - 1));
         for (const RenderCorner& c : t->corner) {
             texCoords.data[n * 2] = c.u;
             texCoords.data[n * 2 + 1] = c.v;
@@ -349,7 +357,62 @@ void View3D::BuildDrawList()
     drawnVertices = n;
     listBuilt = true;
     listStale = false;
+    BuildModelOrder();
 }
+
+void View3D::BuildModelOrder()
+{
+    bool any = false;
+    for (Run& run : runs) {
+        run.modelOrder = run.texture == 0 && run.oneColor && (run.color >> 24) == 255;
+        any = any || run.modelOrder;
+    }
+    if (!any) return;
+    // A counting pass: each model-order run's triangles noted at their places in the models'
+    // order, then copied out in that order behind their run's start.
+    byArrival.assign(arrival.count, ~0u);
+    for (u32 k = 0; k < drawnArrival.size(); ++k)
+        if (runs[drawnRun[k]].modelOrder) byArrival[drawnArrival[k]] = k;
+    std::vector<u32> next(runs.size());
+    for (size_t r = 0; r < runs.size(); ++r) next[r] = runs[r].first;
+    modelPositions.ResizeRaw(drawnVertices * 3);
+    for (u32 k : byArrival) {
+        if (k == ~0u) continue;
+        u32& at = next[drawnRun[k]];
+        memcpy(&modelPositions.data[at * 3], &positions.data[k * 9], 9 * sizeof(float));
+        at += 3;
+    }
+}
+
+namespace {
+
+// Whether drawing triangles of one colour, opaque (alpha 1 under the view's blending, so each
+// fragment's colour replaces what is there), in another order can change any pixel or depth.
+// With every fragment the same colour, a pixel ends in that colour exactly when some fragment
+// passes the depth test against its stored depth, and a test of LESS, LEQUAL, GREATER or
+// GEQUAL leaves the extreme depth whichever arrives first; EQUAL and NEVER write nothing new.
+// ALWAYS and NOTEQUAL with depth writes leave the last fragment's depth. The colour is the
+// same for every fragment only without lighting, fog, a generated texture coordinate (the
+// texture coordinate is then one constant, so any texture enabled gives one texel) and
+// coverage-smoothed edges; stencil updates and logic operations count the fragments, so they
+// keep the order too.
+bool OrderInvisibleForOneOpaqueColor()
+{
+    const GLenum colorChanging[] = {GL_LIGHTING,        GL_FOG,          GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T,
+                                    GL_TEXTURE_GEN_R,   GL_TEXTURE_GEN_Q, GL_POLYGON_SMOOTH, GL_LINE_SMOOTH,
+                                    GL_POINT_SMOOTH,    GL_STENCIL_TEST, GL_COLOR_LOGIC_OP, GL_INDEX_LOGIC_OP};
+    for (GLenum cap : colorChanging)
+        if (glIsEnabled(cap)) return false;
+    if (!glIsEnabled(GL_DEPTH_TEST)) return true;
+    GLboolean writes = GL_TRUE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &writes);
+    if (!writes) return true;
+    GLint func = GL_LESS;
+    glGetIntegerv(GL_DEPTH_FUNC, &func);
+    return func != GL_ALWAYS && func != GL_NOTEQUAL;
+}
+
+}  // namespace
 
 void View3D::Draw()
 {
@@ -360,13 +423,18 @@ void View3D::Draw()
     const u32 n = drawnVertices;
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    bool anyModelOrder = false;
+    for (const Run& run : runs) anyModelOrder = anyModelOrder || run.modelOrder;
+    const bool modelOrderAllowed = n && anyModelOrder && !sortedOnly && OrderInvisibleForOneOpaqueColor();
+    modelOrderRuns = 0;
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    const float* vertexArray = positions.data;
     if (n) {
         glEnableClientState(GL_VERTEX_ARRAY);
         // Separate arrays: the driver copies only those a run enables.
         glTexCoordPointer(2, GL_FLOAT, 0, texCoords.data);
         glColorPointer(4, GL_UNSIGNED_BYTE, 0, colors.data);
-        glVertexPointer(3, GL_FLOAT, 0, positions.data);
+        glVertexPointer(3, GL_FLOAT, 0, vertexArray);
     }
     // A run without a texture needs no texture coordinates, and a run of one colour takes it
     // as the current colour: the same pixels with fewer values sent per vertex.
@@ -389,6 +457,10 @@ void View3D::Draw()
         } else {
             glEnableClientState(GL_COLOR_ARRAY);
         }
+        const bool modelOrder = modelOrderAllowed && run.modelOrder;
+        modelOrderRuns += modelOrder;
+        const float* wanted = modelOrder ? modelPositions.data : positions.data;
+        if (wanted != vertexArray) glVertexPointer(3, GL_FLOAT, 0, vertexArray = wanted);
         glDrawArrays(GL_TRIANGLES, GLint(run.first), GLsizei(end - run.first));
     }
     glPopClientAttrib();

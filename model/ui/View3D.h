@@ -1,6 +1,9 @@
 #pragma once
 // The small 3D model view: an orbit camera around a target point and a list of render models
-// whose triangles it draws from far to near with alpha blending.
+// whose triangles it draws from far to near with alpha blending. A stretch of that order in
+// one opaque colour without a texture is drawn in the models' own order instead whenever the
+// OpenGL state makes the order of its triangles unable to change a pixel or a depth: the same
+// picture, and far cheaper to rasterise than thin triangles scattered by depth.
 //
 // A drag computes the current camera values from the base values it started with;
 // CommitDrag makes the current values the new base.
@@ -52,6 +55,11 @@ public:
     void SetupProjection();
     void Draw();
 
+    // Draws every stretch far to near even where the order cannot show (to compare the two).
+    bool sortedOnly = false;
+    // Stretches the last Draw drew in the models' order.
+    u32 modelOrderRuns = 0;
+
     // Camera space, computed each frame.
     float eyeOffset[3];
     float up[3];
@@ -86,6 +94,8 @@ private:
         u32 first, texture;
         u32 color;
         bool oneColor;
+        // Untextured in one opaque colour: its triangles are also kept in the models' order.
+        bool modelOrder;
     };
     // What the projection and the draw list were made from: each model's arrays, and per
     // triangle what orders and draws it, per vertex its position and projection.
@@ -109,12 +119,20 @@ private:
     bool NoteShapes();
     // Orders the triangles far to near into the depth list and fills the vertex array and runs.
     void BuildDrawList();
+    // Copies the triangles of the model-order runs into modelPositions in the models' order.
+    void BuildModelOrder();
 
     DynArray<RenderTriangle*> sortScratch;
     // The vertex arrays in draw order: three floats, two floats and RGBA bytes per corner.
     DynArray<float> positions;
     DynArray<float> texCoords;
     DynArray<u32> colors;
+    // The positions again with each model-order run's triangles in the models' order (the
+    // other runs' places are left unused), and for the draw list its triangles' places in the
+    // models' order.
+    DynArray<float> modelPositions;
+    DynArray<u32> arrival;
+    std::vector<u32> drawnArrival, drawnRun, byArrival;
     std::vector<Run> runs;
     u32 drawnVertices = 0;
     bool listBuilt = false;

@@ -48,11 +48,19 @@ TEST(DepthList, FarToNearWithTiesInArrivalOrderAcrossModels)
         const std::vector<RenderModel*>& models = sets[s];
         std::vector<const RenderTriangle*> expected = InsertionOrder(models);
         DepthList list = {};
-        BuildDepthList(&list, models.data(), u32(models.size()), &scratch);
+        DynArray<u32> arrival = {};
+        BuildDepthList(&list, models.data(), u32(models.size()), &scratch, &arrival);
         ASSERT_EQ(expected.size(), list.count);
         std::vector<const RenderTriangle*> forward;
         for (const RenderTriangle* t = list.head; t; t = t->sortNext) forward.push_back(t);
         EXPECT_EQ(expected, forward);
+        // Each listed triangle's place among all the models' triangles in turn.
+        std::vector<const RenderTriangle*> arrived;
+        for (RenderModel* m : models)
+            for (const RenderTriangle& t : m->triangles) arrived.push_back(&t);
+        ASSERT_EQ(expected.size(), arrival.count);
+        for (size_t k = 0; k < expected.size(); ++k) EXPECT_EQ(expected[k], arrived[arrival.data[k]]);
+        arrival.Free();
         std::vector<const RenderTriangle*> backward;
         for (const RenderTriangle* t = list.tail; t; t = t->sortPrev) backward.insert(backward.begin(), t);
         EXPECT_EQ(expected, backward);
