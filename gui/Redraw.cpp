@@ -230,6 +230,14 @@ int WindowSystem::RenderFrame()
     return drawn;
 }
 
+// The clip limited to the screen, so that the scissor arithmetic cannot overflow.
+static Rect LimitToScreen(const Rect& r)
+{
+    auto limit = [](s32 v, s32 high) { return v < 0 ? 0 : v > high ? high : v; };
+    const s32 sh = g_ws.screenHeight;
+    return Rect{limit(r.left, g_ws.screenWidth), limit(r.top, sh), limit(r.right, g_ws.screenWidth), limit(r.bottom, sh)};
+}
+
 void Window::BeginDraw(int contentOnly, int threeD)
 {
     if (!g_ws.useGL) return;
@@ -250,8 +258,7 @@ void Window::BeginDraw(int contentOnly, int threeD)
     Rect sc = overview ? d : visibleClip;
     // The clip may be unbounded or an empty one at the extremes: limit it to the screen so
     // that the scissor arithmetic below cannot overflow.
-    auto limit = [](s32 v, s32 high) { return v < 0 ? 0 : v > high ? high : v; };
-    sc = Rect{limit(sc.left, g_ws.screenWidth), limit(sc.top, sh), limit(sc.right, g_ws.screenWidth), limit(sc.bottom, sh)};
+    sc = LimitToScreen(sc);
     s32 sw = sc.Width() > 0 ? sc.Width() : 0, shh = sc.Height() > 0 ? sc.Height() : 0;
     glEnable(GL_SCISSOR_TEST);
     glScissor(sc.left, sh - sc.bottom, sw, shh);
@@ -283,11 +290,54 @@ void Window::EndDraw()
     glPopMatrix();
 }
 
+bool Window::ClearsVisibleFrame() const { return false; }
+
+// Adds the scissor of every window below w that the drawing pass after w's background will
+// clear whole with its content: drawn (shown under every ancestor, uncovered, not collapsed,
+// its content overlapping its visible part) and answering ClearsVisibleFrame. Answers false
+// when a window below w copies its picture in this pass (it may read what lies under one).
+static bool CollectClearedClips(const Window* w, RectList* out)
+{
+    for (const Window* c = w->firstChild; c; c = c->nextSibling) {
+        if (c->clipboardRequest) return false;
+        if (!c->IsVisible() || c->state == WS_COLLAPSED) continue;
+        if ((c->stateBits & WSB_UNCOVERED) && RectsOverlap(c->visibleClip, c->content) && c->ClearsVisibleFrame())
+            out->Add(LimitToScreen(c->visibleClip));
+        if (!CollectClearedClips(c, out)) return false;
+    }
+    return true;
+}
+
 void Window::DrawBackground()
 {
     if (!(flags & (WF_PANEL | WF_DARKPANEL))) return;
     BeginDraw(0, 0);
-    if (g_ws.painter.drawBackground) g_ws.painter.drawBackground(GetFrameBounds(), (flags & WF_PANEL) ? 0 : 1);
+    const Rect bounds = GetFrameBounds();
+    const int dark = (flags & WF_PANEL) ? 0 : 1;
+    // A layer's background is drawn first of all and takes the whole dirty rectangle: where
+    // a window in it clears its part again, it is left out (the same pixels, fewer filled).
+    RectList cleared = {};
+    if (g_ws.painter.drawBackground && g_ws.useGL && parent == g_ws.root && !(g_ws.sysFlags & SYS_OVERVIEW) &&
+        !frame.IsEmpty() && !clipboardRequest && !CollectClearedClips(this, &cleared))
+        cleared.Clear();
+    if (!cleared.count) {
+        if (g_ws.painter.drawBackground) g_ws.painter.drawBackground(bounds, dark);
+    } else {
+        const Rect sc = LimitToScreen(visibleClip);
+        RectList pieces = {};
+        pieces.Add(sc);
+        Rect overlap = {};
+        for (RectNode* n = cleared.first; n; n = n->next) pieces.SubtractAll(&overlap, n->rect, 1);
+        const s32 sh = g_ws.screenHeight;
+        for (RectNode* n = pieces.first; n; n = n->next) {
+            const Rect& p = n->rect;
+            glScissor(p.left, sh - p.bottom, p.Width(), p.Height());
+            g_ws.painter.drawBackground(bounds, dark);
+        }
+        glScissor(sc.left, sh - sc.bottom, sc.Width(), sc.Height());
+        pieces.Clear();
+        cleared.Clear();
+    }
     EndDraw();
 }
 

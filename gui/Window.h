@@ -161,6 +161,10 @@ public:
     virtual void DrawContent();
     virtual void DrawFrame();
     virtual void DrawBackground();
+    // Whether DrawContent, each time the redraw calls it, first clears all of the window's
+    // visible part (the scissor its BeginDraw sets) to a colour: the background of the layer
+    // it lies in is then not drawn where it would only be cleared away. Default: no.
+    virtual bool ClearsVisibleFrame() const;
     virtual int KeyEvent(Event* event);
     virtual void CharEvent(Event* event);
     virtual void MouseButton(Event* event);

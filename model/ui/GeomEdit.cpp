@@ -54,6 +54,11 @@ void GeomEdit::Resized()
     TagEdit::Resized();
 }
 
+bool GeomEdit::ClearsVisibleFrame() const
+{
+    return view && model && WindowSystem::IsGLEnabled() && !content.IsEmpty();
+}
+
 void GeomEdit::DrawContent()
 {
     if (!view || !model) return;

@@ -20,6 +20,8 @@ public:
     // The model in 3D, then "Triangles: %d\nVertices: %d\nMaterials: %d\n" over it.
     void DrawContent() override;
     void DrawBackground() override {}
+    // With a model, DrawContent clears the view's whole visible part first.
+    bool ClearsVisibleFrame() const override;
     // Right press: the context menu. Other presses capture the mouse without changing the
     // view (the buttons drag it).
     void MouseButton(Event* event) override;

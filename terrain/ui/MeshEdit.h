@@ -63,6 +63,8 @@ public:
     // The terrain, the brush outline and the overlay (MeshEditView.cpp).
     void DrawContent() override;
     void DrawBackground() override {}
+    // DrawContent clears the view's whole visible part first.
+    bool ClearsVisibleFrame() const override;
     // The switches; swallowed while a stroke is active. Ctrl+S goes on to TagEdit.
     int KeyEvent(Event* event) override;
     // Right: the tool menu (refused during a stroke). Others: a press captures the mouse in

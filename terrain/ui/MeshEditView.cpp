@@ -122,6 +122,8 @@ void MeshEdit::DrawBrushOutline()
     glEnable(GL_DEPTH_TEST);
 }
 
+bool MeshEdit::ClearsVisibleFrame() const { return WindowSystem::IsGLEnabled() && !content.IsEmpty(); }
+
 void MeshEdit::DrawContent()
 {
     if (!WindowSystem::IsGLEnabled()) return;

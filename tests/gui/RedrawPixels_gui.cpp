@@ -62,6 +62,29 @@ public:
     u32 colour;
 };
 
+// A window whose content clears all of its visible part (the scissor) to one colour and then
+// paints a square, saying so through ClearsVisibleFrame when it claims to; one that claims it
+// but clears nothing (honest false) shows where the layer's background was left out.
+class Clearing : public Window {
+public:
+    Clearing(u32 f, Window* p, bool claimsClear, bool clears = true) noexcept
+        : Window(f, p), claims(claimsClear), clearsContent(clears)
+    {
+    }
+    bool ClearsVisibleFrame() const override { return claims; }
+    void DrawContent() override
+    {
+        BeginDraw(1, 0);
+        if (clearsContent) {
+            glClearColor(0.0f, 0.25f, 0.5f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+        Fill(Rect{6, 6, 30, 30}, 0xFFFFFFFF);
+        EndDraw();
+    }
+    bool claims, clearsContent;
+};
+
 std::vector<u8> ReadScreen() { return pixeltest::ReadBackBuffer(kW, kH); }
 
 int Differences(const std::vector<u8>& a, const std::vector<u8>& b, int* firstX, int* firstY)
@@ -199,6 +222,70 @@ u32 PixelAt(int x, int y)
 {
     pixeltest::Px p = pixeltest::ReadPixel(x, y, kH);
     return u32(p.r) | u32(p.g) << 8 | u32(p.b) << 16;
+}
+
+// The back buffer in magenta, then a full redraw.
+std::vector<u8> RedrawOverMagenta()
+{
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(1, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    WindowSystem::InvalidateAll();
+    WindowSystem::RenderFrame();
+    return ReadScreen();
+}
+
+// The layer's background is left out under windows that clear their visible part: the same
+// screen as drawing it everywhere, with such windows overlapping, half off the screen, as a
+// child, partly covered and in front of a translucent window, and through dirty rectangles.
+TEST_F(RedrawPixels, TheBackgroundLeftOutUnderWindowsThatClearTheirPartChangesNoPixel)
+{
+    const u32 flat = WF_VISIBLE | WF_PANEL;
+    Swatch* glass = new Swatch(WF_VISIBLE, nullptr, 0x80E02020);
+    glass->SetFrameXYWH(150, 40, 120, 120);
+    Clearing* clearing[4] = {};
+    for (int claims = 1; claims >= 0; --claims) {
+        SCOPED_TRACE(claims ? "left out" : "drawn everywhere");
+        // Without a background of its own: under its frame lies only what it cleared.
+        clearing[0] = new Clearing(WF_VISIBLE | WF_TITLEBAR | WF_THICKFRAME | WF_SHADOW, nullptr, claims != 0);
+        clearing[0]->SetFrameXYWH(40, 30, 200, 150);
+        clearing[1] = new Clearing(flat, nullptr, claims != 0);
+        clearing[1]->SetFrameXYWH(400, 250, 160, 160);  // half off the screen
+        Swatch* parent = new Swatch(flat, nullptr, 0xFF20C040);
+        parent->SetFrameXYWH(20, 200, 180, 140);
+        clearing[2] = new Clearing(flat, parent, claims != 0);
+        clearing[2]->SetFrameXYWH(30, 20, 100, 80);
+        clearing[3] = new Clearing(WF_VISIBLE, nullptr, claims != 0);
+        clearing[3]->SetFrameXYWH(220, 120, 120, 120);
+        clearing[3]->BringToFront();
+        glass->BringToFront();  // over the last one
+        Swatch* cover = new Swatch(flat, nullptr, 0xFFE0E020);
+        cover->SetFrameXYWH(100, 60, 60, 60);  // over the first
+        static std::vector<u8> everywhere;
+        const std::vector<u8> whole = RedrawOverMagenta();
+        if (!claims) {
+            int x = 0, y = 0;
+            EXPECT_EQ(0, Differences(everywhere, whole, &x, &y)) << "first difference at " << x << "," << y;
+        }
+        everywhere = whole;
+        clearing[0]->MoveTo(60, 50);
+        CheckStep("a move through dirty rectangles");
+        clearing[0]->MoveTo(40, 30);
+        CheckStep("back");
+        for (Clearing* c : clearing) c->Close();
+        parent->Close();
+        cover->Close();
+        CheckStep("closed");
+    }
+    // Honest claims are needed: one that claims but clears nothing (and has no background of
+    // its own) shows the magenta that the background left out did not paint over.
+    Clearing* liar = new Clearing(WF_VISIBLE, nullptr, true, false);
+    liar->SetFrameXYWH(300, 20, 100, 100);
+    RedrawOverMagenta();
+    EXPECT_EQ(0xFF00FFu, PixelAt(350, 100));
+    liar->claims = false;
+    RedrawOverMagenta();
+    EXPECT_EQ(0x404040u, PixelAt(350, 100));
 }
 
 TEST_F(RedrawPixels, ADimmingModalWindowDarkensOnlyWhatLiesBehindIt)
