@@ -171,6 +171,10 @@ void DrawTexturedLayer(MeshEdit& e, const MeshChunk& chunk, s32 x0, s32 z0, s32 
     if (!chunk.texture) e.MakeChunkTexture(chunk.index);
     glBindTexture(GL_TEXTURE_2D, chunk.texture);
     if (!DetailedDrawing(e)) {
+        // The colour map has no alpha, so every fragment is opaque and the layer's blending
+        // would give back the fragment's own colour: the same pixels without reading the
+        // screen (the layer's end restores the blending).
+        glDisable(GL_BLEND);
         e.batches.DrawColorOnly(e, chunk, x0, z0, x1, z1);
         return;
     }
