@@ -38,7 +38,7 @@
 
 namespace {
 
-u32 gSwapBehaviour = 1;
+u32 gSwapBehaviour;  // 0 until the first present
 Font* gFont;
 Skin* gSkin;
 
@@ -102,36 +102,43 @@ void GetStartWindowSize(int* width, int* height)
     }
 }
 
-u32 DetectSwapBehaviour()
+namespace {
+
+// Whether the swap just made left the back buffer as it was: the whole image is compared, as
+// a buffer never drawn may hold anything, a few pixels of it even the image itself.
+bool SwapKeepsBackBuffer()
 {
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_SCISSOR_TEST);
-    glDrawBuffer(GL_BACK);
-    glReadBuffer(GL_BACK);
-    u32 now = u32(time(nullptr));
-    glViewport(0, 0, 1, 1);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, 1, 0, 1, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    u8 reference[4] = {0, 0, 0, 0};
-    for (u32 n = 1; n <= 3; ++n) {
-        glColor4ub(u8(now), u8(now >> 8), u8(now >> 16), 255);
-        glBegin(GL_QUADS);
-        glVertex2f(0, 0);
-        glVertex2f(1, 0);
-        glVertex2f(1, 1);
-        glVertex2f(0, 1);
-        glEnd();
-        if (n == 1) glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, reference);
+    int w = 0, h = 0;
+    OsGetWindowSize(&w, &h);
+    if (w <= 0 || h <= 0) {
         OsSwapBuffers();
-        u8 after[4] = {0, 0, 0, 0};
-        glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, after);
-        if (!memcmp(after, reference, 4)) return n;
+        return false;
     }
-    return 3;
+    const size_t bytes = size_t(w) * size_t(h) * 4;
+    u8* before = static_cast<u8*>(malloc(bytes * 2));
+    if (!before) {
+        OsSwapBuffers();
+        return false;
+    }
+    u8* after = before + bytes;
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, before);
+    OsSwapBuffers();
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, after);
+    glPopClientAttrib();
+    const bool kept = !memcmp(before, after, bytes);
+    free(before);
+    return kept;
 }
+
+}  // namespace
+
+u32 SwapBehaviour() { return gSwapBehaviour; }
+
+void ResetSwapBehaviour() { gSwapBehaviour = 0; }
 
 void CopyFrontToBackBuffer()
 {
@@ -171,7 +178,10 @@ void CopyFrontToBackBuffer()
 
 void SwapAndKeepBackBuffer()
 {
-    OsSwapBuffers();
+    if (!gSwapBehaviour)
+        gSwapBehaviour = SwapKeepsBackBuffer() ? 1 : 2;
+    else
+        OsSwapBuffers();
     if (gSwapBehaviour >= 2) CopyFrontToBackBuffer();
 }
 
@@ -269,7 +279,7 @@ int TavikMain(int, char**)
     if (OsGetWorkArea(&areaX, &areaY, &areaWidth, &areaHeight) && !(width < areaWidth && height < areaHeight))
         OsMaximizeWindow();
 
-    gSwapBehaviour = DetectSwapBehaviour();
+    ResetSwapBehaviour();
     glEnable(GL_DEPTH_TEST);
     glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
     glEnable(GL_BLEND);

@@ -15,10 +15,16 @@ void ShowStartSplash();
 // The window size from "OsWindowSizeX"/"OsWindowSizeY" when both exist (each raised to at
 // least 640 x 480 and capped at 16384), else 1024 x 768.
 void GetStartWindowSize(int* width, int* height);
-// Whether a buffer swap keeps the back buffer (1), or how many swaps an image takes to come
-// back (2, 3: the front buffer is copied back after each swap).
-u32 DetectSwapBehaviour();
+// Presents the back buffer and leaves it holding the image presented, as the dirty-rectangle
+// drawing needs. The first call learns whether a swap keeps the back buffer: it compares the
+// back buffer read before and after that swap, so no test image is ever shown. When the swap
+// does not keep it, the front buffer is copied back after each swap.
 void SwapAndKeepBackBuffer();
+// What the first present learned: 0 before it, 1 when a swap keeps the back buffer, 2 when
+// the front buffer is copied back.
+u32 SwapBehaviour();
+// Forgets what the first present learned (a new window and context).
+void ResetSwapBehaviour();
 // Copies the whole front buffer into the back buffer whatever drawing state is on (the state
 // is restored), then reads from the back buffer and leaves scissoring on.
 void CopyFrontToBackBuffer();

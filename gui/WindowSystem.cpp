@@ -712,7 +712,10 @@ void WindowSystem::OnWindowResize(int width, int height)
     e.data[0] = u32(width);
     e.data[1] = u32(height);
     if (!Window::SendEvent(g_ws.root, &e)) Window::WalkPreOrder(g_ws.root->firstChild, SendResize, &e);
-    if (g_ws.sysFlags & SYS_STEP_ON_RESIZE) {
+    // Before the system runs (the size first learned at start-up) nothing is on screen to keep
+    // up with: the first step draws everything, and a frame presented here would be an empty
+    // one before it.
+    if ((g_ws.sysFlags & SYS_STEP_ON_RESIZE) && g_ws.running) {
         // This runs inside the OS layer's event polling, which must not be entered again:
         // draw and present here instead of running a whole step.
         if (RenderFrame()) {

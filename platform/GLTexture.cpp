@@ -115,8 +115,9 @@ void InitGL()
 {
     glClearColor(0, 0, 0, 0);
     glClearDepth(1.0);
+    // Cleared only: presenting this empty image would put one more frame (a whole-window copy
+    // in a software driver) before the first real one.
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    OsSwapBuffers();
     GLMultiTexCoord2f = reinterpret_cast<GLMultiTexCoord2fFun>(OsGetProcAddress("glMultiTexCoord2f"));
     GLActiveTexture = reinterpret_cast<GLActiveTextureFun>(OsGetProcAddress("glActiveTexture"));
     GLClientActiveTexture =

@@ -467,6 +467,26 @@ TEST_F(WindowEvents, AResizeDuringPollingRedrawsWithoutPollingAgain)
     EXPECT_FALSE(WindowSystem::IsFullRedrawPending());  // drawn inside the callback
 }
 
+int g_presents;
+void CountPresent() { ++g_presents; }
+
+TEST_F(WindowEvents, AResizeBeforeTheSystemRunsPresentsNothingAndLeavesTheWholeScreenToTheFirstStep)
+{
+    g_presents = 0;
+    WindowSystem::SetPresentHook(CountPresent);
+    WindowSystem::SetRunning(0);
+    WindowSystem::OnWindowResize(900, 700);
+    EXPECT_EQ(g_presents, 0);
+    EXPECT_EQ(WindowSystem::GetScreenSize().width, 900);
+    EXPECT_TRUE(WindowSystem::IsFullRedrawPending());
+
+    WindowSystem::SetRunning(1);
+    WindowSystem::OnWindowResize(1000, 700);
+    EXPECT_EQ(g_presents, 1);
+    EXPECT_FALSE(WindowSystem::IsFullRedrawPending());
+    WindowSystem::SetPresentHook(nullptr);
+}
+
 class ResizeListener : public Probe {
 public:
     ResizeListener(Window* p, const char* name, int take) noexcept : Probe(WF_VISIBLE, p, name), take(take) {}
