@@ -1,10 +1,10 @@
 #include "foundation/TiffFile.h"
 
 #include <sys/stat.h>
-#include <tiffio.h>
-
 #include <cstdlib>
 #include <cstring>
+
+#include "foundation/TiffModule.h"
 
 namespace {
 
@@ -64,19 +64,19 @@ int TiffQuiet(TIFF*, void*, const char*, const char*, va_list)
     return 1;  // handled: nothing is printed
 }
 
-TIFF* OpenTiff(FILE* f, const char* mode)
+TIFF* OpenTiff(const TiffModuleApi* api, FILE* f, const char* mode)
 {
-    TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
+    TIFFOpenOptions* opts = api->openOptionsAlloc();
     if (!opts) return nullptr;
-    TIFFOpenOptionsSetMaxSingleMemAlloc(opts, kMaxTiffAlloc);
-    TIFFOpenOptionsSetErrorHandlerExtR(opts, TiffQuiet, nullptr);
-    TIFFOpenOptionsSetWarningHandlerExtR(opts, TiffQuiet, nullptr);
+    api->openOptionsSetMaxSingleMemAlloc(opts, kMaxTiffAlloc);
+    api->openOptionsSetErrorHandler(opts, TiffQuiet, nullptr);
+    api->openOptionsSetWarningHandler(opts, TiffQuiet, nullptr);
     // "m": no memory mapping; the stream procedures serve every read.
     char m[8];
     snprintf(m, sizeof(m), "%sm", mode);
-    TIFF* tif = TIFFClientOpenExt("", m, f, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize, TiffMap, TiffUnmap,
+    TIFF* tif = api->clientOpenExt("", m, f, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize, TiffMap, TiffUnmap,
                                   opts);
-    TIFFOpenOptionsFree(opts);
+    api->openOptionsFree(opts);
     return tif;
 }
 
@@ -87,21 +87,23 @@ u32 ReadTiff(FileRecord& record, bool pixels)
     record.kind = kFileKindImage;
     record.format = kFileFormatTiff;
     if (fseeko(f, 0, SEEK_SET) != 0) return 0;
-    TIFF* tif = OpenTiff(f, "r");
+    const TiffModuleApi* api = GetTiffModule();
+    if (!api) return 0;
+    TIFF* tif = OpenTiff(api, f, "r");
     if (!tif) return 0;
     u32 result = 0;
     Image& img = record.image;
     u8* row = nullptr;
     do {
         uint16_t bits = 8;
-        if (TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &bits) && bits != 8) break;
+        if (api->getField(tif, TIFFTAG_BITSPERSAMPLE, &bits) && bits != 8) break;
         uint32_t w = 0, h = 0;
         uint16_t samples = 1, photometric = 0, planar = PLANARCONFIG_CONTIG;
-        if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h)) break;
-        TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
-        TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
-        if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric)) break;
-        if (TIFFIsTiled(tif) || (planar != PLANARCONFIG_CONTIG && samples > 1)) break;
+        if (!api->getField(tif, TIFFTAG_IMAGEWIDTH, &w) || !api->getField(tif, TIFFTAG_IMAGELENGTH, &h)) break;
+        api->getFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+        api->getFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+        if (!api->getField(tif, TIFFTAG_PHOTOMETRIC, &photometric)) break;
+        if (api->isTiled(tif) || (planar != PLANARCONFIG_CONTIG && samples > 1)) break;
         u32 format = 0;
         if (photometric == PHOTOMETRIC_MINISBLACK && samples == 1) format = kImageAlpha;
         else if (photometric == PHOTOMETRIC_RGB && samples == 3) format = kImageRgb;
@@ -113,9 +115,9 @@ u32 ReadTiff(FileRecord& record, bool pixels)
         u64 lineBytes = u64(w) * samples;
         // The row buffer is exactly one decoded scanline; any layout whose scanline is not
         // width x samples bytes would overrun it.
-        if (u64(TIFFScanlineSize64(tif)) != lineBytes) break;
+        if (u64(api->scanlineSize64(tif)) != lineBytes) break;
         uint16_t *mr = nullptr, *mg = nullptr, *mb = nullptr;
-        if (format == kImageIndexed && !TIFFGetField(tif, TIFFTAG_COLORMAP, &mr, &mg, &mb)) break;
+        if (format == kImageIndexed && !api->getField(tif, TIFFTAG_COLORMAP, &mr, &mg, &mb)) break;
         record.SetImageShape(w, h, format);
         if (!pixels) {
             result = 1;
@@ -132,13 +134,13 @@ u32 ReadTiff(FileRecord& record, bool pixels)
         if (!row) break;
         u32 y = 0;
         for (; y < h; ++y) {
-            if (TIFFReadScanline(tif, row, y, 0) < 0) break;
+            if (api->readScanline(tif, row, y, 0) < 0) break;
             memcpy(img.pixels + y * lineBytes, row, size_t(lineBytes));
         }
         result = y == h;
     } while (false);
     free(row);
-    TIFFClose(tif);
+    api->close(tif);
     return result;
 }
 
@@ -167,28 +169,30 @@ u32 WriteTiff(FileRecord& record)
     case kImageRgba: photometric = PHOTOMETRIC_RGB, samples = 4; break;
     default: return 0;
     }
-    TIFF* tif = OpenTiff(f, "w");
+    const TiffModuleApi* api = GetTiffModule();
+    if (!api) return 0;
+    TIFF* tif = OpenTiff(api, f, "w");
     if (!tif) return 0;
     u32 ok = 1;
-    ok &= TIFFSetField(tif, TIFFTAG_IMAGEDEPTH, 1) == 1;
-    ok &= TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(img.width)) == 1;
-    ok &= TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(img.height)) == 1;
-    ok &= TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_DEFLATE) == 1;
-    ok &= TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) == 1;
-    ok &= TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8) == 1;
-    ok &= TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples) == 1;
-    ok &= TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric) == 1;
+    ok &= api->setField(tif, TIFFTAG_IMAGEDEPTH, 1) == 1;
+    ok &= api->setField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(img.width)) == 1;
+    ok &= api->setField(tif, TIFFTAG_IMAGELENGTH, uint32_t(img.height)) == 1;
+    ok &= api->setField(tif, TIFFTAG_COMPRESSION, COMPRESSION_DEFLATE) == 1;
+    ok &= api->setField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) == 1;
+    ok &= api->setField(tif, TIFFTAG_BITSPERSAMPLE, 8) == 1;
+    ok &= api->setField(tif, TIFFTAG_SAMPLESPERPIXEL, samples) == 1;
+    ok &= api->setField(tif, TIFFTAG_PHOTOMETRIC, photometric) == 1;
     // Strips of about 1 MiB: small enough to be read back piecewise, large enough that the
     // deflate stream of each finds its repeats (smaller strips make a larger file).
     const u64 rowBytes = u64(img.width) * samples;
     const u64 rows = rowBytes >= (1u << 20) ? 1 : (1u << 20) / rowBytes;
-    ok &= TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(rows < img.height ? rows : img.height)) == 1;
+    ok &= api->setField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(rows < img.height ? rows : img.height)) == 1;
     // Colour and grey values change smoothly: stored as differences from the left neighbour
     // they deflate to about half. Palette indices have no such order.
-    if (img.format != kImageIndexed) ok &= TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL) == 1;
+    if (img.format != kImageIndexed) ok &= api->setField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL) == 1;
     if (img.format == kImageRgba) {
         uint16_t extra = EXTRASAMPLE_UNASSALPHA;
-        ok &= TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &extra) == 1;
+        ok &= api->setField(tif, TIFFTAG_EXTRASAMPLES, 1, &extra) == 1;
     }
     if (img.format == kImageIndexed) {
         uint16_t map[3][256] = {};
@@ -198,7 +202,7 @@ u32 WriteTiff(FileRecord& record)
             map[1][i] = uint16_t(u32(c.g) * 65535 / 255);
             map[2][i] = uint16_t(u32(c.b) * 65535 / 255);
         }
-        ok &= TIFFSetField(tif, TIFFTAG_COLORMAP, map[0], map[1], map[2]) == 1;
+        ok &= api->setField(tif, TIFFTAG_COLORMAP, map[0], map[1], map[2]) == 1;
     }
     // Whole strips, so that the codec compresses each in one call (row by row it streams
     // through a slower path). The predictor rewrites what it is given: a copy goes in.
@@ -208,10 +212,10 @@ u32 WriteTiff(FileRecord& record)
     for (u32 y = 0, s = 0; ok && y < img.height; y += u32(stripRows), ++s) {
         const u64 n = (img.height - y < stripRows ? img.height - y : stripRows) * rowBytes;
         memcpy(strip, img.pixels + u64(y) * rowBytes, size_t(n));
-        if (TIFFWriteEncodedStrip(tif, s, strip, tmsize_t(n)) < 0) ok = 0;
+        if (api->writeEncodedStrip(tif, s, strip, tmsize_t(n)) < 0) ok = 0;
     }
     free(strip);
-    if (ok && !TIFFFlush(tif)) ok = 0;
-    TIFFClose(tif);
+    if (ok && !api->flush(tif)) ok = 0;
+    api->close(tif);
     return ok;
 }

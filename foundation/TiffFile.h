@@ -1,7 +1,8 @@
 #pragma once
 // TIFF images through libtiff on the record's own stream: 8-bit grey, RGB, RGBA and palette
 // images in one contiguous plane of strips, written with Deflate. All answer 1 on success
-// and 0 on failure; libtiff's messages are swallowed.
+// and 0 on failure; libtiff's messages are swallowed. libtiff is reached through the TIFF
+// module (TiffModule.h): without it every call fails.
 #include "foundation/FileRecord.h"
 
 // Reads the first directory: kind 5, format 7, the image's size and format. Refuses bit
