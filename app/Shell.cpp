@@ -13,6 +13,7 @@
 #include "app/SplashScreen.h"
 #include "app/TagEditors.h"
 #include "codex/Archive.h"
+#include "codex/ArchivePreload.h"
 #include "codex/FileRecognizers.h"
 #include "codex/LocalFolder.h"
 #include "foundation/DirectoryStack.h"
@@ -39,6 +40,8 @@
 namespace {
 
 u32 gSwapBehaviour;  // 0 until the first present
+// The game folder's archives, read while the window opens; taken by the first StartCodex.
+ArchivePreload* gPreload;
 Font* gFont;
 Skin* gSkin;
 
@@ -235,8 +238,40 @@ void RescanGameFolder()
     char game[4096];
     GetGameFolder(game, sizeof game);
     String tags = FormatString("%stags", game), plugins = FormatString("%splugins", game);
+    if (ArchivePreload* preload = gPreload) {
+        gPreload = nullptr;
+        preload->OpenFolder(tags.c_str());
+        preload->OpenFolder(plugins.c_str());
+        delete preload;
+        return;
+    }
     OpenArchivesInFolder(tags.c_str());
     OpenArchivesInFolder(plugins.c_str());
+}
+
+void PreloadGameFolder()
+{
+    char game[4096];
+    GetGameFolder(game, sizeof game);
+    String tags = FormatString("%stags", game), plugins = FormatString("%splugins", game);
+    const char* folders[2] = {tags.c_str(), plugins.c_str()};
+    delete gPreload;
+    gPreload = new ArchivePreload();
+    if (!gPreload->Start(folders, 2)) {
+        delete gPreload;
+        gPreload = nullptr;
+    }
+}
+
+void JoinGameFolderPreload()
+{
+    if (gPreload) gPreload->Join();
+}
+
+void DropGameFolderPreload()
+{
+    delete gPreload;
+    gPreload = nullptr;
 }
 
 void StartCodex()
@@ -266,7 +301,13 @@ int TavikMain(int, char**)
     GetPrefInt("UseFullscreen", &fullScreen);
     int width, height;
     GetStartWindowSize(&width, &height);
-    if (!OsInit() || !OsOpenWindow(width, height, int(fullScreen), int(vsync))) {
+    // Opening the window mostly waits for the display and the GL driver: the archives are read
+    // meanwhile. Nothing else touches the tag database until the join.
+    PreloadGameFolder();
+    const bool opened = OsInit() && OsOpenWindow(width, height, int(fullScreen), int(vsync));
+    JoinGameFolderPreload();
+    if (!opened) {
+        DropGameFolderPreload();
         fprintf(stderr, "Tavik: the OpenGL window could not be opened (is a display there?); quitting.\n");
         OsTerminate();
         return 1;
@@ -287,6 +328,7 @@ int TavikMain(int, char**)
 
     gFont = LoadFont("res/dravell.tavikfont");
     if (!gFont) {
+        DropGameFolderPreload();
         OsMessageBox("Error", "The 'res' folder could not be found (improper installation?); quitting.");
         OsTerminate();
         return 1;

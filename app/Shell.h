@@ -41,5 +41,13 @@ void GetGameFolder(char* out, u32 size);
 // activated, the browser's listener registered and the browser shown (restoring the working
 // set).
 void StartCodex();
-// Opens every archive of the game folder's "tags" and "plugins" folders.
+// Opens every archive of the game folder's "tags" and "plugins" folders; the first call after
+// PreloadGameFolder opens what the preload read.
 void RescanGameFolder();
+// Starts reading the game folder's archives on a worker thread (ArchivePreload): until
+// JoinGameFolderPreload nothing may use the tag database.
+void PreloadGameFolder();
+// Waits for that reading; what it logged is logged now.
+void JoinGameFolderPreload();
+// Frees a preload never opened (joined first).
+void DropGameFolderPreload();

@@ -189,8 +189,16 @@ void FreeArchive(Archive* archive)
 Archive* OpenArchive(const char* path)
 {
     if (Archive* loaded = FindArchiveByPath(path)) return loaded;
-    Archive* archive = LoadArchive(path);
+    return IndexLoadedArchive(LoadArchive(path));
+}
+
+Archive* IndexLoadedArchive(Archive* archive)
+{
     if (!archive) return nullptr;
+    if (Archive* loaded = FindArchiveByPath(archive->path.c_str())) {
+        FreeArchive(archive);
+        return loaded;
+    }
     for (u32 i = 0; i < archive->instances.count; ++i) {
         TagInstance& instance = archive->instances[i];
         TagEntry* entry = GetOrCreateTagEntry(instance.header.group, instance.header.tag);
@@ -272,13 +280,13 @@ bool UnloadAllArchives()
     return kept.count == 0;
 }
 
-u32 OpenArchivesInFolder(const char* folder)
+void ListArchiveFiles(const char* folder, DynArray<String>* paths)
 {
     String base(folder);
     NormalizeFolderPath(base);
     ScopedDynArray<String> names;
     DirectoryListing* listing = OpenDirectory(base.c_str());
-    if (!listing) return 0;
+    if (!listing) return;
     while (const char* name = ReadDirectory(listing)) {
         if (name[0] == '.' && (!name[1] || (name[1] == '.' && !name[2]))) continue;
         if (strncmp(name, kTagTempPrefix, strlen(kTagTempPrefix)) == 0) continue;
@@ -286,12 +294,20 @@ u32 OpenArchivesInFolder(const char* folder)
     }
     CloseDirectory(listing);
     SortWithContext(names.data, names.count, sizeof(String), nullptr, CompareFileNames);
-    u32 opened = 0;
     for (const String& name : names) {
         String path(base);
         path.Append(name.c_str());
-        if (IsDirectory(path.c_str(), 0) && OpenArchive(path.c_str())) ++opened;
+        if (IsDirectory(path.c_str(), 0)) paths->Push(path);
     }
+}
+
+u32 OpenArchivesInFolder(const char* folder)
+{
+    ScopedDynArray<String> paths;
+    ListArchiveFiles(folder, &paths);
+    u32 opened = 0;
+    for (const String& path : paths)
+        if (OpenArchive(path.c_str())) ++opened;
     return opened;
 }
 

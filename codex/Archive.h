@@ -122,6 +122,13 @@ bool UnloadArchive(Archive* archive);
 // is announced; the others stay loaded in their order. True when none stayed loaded.
 bool UnloadAllArchives();
 void FreeArchive(Archive* archive);
+// Indexes (inactive) and announces (event 6) an archive LoadArchive read; an archive of the
+// same path already loaded is answered instead and the new one freed. Null for null or when
+// the index cannot take it (the archive is freed).
+Archive* IndexLoadedArchive(Archive* archive);
+// The paths of a folder's files (not its sub-folders, nor writes in progress) in the order
+// the folder's archives open: by name.
+void ListArchiveFiles(const char* folder, DynArray<String>* paths);
 // Opens every file of a folder (not its sub-folders) as an archive, in name order; files
 // that are no archives are skipped. Answers the number opened.
 u32 OpenArchivesInFolder(const char* folder);

@@ -12,6 +12,8 @@ void DefaultSink(void*, u32 level, const char* category, const char* text)
 
 LogSink gSink = DefaultSink;
 void* gSinkContext = nullptr;
+thread_local LogSink tThreadSink;
+thread_local void* tThreadSinkContext;
 
 }  // namespace
 
@@ -23,7 +25,10 @@ void LogMessage(u32 level, const char* category, const char* format, ...)
     int n = vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
     if (n < 0) buffer[0] = 0;
-    gSink(gSinkContext, level, category ? category : "", buffer);
+    if (tThreadSink)
+        tThreadSink(tThreadSinkContext, level, category ? category : "", buffer);
+    else
+        gSink(gSinkContext, level, category ? category : "", buffer);
 }
 
 LogSink SetLogSink(LogSink sink, void* context, void** previousContext)
@@ -33,4 +38,10 @@ LogSink SetLogSink(LogSink sink, void* context, void** previousContext)
     gSink = sink ? sink : DefaultSink;
     gSinkContext = sink ? context : nullptr;
     return previous;
+}
+
+void SetThreadLogSink(LogSink sink, void* context)
+{
+    tThreadSink = sink;
+    tThreadSinkContext = sink ? context : nullptr;
 }

@@ -16,3 +16,8 @@ void LogMessage(u32 level, const char* category, const char* format, ...) __attr
 // Installs a sink (null restores the default stderr sink) and answers the previous one with
 // its context in *previousContext when given.
 LogSink SetLogSink(LogSink sink, void* context, void** previousContext = nullptr);
+
+// Sends the lines logged on the calling thread to the given sink instead of the installed one
+// (null ends that): a worker thread keeps its lines this way and the thread that owns the
+// installed sink hands them on later, so the two never call a sink at the same time.
+void SetThreadLogSink(LogSink sink, void* context);

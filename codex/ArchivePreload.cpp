@@ -1,0 +1,86 @@
+#include "codex/ArchivePreload.h"
+
+#include <cstring>
+#include <system_error>
+
+#include "foundation/Log.h"
+#include "foundation/Files.h"
+
+ArchivePreload::~ArchivePreload()
+{
+    Join();
+    for (Folder* folder : folders_) {
+        for (Archive* archive : folder->archives) FreeArchive(archive);
+        folder->archives.Free();
+        delete folder;
+    }
+    folders_.Free();
+}
+
+bool ArchivePreload::Start(const char* const* folders, u32 count)
+{
+    if (worker_.joinable()) return false;
+    for (u32 i = 0; i < count; ++i) {
+        Folder* folder = new Folder();
+        folder->path = folders[i];
+        NormalizeFolderPath(folder->path);
+        folders_.Push(folder);
+    }
+    try {
+        worker_ = std::thread(&ArchivePreload::Read, this);
+    } catch (const std::system_error&) {
+        for (Folder* folder : folders_) delete folder;
+        folders_.Free();
+        return false;
+    }
+    return true;
+}
+
+void ArchivePreload::Keep(void* context, u32 level, const char* category, const char* text)
+{
+    Line* line = new Line();
+    line->level = level;
+    line->category = category;
+    line->text = text;
+    static_cast<ArchivePreload*>(context)->lines_.Push(line);
+}
+
+void ArchivePreload::Read()
+{
+    SetThreadLogSink(Keep, this);
+    for (Folder* folder : folders_) {
+        ScopedDynArray<String> paths;
+        ListArchiveFiles(folder->path.c_str(), &paths);
+        for (const String& path : paths) folder->archives.Push(LoadArchive(path.c_str()));
+    }
+    SetThreadLogSink(nullptr, nullptr);
+}
+
+void ArchivePreload::Join()
+{
+    if (!worker_.joinable()) return;
+    worker_.join();
+    for (Line* line : lines_) {
+        LogMessage(line->level, line->category.c_str(), "%s", line->text.c_str());
+        delete line;
+    }
+    lines_.Free();
+}
+
+u32 ArchivePreload::OpenFolder(const char* path)
+{
+    Join();
+    String wanted(path);
+    NormalizeFolderPath(wanted);
+    for (Folder* folder : folders_) {
+        if (folder->opened || strcmp(folder->path.c_str(), wanted.c_str()) != 0) continue;
+        folder->opened = true;
+        u32 opened = 0;
+        for (Archive*& archive : folder->archives) {
+            if (IndexLoadedArchive(archive)) ++opened;
+            archive = nullptr;  // the index owns it now, or it was freed
+        }
+        return opened;
+    }
+    return OpenArchivesInFolder(path);
+}

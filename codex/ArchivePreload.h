@@ -1,0 +1,52 @@
+#pragma once
+// A game folder's archives read on a worker thread while the program does other start-up work
+// (opening its window), then opened on the calling thread exactly as OpenArchivesInFolder
+// opens them: same archives, same order, same events, same index.
+//
+// The worker only lists folders and reads archive files (LoadArchive); the index, the
+// listeners and the installed log sink are touched on the calling thread only, after Join.
+// Reading takes the archives' memory from the tag database's arena and numbers their loads:
+// between Start and Join nothing else may use the tag database.
+#include <thread>
+
+#include "codex/Archive.h"
+#include "foundation/DynArray.h"
+#include "foundation/String.h"
+
+class ArchivePreload {
+public:
+    ArchivePreload() = default;
+    ArchivePreload(const ArchivePreload&) = delete;
+    ArchivePreload& operator=(const ArchivePreload&) = delete;
+    // Joins, and frees the archives never opened.
+    ~ArchivePreload();
+
+    // Starts reading the archives of each folder (in the order given) on a worker thread;
+    // false, with nothing started, when the thread cannot be had (OpenFolder then reads
+    // the folder itself).
+    bool Start(const char* const* folders, u32 count);
+    // Waits for the worker. The lines it logged are logged now, in order, on this thread.
+    void Join();
+    // After Join: opens the archives read from the folder as OpenArchivesInFolder(folder)
+    // does and answers the number opened; a folder not read ahead (or read already opened)
+    // is opened by OpenArchivesInFolder itself.
+    u32 OpenFolder(const char* folder);
+
+private:
+    struct Folder {
+        String path;
+        DynArray<Archive*> archives;  // null where a file is no archive
+        bool opened;
+    };
+    struct Line {
+        u32 level;
+        String category;
+        String text;
+    };
+    static void Keep(void* context, u32 level, const char* category, const char* text);
+    void Read();
+
+    DynArray<Folder*> folders_{};
+    DynArray<Line*> lines_{};
+    std::thread worker_;
+};

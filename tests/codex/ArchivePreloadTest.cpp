@@ -1,0 +1,132 @@
+// Archives read ahead on a worker thread open into the same database as the folders opened
+// one archive at a time: same archives in the same order, same events, same winning copies,
+// and the worker's log lines reach the sink on the calling thread only.
+#include "CodexFixture.h"
+
+#include <thread>
+
+#include "codex/ArchivePreload.h"
+
+namespace {
+
+const u32 kText = FourCC("text");
+const u32 kSoun = FourCC("soun");
+
+// Everything the open left behind, with archives by file name (their addresses differ).
+std::vector<std::string> Snapshot(const std::vector<CodexEventRecord>& events)
+{
+    std::vector<std::string> out;
+    for (u32 i = 0; i < GetArchiveCount(); ++i) {
+        const Archive* a = GetArchive(i);
+        out.push_back("archive " + std::string(GetArchiveName(a)) + " layer " + std::to_string(a->layer) + " active " +
+                      std::to_string(IsArchiveActive(a)));
+    }
+    for (const CodexEventRecord& e : events)
+        out.push_back("event " + std::to_string(e.event) + " " + (e.archive ? GetArchiveName(e.archive) : "-"));
+    ScopedDynArray<TagEntry*> tags;
+    ListAllTags(&tags);
+    for (TagEntry* t : tags) {
+        TagHeader h;
+        GetTagHeader(t, &h);
+        const TagInstance* won = GetArchiveTagInstance(t);
+        out.push_back("tag " + std::to_string(h.group) + "/" + std::to_string(h.tag) + " " + h.name + " from " +
+                      (won ? GetArchiveName(won->archive) : "-"));
+    }
+    return out;
+}
+
+std::thread::id g_sinkThread;
+std::vector<std::string> g_lines;
+void ThreadSink(void*, u32, const char*, const char* text)
+{
+    g_sinkThread = std::this_thread::get_id();
+    g_lines.push_back(text);
+}
+
+class ArchivePreloadTest : public CodexTest {
+protected:
+    // Two core archives sharing a tag, an add-on overriding one, a file that is no archive
+    // and an archive whose directory points past its end (logged and skipped).
+    void WriteGameFolder()
+    {
+        WriteBytes(Tags() + "b-core", ArchiveBytes(3, 0, "b", {{kText, 1, "One", Data("b1")}, {kSoun, 2, "Two", Data("b2")}}));
+        WriteBytes(Tags() + "a-core", ArchiveBytes(2, 0, "a", {{kText, 1, "One A", Data("a1")}, {kText, 3, "Three", Data("a3")}}));
+        WriteBytes(Tags() + "notes.txt", Data("not an archive at all, only some words"));
+        Bytes broken = ArchiveBytes(3, 0, "x", {{kText, 9, "Nine", Data("nine")}});
+        broken[128 + 48] = 0, broken[128 + 49] = 0x10, broken[128 + 50] = 0, broken[128 + 51] = 0;  // the size
+        WriteBytes(Tags() + "c-broken", broken);
+        WriteBytes(Plugins() + "addon", ArchiveBytes(6, 5, "add", {{kText, 3, "Three+", Data("x3")}}));
+    }
+};
+
+TEST_F(ArchivePreloadTest, TheFoldersReadAheadOpenIntoTheSameDatabaseAsOpeningThemInTurn)
+{
+    WriteGameFolder();
+    EXPECT_EQ(OpenArchivesInFolder(Tags().c_str()), 2u);
+    EXPECT_EQ(OpenArchivesInFolder(Plugins().c_str()), 1u);
+    ActivateDefaultArchives();
+    const std::vector<std::string> inTurn = Snapshot(events);
+    ASSERT_EQ(logs.size(), 1u);
+    const std::string brokenLine = logs[0].text;
+    EXPECT_NE(brokenLine.find("c-broken"), std::string::npos);
+    ASSERT_TRUE(CloseCodex());
+    events.clear();
+    logs.clear();
+
+    ArchivePreload preload;
+    const std::string tags = Tags(), plugins = Plugins();
+    const char* folders[2] = {tags.c_str(), plugins.c_str()};
+    ASSERT_TRUE(preload.Start(folders, 2));
+    preload.Join();
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_EQ(logs[0].text, brokenLine);
+    EXPECT_EQ(logs[0].category, "Codex");
+    EXPECT_TRUE(events.empty()) << "nothing is announced before the folders are opened";
+    EXPECT_EQ(preload.OpenFolder(Tags().c_str()), 2u);
+    EXPECT_EQ(preload.OpenFolder(Plugins().c_str()), 1u);
+    ActivateDefaultArchives();
+    EXPECT_EQ(Snapshot(events), inTurn);
+    EXPECT_EQ(GetArchiveCount(), 3u);
+}
+
+TEST_F(ArchivePreloadTest, TheWorkersLinesReachTheSinkOnTheCallingThreadAtTheJoin)
+{
+    WriteGameFolder();
+    g_lines.clear();
+    g_sinkThread = std::thread::id();
+    SetLogSink(ThreadSink, nullptr);
+    ArchivePreload preload;
+    const std::string tags = Tags();
+    const char* folders[1] = {tags.c_str()};
+    ASSERT_TRUE(preload.Start(folders, 1));
+    preload.Join();
+    SetLogSink(&CodexTest::Capture, this);
+    ASSERT_EQ(g_lines.size(), 1u);
+    EXPECT_EQ(g_sinkThread, std::this_thread::get_id());
+}
+
+TEST_F(ArchivePreloadTest, AFolderNotReadAheadOrOpenedTwiceIsOpenedAsUsualAndUnopenedReadsAreFreed)
+{
+    WriteGameFolder();
+    {
+        ArchivePreload preload;
+        const std::string tags = Tags();
+        const char* folders[1] = {tags.c_str()};
+        ASSERT_TRUE(preload.Start(folders, 1));
+        EXPECT_EQ(preload.OpenFolder(Plugins().c_str()), 1u);  // joins first
+        EXPECT_EQ(GetArchiveCount(), 1u);
+    }  // the tags folder's archives, read and never opened, go with the preload
+    EXPECT_EQ(GetArchiveCount(), 1u);
+
+    ArchivePreload again;
+    const std::string tags = Tags();
+    const char* folders[1] = {tags.c_str()};
+    ASSERT_TRUE(again.Start(folders, 1));
+    EXPECT_EQ(again.OpenFolder(Tags().c_str()), 2u);
+    events.clear();
+    EXPECT_EQ(again.OpenFolder(Tags().c_str()), 2u);  // as OpenArchivesInFolder counts the archives already open
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(GetArchiveCount(), 3u);
+}
+
+}  // namespace
