@@ -107,8 +107,20 @@ void GetStartWindowSize(int* width, int* height)
 
 namespace {
 
-// Whether the swap just made left the back buffer as it was: the whole image is compared, as
-// a buffer never drawn may hold anything, a few pixels of it even the image itself.
+// Every kSampledRowStep-th row (and the top one) of the back buffer, into rows.
+constexpr int kSampledRowStep = 8;
+void ReadSampledRows(int w, int h, u8* rows)
+{
+    const size_t rowBytes = size_t(w) * 4;
+    for (int y = 0; y < h; y += kSampledRowStep, rows += rowBytes)
+        glReadPixels(0, y, w, 1, GL_RGBA, GL_UNSIGNED_BYTE, rows);
+    glReadPixels(0, h - 1, w, 1, GL_RGBA, GL_UNSIGNED_BYTE, rows);
+}
+
+// Whether the swap just made left the back buffer as it was. Rows spread over the whole image
+// are compared, not a few pixels: a buffer never drawn may hold anything, a few pixels of it
+// even those of the image. The read before the swap delays the first frame, and a whole
+// image would take as long as drawing it.
 bool SwapKeepsBackBuffer()
 {
     int w = 0, h = 0;
@@ -117,7 +129,7 @@ bool SwapKeepsBackBuffer()
         OsSwapBuffers();
         return false;
     }
-    const size_t bytes = size_t(w) * size_t(h) * 4;
+    const size_t bytes = size_t(w) * 4 * size_t((h + kSampledRowStep - 1) / kSampledRowStep + 1);
     u8* before = static_cast<u8*>(malloc(bytes * 2));
     if (!before) {
         OsSwapBuffers();
@@ -128,9 +140,9 @@ bool SwapKeepsBackBuffer()
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, before);
+    ReadSampledRows(w, h, before);
     OsSwapBuffers();
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, after);
+    ReadSampledRows(w, h, after);
     glPopClientAttrib();
     const bool kept = !memcmp(before, after, bytes);
     free(before);
