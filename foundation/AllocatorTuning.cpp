@@ -1,5 +1,9 @@
 #include "foundation/AllocatorTuning.h"
 
+// __GLIBC__ comes from the C library's own headers: asked before any of them is read, the
+// answer is always no and the tuning silently compiles to nothing.
+#include <cstdlib>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
