@@ -3,6 +3,8 @@
 // Raises the C library's thresholds for serving blocks from fresh mappings and for giving
 // freed memory back, so that the many image buffers of a few hundred KiB to a few MiB (bitmaps,
 // renderings, decoded files) are reused from the heap instead of being mapped, faulted in page
-// by page, zeroed by the kernel and unmapped each time. Idempotent; does nothing where the
-// allocator has no such tuning. Called before main in every program that links image code.
+// by page, zeroed by the kernel and unmapped each time. The first 48 MiB of heap growth are
+// asked for at once, untouched, with huge pages, so that fresh image buffers fault in 2 MiB at a
+// time. Idempotent; does nothing where the allocator has no such tuning (or a sanitizer's
+// stands in for it). Called before main in every program that links image code.
 void TuneAllocator();
