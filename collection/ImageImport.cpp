@@ -310,21 +310,23 @@ CollectionBitmap* Collection::ImportImage(const Image& image, const char* bitmap
         if (anyPartial) bitmapFlags |= kBitmapPartialAlpha;
     } else {
         // One opaque pixel per palette entry, {0, 0} for the markers, stored as it lies in
-        // memory, so that the pass is a table look-up per pixel.
-        u16 pixelOf[256];
-        u8 isZero[256];
+        // memory in the low half, and bit 16 set where the entry maps to index 0: the pass is
+        // one table look-up per pixel, and the bits or'ed together tell whether any did.
+        u32 entryOf[256];
         for (u32 p = 0; p < 256; ++p) {
             u8 out[2] = {map[p] > 1 ? u8(255) : u8(0), map[p] > 1 ? map[p] : u8(0)};
-            memcpy(&pixelOf[p], out, 2);
-            isZero[p] = map[p] == 0;
+            u16 pixel;
+            memcpy(&pixel, out, 2);
+            entryOf[p] = u32(pixel) | (map[p] == 0 ? 1u << 16 : 0u);
         }
         u16* out = reinterpret_cast<u16*>(pixels);
-        u8 anyZero = 0;
+        u32 seen = 0;
         for (u64 i = 0; i < n; ++i) {
-            out[i] = pixelOf[in[i]];
-            anyZero |= isZero[in[i]];
+            const u32 e = entryOf[in[i]];
+            out[i] = u16(e);
+            seen |= e;
         }
-        if (anyZero) bitmapFlags |= kBitmapSpanRows;
+        if (seen >> 16) bitmapFlags |= kBitmapSpanRows;
     }
     // The bitmap takes the buffer as it is; until here nothing has changed.
     CollectionBitmap* b = AddBitmap(bitmapName, bitmapFlags, nullptr, 0, 0, 2, replace);

@@ -156,6 +156,52 @@ TEST(ImageImport, AlphaIndexPixelsKeepTheirAlphaUnlessTheyMapToAMarker)
     }
 }
 
+TEST(ImageImport, IndexedPixelsBecomeOpaqueUnlessTheyMapToAMarker)
+{
+    // Palette entries 200 and up repeat entries 0..55, so that they map to the lower entry:
+    // 200 and 201 land on the markers. Pixels run through the indices in a scattered order, in
+    // sizes that leave every remainder of a pass that goes several pixels at a time.
+    struct Case {
+        const char* what;
+        u32 w, h;
+        u32 lowestIndex;  // pixels use indices from here (and not 200, the copy of entry 0, but for one
+                          // pixel when the case expects span rows)
+        u16 expectFlags;
+    };
+    const Case cases[] = {
+        {"every index, four times over", 256, 4, 0, kBitmapSpanRows},
+        {"a copy of entry 1: transparent, not span-coded", 1, 1, 1, 0},
+        {"odd sizes, no index reaching entry 0", 37, 3, 1, 0},
+        {"odd sizes, an index reaching entry 0 through its copy", 13, 7, 1, kBitmapSpanRows},
+    };
+    std::vector<Rgb> palette(256);
+    for (u32 i = 0; i < 256; ++i) palette[i] = Colour(i < 200 ? i : i - 200);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const u32 n = k.w * k.h;
+        std::vector<u8> px(n);
+        for (u32 i = 0; i < n; ++i) {
+            u32 p = (i * 167 + 201) % 256;
+            if (p < k.lowestIndex || (k.lowestIndex && p == 200)) p = 201;
+            if (k.lowestIndex && k.expectFlags && i == n / 2) p = 200;
+            px[i] = u8(p);
+        }
+        OwnedImage image;
+        MakeIndexed(image, k.w, k.h, palette, px);
+        Collection c;
+        CollectionBitmap* b = c.ImportImage(image, "indices", nullptr, false);
+        ASSERT_NE(nullptr, b);
+        EXPECT_EQ(k.expectFlags, b->flags);
+        u32 wrong = 0;
+        for (u32 i = 0; i < n; ++i) {
+            const u32 mapped = px[i] < 200 ? px[i] : px[i] - 200u;
+            const u8 want[2] = {mapped <= 1 ? u8(0) : u8(255), mapped <= 1 ? u8(0) : u8(mapped)};
+            if (b->pixels[2 * i] != want[0] || b->pixels[2 * i + 1] != want[1]) ++wrong;
+        }
+        EXPECT_EQ(0u, wrong);
+    }
+}
+
 TEST(ImageImport, ReplacingTheTableTakesThePaletteAndFillsItWithEntryZero)
 {
     Collection c;
