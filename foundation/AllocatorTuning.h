@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 // Raises the C library's thresholds for serving blocks from fresh mappings and for giving
 // freed memory back, so that the many image buffers of a few hundred KiB to a few MiB (bitmaps,
 // renderings, decoded files) are reused from the heap instead of being mapped, faulted in page
@@ -8,3 +10,9 @@
 // time. Idempotent; does nothing where the allocator has no such tuning (or a sanitizer's
 // stands in for it). Called before main in every program that links image code.
 void TuneAllocator();
+
+// Asks for huge pages over the whole 2 MiB pages inside a block not yet written, so that a
+// large array filled once (a model's polygons and corners) faults in 2 MiB at a time instead of
+// 4 KiB. Only worth it for blocks of several MiB; does nothing for smaller ones or where the
+// system has no such advice.
+void AdviseHugePages(void* block, size_t bytes);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/AllocatorTuning.h"
 #include "model/LwoList.h"
 #include "model/LwoPostPass.h"
 
@@ -116,6 +117,7 @@ int LwoReadPoints(LwoReader* r, s32 size, LwoPointList* points)
     if (!pt) return 0;
     points->pt = pt;
     points->offset = points->count;
+    AdviseHugePages(pt + points->offset, size_t(n) * sizeof(LwoPoint));
     memset(pt + points->offset, 0, size_t(n) * sizeof(LwoPoint));
     points->count = s32(total);
 
@@ -144,6 +146,7 @@ int LwoAllocPolygons(LwoPolygonList* list, s32 npols, s32 nverts)
     LwoPolygon* pol = list->pol ? static_cast<LwoPolygon*>(realloc(list->pol, size_t(pbytes ? pbytes : 1)))
                                 : static_cast<LwoPolygon*>(calloc(size_t(pbytes ? pbytes : 1), 1));
     if (!pol) return 0;
+    AdviseHugePages(pol + list->count, size_t(npols) * sizeof(LwoPolygon));
     if (list->pol) memset(pol + list->count, 0, size_t(npols) * sizeof(LwoPolygon));
     list->pol = pol;
     list->offset = list->count;
@@ -153,6 +156,7 @@ int LwoAllocPolygons(LwoPolygonList* list, s32 npols, s32 nverts)
         list->corners ? static_cast<LwoPolygonVertex*>(realloc(list->corners, size_t(vbytes ? vbytes : 1)))
                       : static_cast<LwoPolygonVertex*>(calloc(size_t(vbytes ? vbytes : 1), 1));
     if (!v) return 0;
+    AdviseHugePages(v + list->vcount, size_t(nverts) * sizeof(LwoPolygonVertex));
     if (list->corners) memset(v + list->vcount, 0, size_t(nverts) * sizeof(LwoPolygonVertex));
     list->corners = v;
     list->voffset = list->vcount;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,25 +18,29 @@ namespace {
 
 #if defined(__GLIBC__)
 // Bytes of the heap asked to have huge pages, read from the process's own map.
-u64 HugePageHeapBytes()
+// Bytes asked to have huge pages, read from the process's own map: of the heap, or of the
+// mappings that overlap [from, to).
+u64 HugePageBytes(bool heapOnly, uintptr_t from = 0, uintptr_t to = 0)
 {
     FILE* f = fopen("/proc/self/smaps", "r");
     if (!f) return 0;
     char line[512];
-    u64 total = 0, size = 0;
-    bool heap = false;
+    u64 total = 0, start = 0, end = 0;
+    bool counted = false;
     while (fgets(line, sizeof(line), f)) {
-        unsigned long long from, to;
-        if (sscanf(line, "%llx-%llx ", &from, &to) == 2) {
-            heap = strstr(line, "[heap]") != nullptr;
-            size = to - from;
-        } else if (heap && strncmp(line, "VmFlags:", 8) == 0 && strstr(line, " hg")) {
-            total += size;
+        unsigned long long a, b;
+        if (sscanf(line, "%llx-%llx ", &a, &b) == 2) {
+            start = std::max<u64>(a, heapOnly ? a : from);
+            end = std::min<u64>(b, heapOnly ? b : to);
+            counted = heapOnly ? strstr(line, "[heap]") != nullptr : start < end;
+        } else if (counted && strncmp(line, "VmFlags:", 8) == 0 && strstr(line, " hg")) {
+            total += end - start;
         }
     }
     fclose(f);
     return total;
 }
+u64 HugePageHeapBytes() { return HugePageBytes(true); }
 #endif
 
 // The tuning is switched on before main by the image code, which this program links; the
@@ -83,6 +89,37 @@ TEST(AllocatorTuning, TheHeapsFreeTopAsksForHugePages)
     // Fresh image buffers are carved from there: 200 bitmaps of 128 KiB fault in 2 MiB at a
     // time. The stretch is 48 MiB with its unaligned ends cut off.
     EXPECT_GE(HugePageHeapBytes(), u64(44) << 20);
+#endif
+}
+
+// A large array filled once (a model's polygons) asks for huge pages over the whole 2 MiB pages
+// inside it, and nothing outside it; a small block is left alone.
+TEST(AllocatorTuning, ALargeBlockAsksForHugePagesOverItsWholeHugePagesOnly)
+{
+#if !defined(__GLIBC__)
+    GTEST_SKIP() << "no such advice here";
+#else
+    if (sizeof(void*) != 8) GTEST_SKIP() << "the 32-bit tests run in an emulator, whose process map is its own";
+    if (access("/sys/kernel/mm/transparent_hugepage/enabled", F_OK) != 0) GTEST_SKIP() << "no huge pages";
+    constexpr size_t kHuge = size_t(2) << 20;
+    const size_t bytes = 40 * kHuge + 12345;
+    u8* block = static_cast<u8*>(malloc(bytes));
+    ASSERT_NE(block, nullptr);
+    const uintptr_t from = reinterpret_cast<uintptr_t>(block), to = from + bytes;
+    const u64 before = HugePageBytes(false, from, to);
+    AdviseHugePages(block, bytes);
+    const uintptr_t inFrom = (from + kHuge - 1) & ~(kHuge - 1), inTo = to & ~(kHuge - 1);
+    EXPECT_EQ(HugePageBytes(false, inFrom, inTo), u64(inTo - inFrom));
+    EXPECT_EQ(HugePageBytes(false, from, to) - before, u64(inTo - inFrom)) << "nothing past the block's whole pages";
+    free(block);
+
+    u8* small = static_cast<u8*>(malloc(3 * kHuge));
+    ASSERT_NE(small, nullptr);
+    const uintptr_t s = reinterpret_cast<uintptr_t>(small);
+    const u64 smallBefore = HugePageBytes(false, s, s + 3 * kHuge);
+    AdviseHugePages(small, 3 * kHuge);
+    EXPECT_EQ(HugePageBytes(false, s, s + 3 * kHuge), smallBefore);
+    free(small);
 #endif
 }
 
