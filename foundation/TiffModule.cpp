@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "foundation/Log.h"
+#include "foundation/ModuleLoader.h"
 #include "foundation/String.h"
 
 namespace {
@@ -18,27 +19,10 @@ TiffModuleApi g_api;
 String g_testPath;
 bool g_useTestPath;
 
-void* TryOpen(const char* path, String* reasons)
-{
-    if (void* module = dlopen(path, RTLD_NOW | RTLD_LOCAL)) return module;
-    if (!reasons->IsEmpty()) reasons->Append("; ");
-    reasons->Append(dlerror());
-    return nullptr;
-}
-
 void* OpenModule(String* reasons)
 {
-    if (g_useTestPath) return TryOpen(g_testPath.c_str(), reasons);
-    char self[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n > 0) {
-        self[n] = 0;
-        String path;
-        path.Set(self, u32(strrchr(self, '/') - self + 1));
-        path.Append(TAVIK_TIFF_MODULE_NAME);
-        if (void* module = TryOpen(path.c_str(), reasons)) return module;
-    }
-    return TryOpen(TAVIK_TIFF_MODULE_PATH, reasons);
+    if (g_useTestPath) return TryOpenModule(g_testPath.c_str(), reasons);
+    return OpenModuleBesideProgram(TAVIK_TIFF_MODULE_NAME, TAVIK_TIFF_MODULE_PATH, reasons);
 }
 
 void Load()

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstring>
 
+#include "foundation/ModuleLoader.h"
 #include "platform/Clipboard.h"
 #include "platform/Os.h"
 #include "platform/OsDialogs.h"
@@ -25,23 +26,9 @@ void LogText(const char* text) { OsLog("%s", text); }
 const GtkModuleHost kHost = {OsRealPumpWindow, OsGetWindowHandle, ClipboardPackPicture, ClipboardUnpackPicture,
                              OsFilterPatternToGlob, OsAppendFilterExtension, LogText};
 
-// Beside the program first (the build puts every program there), then where it was built.
 void* OpenModule(String* reasons)
 {
-    char self[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n > 0) {
-        self[n] = 0;
-        String path;
-        path.Set(self, u32(strrchr(self, '/') - self + 1));
-        path.Append(TAVIK_GTK_MODULE_NAME);
-        if (void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) return module;
-        reasons->Append(dlerror());
-        reasons->Append("; ");
-    }
-    if (void* module = dlopen(TAVIK_GTK_MODULE_PATH, RTLD_NOW | RTLD_LOCAL)) return module;
-    reasons->Append(dlerror());
-    return nullptr;
+    return OpenModuleBesideProgram(TAVIK_GTK_MODULE_NAME, TAVIK_GTK_MODULE_PATH, reasons);
 }
 
 bool Loaded()
