@@ -17,7 +17,6 @@
 namespace {
 
 #if defined(__GLIBC__)
-// Bytes of the heap asked to have huge pages, read from the process's own map.
 // Bytes asked to have huge pages, read from the process's own map: of the heap, or of the
 // mappings that overlap [from, to).
 u64 HugePageBytes(bool heapOnly, uintptr_t from = 0, uintptr_t to = 0)
@@ -40,7 +39,9 @@ u64 HugePageBytes(bool heapOnly, uintptr_t from = 0, uintptr_t to = 0)
     fclose(f);
     return total;
 }
+#if !defined(__SANITIZE_ADDRESS__)
 u64 HugePageHeapBytes() { return HugePageBytes(true); }
+#endif
 #endif
 
 // The tuning is switched on before main by the image code, which this program links; the
