@@ -28,6 +28,11 @@ static constexpr u32 ID_SMGP = FourCC("SMGP");
 // Arrays are bounded far below this by the file's size; the cap keeps every count an s32.
 static constexpr s64 kMaxCount = 0x7FFFFFFF;
 
+// A large object has millions of corners and polygons: their size is most of the reading time,
+// spent by the kernel handing out fresh pages.
+static_assert(sizeof(LwoPolygonVertex) == 16, "a corner grew");
+static_assert(sizeof(LwoPolygon) <= 48, "a polygon grew");
+
 void LwoFreeVMap(LwoVMap* vmap)
 {
     if (!vmap) return;
@@ -43,21 +48,18 @@ void LwoFreeVMap(LwoVMap* vmap)
 
 void LwoFreePoints(LwoPointList* points)
 {
-    if (points->pt)
-        for (s32 i = 0; i < points->count; ++i) {
-            free(points->pt[i].pol);
-            free(points->pt[i].vm);
-        }
     free(points->pt);
+    free(points->polBlock);
+    free(points->vmBlock);
     memset(points, 0, sizeof *points);
 }
 
 void LwoFreePolygons(LwoPolygonList* polygons)
 {
-    if (polygons->corners)
-        for (s32 i = 0; i < polygons->vcount; ++i) free(polygons->corners[i].vm);
     free(polygons->corners);
     free(polygons->pol);
+    free(polygons->vmStart);
+    free(polygons->vmRefs);
     memset(polygons, 0, sizeof *polygons);
 }
 
@@ -243,8 +245,8 @@ static int FillPolygons(LwoReader* r, LwoPolygonList* polygons, u32 type, s32 po
         const u8* p = b.pos + 2;
         const u8* next = SkipIndices(p, b.end, nv);
         if (!next || vend - pv < nv) return 0;
-        pp->nverts = nv;
-        pp->flags = word & 0xFC00;
+        pp->nverts = u16(nv);
+        pp->flags = u16(word & 0xFC00);
         pp->type = type;
         pp->v = pv;
         for (s32 j = 0; j < nv; ++j, ++pv) pv->index = s32(s64(LwoTakeVX(&p)) + pointOffset);
