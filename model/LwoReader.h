@@ -27,8 +27,12 @@ struct LwoReader {
     s64 windowSize;
 };
 
-// The usual size of the window; a caller asking for a larger record makes it grow to that.
-constexpr s64 LWO_WINDOW_BYTES = s64(256) << 10;
+// The usual size of the window; a caller asking for a larger record makes it grow to that. Fuzz
+// builds make it tiny, so that their small inputs cross its edges as large files do.
+#ifndef TAVIK_LWO_WINDOW_BYTES
+#define TAVIK_LWO_WINDOW_BYTES (256 << 10)
+#endif
+constexpr s64 LWO_WINDOW_BYTES = s64(TAVIK_LWO_WINDOW_BYTES);
 
 // Opens path for reading; answers 0 when it cannot be opened. The limit is the end of the file.
 int LwoOpenReader(LwoReader* r, const char* path);
