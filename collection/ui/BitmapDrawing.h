@@ -1,8 +1,9 @@
 #pragma once
 // Drawing collection bitmaps on screen: every bitmap, of any size, goes through one shared
 // 512 x 512 RGBA texture in tiles, each converted into one static staging buffer and uploaded
-// with a sub-image update, so a draw allocates no memory and creates no texture. Main thread
-// only, in the program's OpenGL context.
+// with a sub-image update, so a draw allocates no memory and creates no texture (a view that
+// draws the same bitmaps frame after frame keeps them in a BitmapTextureCache instead). Main
+// thread only, in the program's OpenGL context.
 #include "collection/BitmapColors.h"
 
 constexpr u32 kBitmapTileSize = 512;
