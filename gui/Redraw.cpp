@@ -314,10 +314,11 @@ void Window::DrawBackground()
     BeginDraw(0, 0);
     const Rect bounds = GetFrameBounds();
     const int dark = (flags & WF_PANEL) ? 0 : 1;
-    // A layer's background is drawn first of all and takes the whole dirty rectangle: where
-    // a window in it clears its part again, it is left out (the same pixels, fewer filled).
+    // A panel's background is drawn before everything in it (a layer's takes the whole dirty
+    // rectangle): where a window in it clears its part again, it is left out (the same
+    // pixels, fewer filled).
     RectList cleared = {};
-    if (g_ws.painter.drawBackground && g_ws.useGL && parent == g_ws.root && !(g_ws.sysFlags & SYS_OVERVIEW) &&
+    if (g_ws.painter.drawBackground && g_ws.useGL && !(g_ws.sysFlags & SYS_OVERVIEW) &&
         !frame.IsEmpty() && !clipboardRequest && !CollectClearedClips(this, &cleared))
         cleared.Clear();
     if (!cleared.count) {
