@@ -96,7 +96,10 @@ void WindowSystem::DrawTree(Window* start)
                 w->DrawBackground();
                 w->DrawContent();
             }
-            if (full || !RectContains(w->content, w->visibleClip)) w->DrawFrame();
+            // The frame and its shadow lie outside the content and are drawn within the dirty
+            // rectangle: one inside the content (a view redrawing itself) leaves them nothing.
+            const bool frameClipped = !(g_ws.sysFlags & SYS_OVERVIEW) && RectContains(w->content, g_ws.currentClip);
+            if ((full || !RectContains(w->content, w->visibleClip)) && !frameClipped) w->DrawFrame();
         }
         w->stateBits &= ~(WSB_UNCOVERED | WSB_DRAWFRAME);
         if (w->state != WS_COLLAPSED) DrawTree(w->lastChild);
