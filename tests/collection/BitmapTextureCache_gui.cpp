@@ -23,12 +23,7 @@ protected:
         SkinnedScreen::SetUp();
         if (!ready) return;
         ForgetBitmapScratchTexture();
-        glViewport(0, 0, kW, kH);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(0, kW, kH, 0, -1, 1);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
+        pixeltest::ScreenProjection(kW, kH);
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_SCISSOR_TEST);
         for (u32 i = 0; i < 256; ++i) c.colorTable.entries[i] = ColorTableEntry{u8(i), u8(255 - i), u8(i * 7)};
