@@ -38,18 +38,6 @@ counts = collections.Counter(pixels)
 print(sum(n for v, n in counts.items() if v & 0xFFFFFF in want))
 ' "$@"
 }
-# The middle of the window (where dialogs open) as a checksum.
-middle() { import -window "$window" -crop "200x120+$((cx - 100))+$((cy - 60))" -depth 8 rgb:- 2>/dev/null | md5sum | cut -d' ' -f1; }
-wait_dialog() {  # wait_dialog <middle before> <what>
-    local now until=$((SECONDS + 15 * slow))
-    while [ "$SECONDS" -lt "$until" ]; do
-        sleep 0.5
-        now=$(middle)
-        [ "$now" != "$1" ] && return 0
-    done
-    fail "$2 did not show"
-}
-
 e2e_start
 e2e_wait_log_viewer
 xdotool windowfocus --sync "$window" 2>/dev/null

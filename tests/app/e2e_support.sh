@@ -304,6 +304,22 @@ step_typed() {
     typed "$2"
     wait_changed "$before" "$1"
 }
+# The middle of $window (where the program's dialogs open; the menus drop down at its top left),
+# as a checksum; cx, cy: the window's middle, set by the scenario.
+middle() { import -window "$window" -crop "200x120+$((cx - 100))+$((cy - 60))" -depth 8 rgb:- 2>/dev/null | md5sum | cut -d' ' -f1; }
+# wait_dialog <middle before> <what>: waits until a dialog shows in the middle of the window, so
+# that no key meant for it reaches the window under it (under an emulator on a loaded machine a
+# dialog can take many seconds to come up); fails naming what did not show.
+wait_dialog() {
+    local now until=$((SECONDS + 15 * slow))
+    while [ "$SECONDS" -lt "$until" ]; do
+        sleep 0.5
+        now=$(middle)
+        [ "$now" != "$1" ] && return 0
+    done
+    fail "$2 did not show"
+}
+
 # ctrl_s <test> <what>: Ctrl+S until the test sees the file saved; one that comes with the
 # many window events of a long step (a dialog closing, an import) can be dropped beyond the
 # input ring, and saving twice does no harm.
