@@ -178,8 +178,15 @@ static void DrawDebugOverlay()
     layer->EndDraw();
 }
 
+// Counted for the whole process, not the window system's session: a number kept by a view
+// that outlives a restart must never match a later frame's.
+static u64 g_paintsBegun;
+
+u64 WindowSystem::GetPaintSerial() { return g_ws.paintSerial; }
+
 int WindowSystem::RenderFrame()
 {
+    g_ws.paintSerial = ++g_paintsBegun;
     g_ws.dimWindow = nullptr;
     for (u32 i = g_ws.modalStack.count; i-- > 1;) {
         if (g_ws.modalStack.data[i].flags & MODAL_DIM) {
@@ -230,6 +237,7 @@ int WindowSystem::RenderFrame()
         g_ws.frameCounter += u32(drawn);
         DrawDebugOverlay();
     }
+    g_ws.paintSerial = 0;
     return drawn;
 }
 

@@ -198,6 +198,10 @@ public:
     static u32 GetDirtyRectCount();
     static const Rect* GetDirtyRects();
     static bool IsFullRedrawPending();
+    // While RenderFrame draws, a number that no other frame shares; 0 outside. Nothing the
+    // windows show changes while one frame is drawn, so what a draw found out about its data may
+    // be kept for the rest of that frame.
+    static u64 GetPaintSerial();
 
     // Tracking, drag and drop, overview.
     static int TrackingEventHook(u32 type, Event* event);

@@ -100,6 +100,8 @@ struct WindowSystemState {
     FramePainter painter;
     u32 useGL;
     u32 frameCounter;
+    // Which RenderFrame is drawing (0 outside one).
+    u64 paintSerial;
     UncoveredRegion region;
 };
 

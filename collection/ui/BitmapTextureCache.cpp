@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "collection/ui/BitmapDrawing.h"
+#include "gui/WindowSystem.h"
 #include "gui/core/RectList.h"
 
 namespace {
@@ -68,7 +69,7 @@ u64 TileBytes(u32 w, u32 h)
 }  // namespace
 
 BitmapTextureCache::BitmapTextureCache(u64 capacityBytes)
-    : capacity(capacityBytes), used(0), clock(0), uploads(0), palette{}, hues{}
+    : capacity(capacityBytes), used(0), clock(0), uploads(0), checks(0), palette{}, hues{}
 {
 }
 
@@ -137,6 +138,14 @@ BitmapTextureCache::Entry* BitmapTextureCache::Current(const Collection& collect
         }
         return nullptr;
     }
+    // A frame view asks for the same bitmap when it plans its background and again when it
+    // draws it: within one painted frame the pixels cannot have changed, so once is enough.
+    const u64 paint = WindowSystem::GetPaintSerial();
+    if (paint && it != entries.end() && it->second.checkedInPaint == paint && !it->second.tiles.empty()) {
+        it->second.lastUse = ++clock;
+        return &it->second;
+    }
+    ++checks;
     const u64 shape = u64(bitmap.width) << 48 | u64(bitmap.height) << 32 | u64(bitmap.flags) << 16 | bitmap.bytesPerPixel;
     const u64 pixelKey = HashBytes(shape, bitmap.pixels, bitmap.PixelByteCount());
     // The colours the conversion reads: true-colour pixels the hue changes, indexed ones the
@@ -150,9 +159,10 @@ BitmapTextureCache::Entry* BitmapTextureCache::Current(const Collection& collect
         BuildDrawPalette(collection, palette, &count);
         colourKey = HashBytes(2, reinterpret_cast<const u8*>(palette), sizeof(palette));
     }
-    if (it == entries.end()) it = entries.emplace(&bitmap, Entry{~pixelKey, 0, 0, 0, {}}).first;
+    if (it == entries.end()) it = entries.emplace(&bitmap, Entry{~pixelKey, 0, 0, 0, 0, {}}).first;
     Entry& e = it->second;
     e.lastUse = ++clock;
+    e.checkedInPaint = paint;
     if (e.tiles.empty() || e.pixelKey != pixelKey || e.colourKey != colourKey) {
         Release(e);
         EvictFor(bytes, &bitmap);

@@ -4,8 +4,9 @@
 // has its own texture, filled once, so a redraw converts and uploads nothing and does not wait
 // for the frame before to finish with a shared texture. An entry is keyed by everything its
 // picture depends on (the pixels, size and flags, and the draw palette or true-colour hues),
-// checked at every draw, so a changed bitmap or colour is uploaded again and a draw never shows
-// old pixels. The pixels drawn are those of DrawCollectionBitmap. Main thread only, in the
+// checked at a bitmap's first draw in each frame the window system paints (and at every draw
+// outside one), so a changed bitmap or colour is uploaded again and a draw never shows old
+// pixels. The pixels drawn are those of DrawCollectionBitmap. Main thread only, in the
 // program's OpenGL context.
 #include <unordered_map>
 #include <vector>
@@ -39,6 +40,8 @@ public:
     u32 GetEntryCount() const { return u32(entries.size()); }
     // Tiles converted and uploaded so far (a draw that found its textures current adds none).
     u64 GetUploadCount() const { return uploads; }
+    // How many times a bitmap's pixels and colours have been compared with its textures'.
+    u64 GetCheckCount() const { return checks; }
 
 private:
     struct Tile {
@@ -51,6 +54,7 @@ private:
         u64 colourKey;
         u64 bytes;
         u64 lastUse;
+        u64 checkedInPaint;
         std::vector<Tile> tiles;
     };
     // The entry of the bitmap with current textures, uploaded now if they were missing or
@@ -64,6 +68,7 @@ private:
     u64 used;
     u64 clock;
     u64 uploads;
+    u64 checks;
     std::unordered_map<const CollectionBitmap*, Entry> entries;
     Rgb palette[256];
     TrueColorHues hues;

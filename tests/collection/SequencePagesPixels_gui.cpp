@@ -177,8 +177,13 @@ TEST_F(SequencePagesPixels, ADraggedFrameViewRedrawsItselfAloneAsAFullRedrawWoul
         view->grab = start;
         Render();
         const u64 uploads = view->GetTextures()->GetUploadCount();
-        const s32 steps[] = {6, -4, 40, -300};
+        // The last step follows a change of colour, which the partial redraw must show too.
+        const s32 steps[] = {6, -4, 40, -300, 12};
         for (s32 d : steps) {
+            if (d == 12) {
+                EXPECT_EQ(uploads, view->GetTextures()->GetUploadCount()) << "a move uploads nothing";
+                c.colorTable.entries[px[1]].red ^= 0xFF;
+            }
             view->Track(start, Point{start.x + d, start.y + d / 2}, TRACK_MOVE);
             ASSERT_FALSE(WindowSystem::IsFullRedrawPending());
             ASSERT_EQ(1u, WindowSystem::GetDirtyRectCount());
@@ -186,13 +191,18 @@ TEST_F(SequencePagesPixels, ADraggedFrameViewRedrawsItselfAloneAsAFullRedrawWoul
             EXPECT_TRUE(dirty.left == r.left && dirty.top == r.top && dirty.right == r.right && dirty.bottom == r.bottom);
             // A pixel that neither redraw paints stays magenta in one and green in the other.
             ClearTo(dirty, 1.0f, 0.0f, 1.0f);
+            const u64 checks = view->GetTextures()->GetCheckCount();
             WindowSystem::RenderFrame();
+            // The bitmap (its own and the contrail's) and the shadow: each compared with its
+            // textures once in the frame, though the bitmap is asked for three times.
+            EXPECT_EQ(checks + 2, view->GetTextures()->GetCheckCount()) << "step " << d;
             Shot partial = pixeltest::ReadShot(kW, kH);
             ClearTo(Rect{0, 0, kW, kH}, 0.0f, 1.0f, 0.0f);
             Shot whole = Render();
             EXPECT_EQ(0, partial.Diff(whole, Rect{0, 0, kW, kH})) << "step " << d;
         }
-        EXPECT_EQ(uploads, view->GetTextures()->GetUploadCount()) << "a move uploads nothing";
+        EXPECT_LT(uploads, view->GetTextures()->GetUploadCount()) << "a changed colour is uploaded";
+        c.colorTable.entries[px[1]].red ^= 0xFF;
         view->Track(start, start, TRACK_END);
         e->Close();
         WindowSystem::ProcessDeferredDeletes();
