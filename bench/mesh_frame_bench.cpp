@@ -161,6 +161,11 @@ void VertexArrayFloor(benchmark::State& state)
     for (auto _ : state) {
         e->camera.MoveByKeys(HoldsA);
         glViewport(content.left, kScreenHeight - content.bottom, w, h);
+        // The window system's 2D drawing leaves depth writes off and a scissor box behind; the
+        // editor's view sets both for its 3D frame, and so must the floor, or it would draw fewer
+        // fragments than the same triangles cost the editor.
+        glDisable(GL_SCISSOR_TEST);
+        glDepthMask(GL_TRUE);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glEnable(GL_DEPTH_TEST);
         e->SetupProjection();

@@ -231,6 +231,11 @@ void DrawFloor(MeshEdit* e, const std::vector<Batch>& batches)
 {
     const Rect c = e->GetContentRect();
     glViewport(c.left, kScreenH - c.bottom, c.Width(), c.Height());
+    // The window system's 2D drawing leaves depth writes off and a scissor box behind; the
+    // editor's view sets both for its 3D frame, and so must the floor, or it would draw fewer
+    // fragments than the same triangles cost the editor.
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     e->SetupProjection();
