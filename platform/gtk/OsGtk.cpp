@@ -52,6 +52,23 @@ int ResponseCount(GtkWidget* dialog)
     return GPOINTER_TO_INT(g_object_get_data(G_OBJECT(dialog), kResponseCount));
 }
 
+const char kQuestionCount[] = "tavik-questions";
+
+// A chooser asked to replace an existing file holds back its answer until its own question is
+// answered: a press that raised the question was taken, though no answer came yet.
+GtkFileChooserConfirmation OnConfirmOverwrite(GtkFileChooser* chooser, gpointer)
+{
+    const int asked = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(chooser), kQuestionCount));
+    g_object_set_data(G_OBJECT(chooser), kQuestionCount, GINT_TO_POINTER(asked + 1));
+    return GTK_FILE_CHOOSER_CONFIRMATION_CONFIRM;
+}
+
+// Presses the dialog took so far: its answers, and a chooser's questions before replacing.
+int PressesTaken(GtkWidget* dialog)
+{
+    return ResponseCount(dialog) + GPOINTER_TO_INT(g_object_get_data(G_OBJECT(dialog), kQuestionCount));
+}
+
 void OnResponse(GtkDialog* dialog, gint response, gpointer data)
 {
     ActiveDialog* a = static_cast<ActiveDialog*>(data);
@@ -433,7 +450,10 @@ void GtkFileDialog(OsFileDialogRequest* request, OsFileDialogAnswer* answer, uns
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(a.dialog);
     gtk_dialog_set_default_response(GTK_DIALOG(a.dialog), GTK_RESPONSE_ACCEPT);
     gtk_file_chooser_set_local_only(chooser, TRUE);
-    if (request->mode == OsFileDialogRequest::Save) gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+    if (request->mode == OsFileDialogRequest::Save) {
+        gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+        g_signal_connect(a.dialog, "confirm-overwrite", G_CALLBACK(OnConfirmOverwrite), nullptr);
+    }
     if (request->mode == OsFileDialogRequest::OpenMany) gtk_file_chooser_set_select_multiple(chooser, TRUE);
     if (request->filters) {
         for (const FileFilter& f : *request->filters) AddFilter(&a, a.dialog, f);
@@ -609,9 +629,11 @@ gboolean AnswerTimeout(gpointer data)
     ActiveDialog* a = g_active;
     // Nothing to answer, or the dialog answered is gone: stop instead of firing forever.
     if (++t->tries > 2000 || (t->phase > 0 && !t->bound)) return DropAnswer(t);
-    // A file chooser may answer a press later, from the main loop; once it has, this answer
-    // is spent even though the dialog is still there.
-    if (t->phase > 1 && ResponseCount(t->bound) > t->responsesBefore) return DropAnswer(t);
+    // A file chooser may answer a press later, from the main loop, or only after its own
+    // question about replacing a file; once it has taken the press, this answer is spent even
+    // though the dialog is still there (pressing again would ask that question once more, with
+    // nobody left to answer it).
+    if (t->phase > 1 && PressesTaken(t->bound) > t->responsesBefore) return DropAnswer(t);
     // A question GTK asks over the open dialog belongs to a message answer; pressing the
     // dialog below it again would only ask once more.
     if (t->target == 2 && AnswerQuestionOver(t, a)) return DropAnswer(t);
@@ -658,10 +680,10 @@ gboolean AnswerTimeout(gpointer data)
         g_lastAnsweredMessage.Set(text ? text : "");
         g_free(text);
     }
-    t->responsesBefore = ResponseCount(a->dialog);
+    t->responsesBefore = PressesTaken(a->dialog);
     gtk_dialog_response(GTK_DIALOG(a->dialog), response);
     // A file chooser refuses OK until its selection is there; try again on the next tick.
-    if (ResponseCount(a->dialog) == t->responsesBefore) return G_SOURCE_CONTINUE;
+    if (PressesTaken(a->dialog) == t->responsesBefore) return G_SOURCE_CONTINUE;
     return DropAnswer(t);
 }
 
