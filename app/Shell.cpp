@@ -269,7 +269,7 @@ void PreloadGameFolder()
     const char* folders[2] = {tags.c_str(), plugins.c_str()};
     delete gPreload;
     gPreload = new ArchivePreload();
-    if (!gPreload->Start(folders, 2)) {
+    if (!gPreload->Start(folders, 2, true)) {
         delete gPreload;
         gPreload = nullptr;
     }
@@ -291,7 +291,14 @@ void StartCodex()
     // The browser goes first: none of its rows may point at an entry the close frees, and
     // no event per dropped local tag need reach it.
     CloseArchiveBrowser();
-    CloseCodex();
+    // A preload that opened the game folder on its own thread left the database as the close
+    // and the rescan below leave it: it started on an empty one, which nothing touched since.
+    bool preloaded = false;
+    if (gPreload) {
+        gPreload->Join();
+        preloaded = gPreload->Indexed();
+    }
+    if (!preloaded) CloseCodex();
     EnableArchiveBrowserListener(true);
     RescanGameFolder();
     char game[4096];
@@ -313,10 +320,13 @@ int TavikMain(int, char**)
     GetPrefInt("UseFullscreen", &fullScreen);
     int width, height;
     GetStartWindowSize(&width, &height);
-    // Opening the window mostly waits for the display and the GL driver: the archives are read
-    // meanwhile. Nothing else touches the tag database until the join.
+    // The window system starts before the program's first thread: its start reads files a
+    // character at a time, and each read takes a lock once a second thread exists. Opening the
+    // window mostly waits for the GL driver: the archives are read and opened meanwhile.
+    // Nothing else touches the tag database until the join.
+    bool opened = OsInit();
     PreloadGameFolder();
-    const bool opened = OsInit() && OsOpenWindow(width, height, int(fullScreen), int(vsync));
+    opened = opened && OsOpenWindow(width, height, int(fullScreen), int(vsync));
     JoinGameFolderPreload();
     if (!opened) {
         DropGameFolderPreload();

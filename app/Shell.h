@@ -44,7 +44,8 @@ void StartCodex();
 // Opens every archive of the game folder's "tags" and "plugins" folders; the first call after
 // PreloadGameFolder opens what the preload read.
 void RescanGameFolder();
-// Starts reading the game folder's archives on a worker thread (ArchivePreload): until
+// At start-up, on the empty tag database: starts reading the game folder's archives on a
+// worker thread, which also opens them into the database (ArchivePreload): until
 // JoinGameFolderPreload nothing may use the tag database.
 void PreloadGameFolder();
 // Waits for that reading; what it logged is logged now.
