@@ -198,6 +198,8 @@ void SwapAndKeepBackBuffer()
     else
         OsSwapBuffers();
     if (gSwapBehaviour >= 2) CopyFrontToBackBuffer();
+    // What the start-up left for after its first frame is done before any input is handled.
+    CompleteArchiveBrowserRows();
 }
 
 int MainLoopStep()
@@ -286,7 +288,7 @@ void DropGameFolderPreload()
     gPreload = nullptr;
 }
 
-void StartCodex()
+void StartCodex(bool rowsLater)
 {
     // The browser goes first: none of its rows may point at an entry the close frees, and
     // no event per dropped local tag need reach it.
@@ -306,7 +308,7 @@ void StartCodex()
     String local = FormatString("%slocal", game);
     SetLocalFolder(local.c_str());
     ActivateDefaultArchives();
-    ShowArchiveBrowser();
+    ShowArchiveBrowser(rowsLater);
 }
 
 int TavikMain(int, char**)
@@ -381,7 +383,9 @@ int TavikMain(int, char**)
     LoadXmlDefinitions("res");
     RegisterStructEditors();
     RegisterTagEditors();
-    StartCodex();
+    // The first frame shows the tag tree's group nodes, collapsed: their rows, perhaps many
+    // thousands, are made right after it is presented (SwapAndKeepBackBuffer).
+    StartCodex(true);
     WindowSystem::SetNativeDialogActive(0);
 
     ShowStartSplash();
