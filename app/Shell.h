@@ -43,7 +43,7 @@ void GetGameFolder(char* out, u32 size);
 // (ShowArchiveBrowser).
 void StartCodex(bool rowsLater = false);
 // Opens every archive of the game folder's "tags" and "plugins" folders; the first call after
-// PreloadGameFolder opens what the preload read.
+// PreloadGameFolder takes what the preload read and opened.
 void RescanGameFolder();
 // At start-up, on the empty tag database: starts reading the game folder's archives on a
 // worker thread, which also opens them into the database (ArchivePreload): until

@@ -1,7 +1,8 @@
 #pragma once
 // A game folder's archives read on a worker thread while the program does other start-up work
-// (opening its window), then opened on the calling thread exactly as OpenArchivesInFolder
-// opens them: same archives, same order, same events, same index.
+// (opening its window), then opened exactly as OpenArchivesInFolder opens them: same
+// archives, same order, same index, and the same events for the listeners there are (opened
+// on the worker only when there are none).
 //
 // The worker lists folders and reads archive files (LoadArchive), and when asked also opens
 // them into the index; listeners and the installed log sink are touched on the calling thread
