@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <unistd.h>
 
 #include <GL/gl.h>
@@ -679,7 +680,8 @@ BENCHMARK(BM_ToggleHighRes51200Views)->Unit(benchmark::kMillisecond);
 namespace {
 
 // The window system on the GL window with the program's skin and font (from res/ beside the
-// bench folder). False without a display or the resources.
+// bench folder), redrawing only what was invalidated as the program does. False without a
+// display or the resources.
 bool StartDrawnWindowSystem()
 {
     if (!OpenGLWindow()) return false;
@@ -698,8 +700,18 @@ bool StartDrawnWindowSystem()
     WindowSystem::SetDefaultFont(g_benchFont);
     WindowSystem::Init();
     WindowSystem::OnWindowResize(1024, 768);
+    WindowSystem::SetDirtyRectMode(1);
     WindowSystem::SetRunning(1);
     return true;
+}
+
+// CPU time of every thread of the process so far, the renderer's included: on a machine that
+// other work shares, what a step costs stays visible when the time it takes does not.
+double ProcessCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
 }
 
 // Leaves no window or GL state behind for the next benchmark and the exit.
@@ -1027,6 +1039,7 @@ BENCHMARK(BM_UpRes300)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // ---- the frame editor's drag and the sequence editor's grid, drawn ----
 
+#include "collection/ui/BitmapTextureCache.h"
 #include "collection/ui/X256SequenceEdit.h"
 #include "gui/TabWindow.h"
 #include "collection/ui/X256SequenceFrameEdit.h"
@@ -1035,7 +1048,7 @@ BENCHMARK(BM_UpRes300)->Iterations(1)->Unit(benchmark::kMillisecond);
 namespace {
 
 // One drag step of the bitmap (move mode "Move Bitmap") of a 1000 x 600 bitmap at 200%, with
-// the frame it draws: within 16 ms.
+// the frame it draws: within 16 ms, and no tile of the bitmap uploaded again ("uploads_per_step").
 void BM_FrameViewDragStep1000x600(benchmark::State& state)
 {
     if (!StartDrawnWindowSystem()) {
@@ -1059,12 +1072,19 @@ void BM_FrameViewDragStep1000x600(benchmark::State& state)
     Point start{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     view->grab = start;
     s32 d = 2;
+    const u64 uploads = view->GetTextures()->GetUploadCount();
+    const double cpuStart = ProcessCpuMs();
     for (auto _ : state) {
         // Two screen pixels, one bitmap pixel, back and forth.
         view->Track(start, Point{start.x + d, start.y}, TRACK_MOVE);
         d = -d;
         WindowSystem::RenderFrame();
         glFinish();
+    }
+    if (state.iterations()) {
+        state.counters["cpu_all_ms"] = (ProcessCpuMs() - cpuStart) / double(state.iterations());
+        state.counters["uploads_per_step"] =
+            double(view->GetTextures()->GetUploadCount() - uploads) / double(state.iterations());
     }
     view->Track(start, start, TRACK_END);
     editor->Close();
@@ -1142,6 +1162,7 @@ void BM_ColourEditRedrawThumbnails(benchmark::State& state)
     const u64 before = page->GetThumbnails()->GetUploadCount();
     X256ColorTableEdit* colours = e->GetColorTablePage();
     u8 n = 0;
+    const double cpuStart = ProcessCpuMs();
     for (auto _ : state) {
         // Colour index 2 upwards is what the bitmaps' pixels use.
         e->collection->colorTable.entries[2 + n % 200] = ColorTableEntry{n, u8(n * 3), u8(n * 5)};
@@ -1151,6 +1172,7 @@ void BM_ColourEditRedrawThumbnails(benchmark::State& state)
         WindowSystem::RenderFrame();
         glFinish();
     }
+    if (state.iterations()) state.counters["cpu_all_ms"] = (ProcessCpuMs() - cpuStart) / double(state.iterations());
     state.counters["thumbnails"] = page->GetThumbnails()->GetEntryCount();
     if (state.iterations())
         state.counters["uploads_per_edit"] = double(page->GetThumbnails()->GetUploadCount() - before) / double(state.iterations());

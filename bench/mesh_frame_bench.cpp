@@ -1,9 +1,10 @@
 // The terrain editor's frame on a real screen (needs a display, e.g. xvfb-run; the budget is
 // 16 ms): a 16 x 16 chunk mesh with its shaded colour textures, the camera over its middle
 // turning with A held (one camera step per frame: 360 frames are two full turns, every
-// direction drawn alike), the whole window system frame with the overlay: the colour-only surface,
-// and the same with a detail map's data colouring over it (detail textures off: they need the
-// tag database). Beside it the floor: the chunks the same culling keeps, drawn whole from vertex
+// direction drawn alike), the whole window system frame with the overlay, redrawn as the program
+// redraws it (only what the step invalidated: the editor's view): the colour-only surface, and
+// the same with a detail map's data colouring over it (detail textures off: they need the tag
+// database). Beside it the floor: the chunks the same culling keeps, drawn whole from vertex
 // arrays with their colour textures.
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
@@ -55,7 +56,8 @@ bool OpenScreen()
     return open == 1;
 }
 
-// The window system started afresh on the screen, empty.
+// The window system started afresh on the screen, empty, redrawing dirty rectangles as the
+// program does (without them every step would redraw the whole screen around the editor).
 void StartWindowSystem()
 {
     WindowSystem::Reset();
@@ -66,6 +68,7 @@ void StartWindowSystem()
     WindowSystem::InstallCallbacks();
     WindowSystem::OnWindowResize(kScreenWidth, kScreenHeight);
     WindowSystem::SetRunning(1);
+    WindowSystem::SetDirtyRectMode(1);
 }
 
 // An editor (no tag) over rolling hills of 16 x 16 chunks with uploaded chunk textures (the

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "gui/Skin.h"
 #include "gui/WindowSystem.h"
@@ -615,6 +616,11 @@ void GridWindow::DrawContent()
         s32 lastCol = (dx + bounds.Width() - margin) / s32(columnPitch);
         if (lastCol >= s32(columns)) lastCol = s32(columns) - 1;
         s32 thin = Skin::GetThinBorderWidth();
+        // An item draws inside its border and a selection reaches past it by the selection
+        // margin: while the spacing keeps the cells that far apart, nothing of one cell touches
+        // another's border, and a row's borders can all be drawn first, in two draws.
+        const bool rowBorders = s32(spacing) >= Skin::GetSelectionMargin();
+        std::vector<Rect> borders;
         for (s32 row = firstRow; row <= lastRow; ++row) {
             s32 y = row * s32(rowPitch) + header - dy;
             if (rowNumbers) {
@@ -623,6 +629,16 @@ void GridWindow::DrawContent()
                 Skin::SetTextColor(0);
                 DrawText(Rect{0, y + s32(spacing), margin, y + s32(spacing + zoomedHeight)}, 0, number, 0x156);
             }
+            if (rowBorders) {
+                borders.clear();
+                for (s32 col = firstCol; col <= lastCol; ++col) {
+                    s64 index = s64(row) * columns + col;
+                    if (index >= s64(items.count)) break;
+                    Rect image = ImageRect(u32(index));
+                    if (IsContentRectVisible(image)) borders.push_back(image);
+                }
+                if (!borders.empty()) skin->DrawThinBorders(borders.data(), u32(borders.size()));
+            }
             for (s32 col = firstCol; col <= lastCol; ++col) {
                 s64 index = s64(row) * columns + col;
                 if (index >= s64(items.count)) break;
@@ -630,7 +646,7 @@ void GridWindow::DrawContent()
                 Rect image = ImageRect(u32(index));
                 if (IsContentRectVisible(image)) {
                     SetColor(0xFFFFFFFFu);
-                    skin->DrawThinBorder(image);
+                    if (!rowBorders) skin->DrawThinBorder(image);
                     Rect inner = {image.left + thin, image.top + thin, image.right - thin, image.bottom - thin};
                     drawItem(context, inner, it.userData);
                     bool sel = (it.flags & GRID_SELECTED) != 0, marked = (it.flags & GRID_MARKED) != 0;

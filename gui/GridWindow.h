@@ -30,6 +30,7 @@ struct GridCell {
 
 class GridWindow : public ScrollableWindow {
 public:
+    // Draws the item inside image (the cell within its border) and nowhere else.
     typedef void (*DrawItemCallback)(void* context, const Rect& image, void* userData);
     typedef void (*DragStartCallback)(void* context, GridWindow* grid, s32 item);
     // phase 1 over, 0 drop; answers whether the data is accepted on the item.

@@ -96,7 +96,10 @@ void WindowSystem::DrawTree(Window* start)
                 w->DrawBackground();
                 w->DrawContent();
             }
-            if (full || !RectContains(w->content, w->visibleClip)) w->DrawFrame();
+            // The frame and its shadow lie outside the content and are drawn within the dirty
+            // rectangle: one inside the content (a view redrawing itself) leaves them nothing.
+            const bool frameClipped = !(g_ws.sysFlags & SYS_OVERVIEW) && RectContains(w->content, g_ws.currentClip);
+            if ((full || !RectContains(w->content, w->visibleClip)) && !frameClipped) w->DrawFrame();
         }
         w->stateBits &= ~(WSB_UNCOVERED | WSB_DRAWFRAME);
         if (w->state != WS_COLLAPSED) DrawTree(w->lastChild);
@@ -314,10 +317,11 @@ void Window::DrawBackground()
     BeginDraw(0, 0);
     const Rect bounds = GetFrameBounds();
     const int dark = (flags & WF_PANEL) ? 0 : 1;
-    // A layer's background is drawn first of all and takes the whole dirty rectangle: where
-    // a window in it clears its part again, it is left out (the same pixels, fewer filled).
+    // A panel's background is drawn before everything in it (a layer's takes the whole dirty
+    // rectangle): where a window in it clears its part again, it is left out (the same
+    // pixels, fewer filled).
     RectList cleared = {};
-    if (g_ws.painter.drawBackground && g_ws.useGL && parent == g_ws.root && !(g_ws.sysFlags & SYS_OVERVIEW) &&
+    if (g_ws.painter.drawBackground && g_ws.useGL && !(g_ws.sysFlags & SYS_OVERVIEW) &&
         !frame.IsEmpty() && !clipboardRequest && !CollectClearedClips(this, &cleared))
         cleared.Clear();
     if (!cleared.count) {

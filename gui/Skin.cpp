@@ -159,21 +159,32 @@ void Skin::DrawFrame(const Rect& r, u32 mask)
     FlushPackDraws(1);
 }
 
-void Skin::DrawThinBorder(const Rect& r)
+void Skin::DrawThinBorder(const Rect& r) { DrawThinBorders(&r, 1); }
+
+void Skin::DrawThinBorders(const Rect* rects, u32 count)
 {
     White();
+    // A corner lies over its own edges only: the corners of separate rectangles may all
+    // follow all the edges, two draws in all instead of two per rectangle.
     s32 e = ImageSize(2).height;
-    Queue(2, r.left, r.top, r.Width(), e, kDrawMirrorY);
-    Queue(2, r.left, r.bottom - e, r.Width(), e, 0);
-    Queue(2, r.left, r.top, e, r.Height(), kDrawTurn | kDrawMirrorY);
-    Queue(2, r.right - e, r.top, e, r.Height(), kDrawTurn | kDrawMirrorX);
+    for (u32 i = 0; i < count; ++i) {
+        const Rect& r = rects[i];
+        Queue(2, r.left, r.top, r.Width(), e, kDrawMirrorY);
+        Queue(2, r.left, r.bottom - e, r.Width(), e, 0);
+        Queue(2, r.left, r.top, e, r.Height(), kDrawTurn | kDrawMirrorY);
+        Queue(2, r.right - e, r.top, e, r.Height(), kDrawTurn | kDrawMirrorX);
+    }
     FlushPackDraws(0);
+    // Where the corners of a small rectangle overlap, the top-left one lies over the others.
     Size s = ImageSize(3);
-    Queue(3, r.left, r.top, s.width, s.height, 0);
-    Queue(3, r.right - s.width, r.top, s.width, s.height, kDrawMirrorX);
-    Queue(3, r.right - s.width, r.bottom - s.height, s.width, s.height, kDrawMirrorX | kDrawMirrorY);
-    Queue(3, r.left, r.bottom - s.height, s.width, s.height, kDrawMirrorY);
-    FlushPackDraws(1);
+    for (u32 i = 0; i < count; ++i) {
+        const Rect& r = rects[i];
+        Queue(3, r.right - s.width, r.top, s.width, s.height, kDrawMirrorX);
+        Queue(3, r.right - s.width, r.bottom - s.height, s.width, s.height, kDrawMirrorX | kDrawMirrorY);
+        Queue(3, r.left, r.bottom - s.height, s.width, s.height, kDrawMirrorY);
+        Queue(3, r.left, r.top, s.width, s.height, 0);
+    }
+    FlushPackDraws(0);
 }
 
 void Skin::DrawShadow(const Rect& r, int large)

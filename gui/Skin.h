@@ -77,6 +77,9 @@ public:
     // top-right, 64 bottom-right, 128 bottom-left; of image 17: 0x100, 0x200, 0x400, 0x800.
     void DrawFrame(const Rect& r, u32 mask);
     void DrawThinBorder(const Rect& r);
+    // The thin borders of count rectangles that do not overlap, as many DrawThinBorder calls
+    // would draw them, in two batches: every edge, then every corner.
+    void DrawThinBorders(const Rect* r, u32 count);
     // Right of and below the rectangle, in the current colour.
     void DrawShadow(const Rect& r, int large);
     void DrawTitleBar(const Rect& r, int active);

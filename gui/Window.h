@@ -162,8 +162,9 @@ public:
     virtual void DrawFrame();
     virtual void DrawBackground();
     // Whether DrawContent, each time the redraw calls it, first clears all of the window's
-    // visible part (the scissor its BeginDraw sets) to a colour: the background of the layer
-    // it lies in is then not drawn where it would only be cleared away. Default: no.
+    // visible part (the scissor its BeginDraw sets) to a colour, or DrawBackground fills it
+    // opaquely: the panel backgrounds it lies in (its layer's and its ancestors') are then not
+    // drawn where they would only be covered. Default: no.
     virtual bool ClearsVisibleFrame() const;
     virtual int KeyEvent(Event* event);
     virtual void CharEvent(Event* event);

@@ -28,6 +28,11 @@ static constexpr u32 ID_SMGP = FourCC("SMGP");
 // Arrays are bounded far below this by the file's size; the cap keeps every count an s32.
 static constexpr s64 kMaxCount = 0x7FFFFFFF;
 
+// A large object has millions of corners and polygons: their size is most of the reading time,
+// spent by the kernel handing out fresh pages.
+static_assert(sizeof(LwoPolygonVertex) == 16, "a corner grew");
+static_assert(sizeof(LwoPolygon) <= 48, "a polygon grew");
+
 void LwoFreeVMap(LwoVMap* vmap)
 {
     if (!vmap) return;
@@ -43,21 +48,18 @@ void LwoFreeVMap(LwoVMap* vmap)
 
 void LwoFreePoints(LwoPointList* points)
 {
-    if (points->pt)
-        for (s32 i = 0; i < points->count; ++i) {
-            free(points->pt[i].pol);
-            free(points->pt[i].vm);
-        }
     free(points->pt);
+    free(points->polBlock);
+    free(points->vmBlock);
     memset(points, 0, sizeof *points);
 }
 
 void LwoFreePolygons(LwoPolygonList* polygons)
 {
-    if (polygons->corners)
-        for (s32 i = 0; i < polygons->vcount; ++i) free(polygons->corners[i].vm);
     free(polygons->corners);
     free(polygons->pol);
+    free(polygons->vmStart);
+    free(polygons->vmRefs);
     memset(polygons, 0, sizeof *polygons);
 }
 
@@ -103,6 +105,30 @@ LwoObject* LwoNewObject()
     return object;
 }
 
+// A chunk read through the window that turns out damaged stops the read at its end, where a
+// chunk read whole would have left it.
+static int FailAtChunkEnd(LwoReader* r)
+{
+    if (!LwoReadFailed(r)) LwoSkip(r, LwoRemaining(r));
+    return 0;
+}
+
+// Grows a record array by n zeroed entries: the first block comes from calloc, which for a large
+// one is fresh pages the kernel zeroes as they are first written (a memset would touch every
+// page twice), and asks for huge pages before anything is written.
+template <typename T>
+static T* GrowZeroed(T* array, s64 count, s64 n)
+{
+    u64 bytes = u64(count + n) * sizeof(T);
+    if (bytes != size_t(bytes)) return nullptr;
+    T* grown = array ? static_cast<T*>(realloc(array, size_t(bytes ? bytes : 1)))
+                     : static_cast<T*>(calloc(size_t(bytes ? bytes : 1), 1));
+    if (!grown) return nullptr;
+    AdviseHugePages(grown + count, size_t(n) * sizeof(T));
+    if (array) memset(grown + count, 0, size_t(n) * sizeof(T));
+    return grown;
+}
+
 int LwoReadPoints(LwoReader* r, s32 size, LwoPointList* points)
 {
     if (size == 1) return 1;
@@ -110,23 +136,25 @@ int LwoReadPoints(LwoReader* r, s32 size, LwoPointList* points)
     s64 n = size / 12;
     if (n == 0) return 1;
     if (s64(points->count) + n > kMaxCount) return 0;
-    s64 total = points->count + n;
-    u64 bytes = u64(total) * sizeof(LwoPoint);
-    if (bytes != size_t(bytes)) return 0;
-    LwoPoint* pt = static_cast<LwoPoint*>(realloc(points->pt, size_t(bytes)));
+    LwoPoint* pt = GrowZeroed(points->pt, points->count, n);
     if (!pt) return 0;
     points->pt = pt;
     points->offset = points->count;
-    AdviseHugePages(pt + points->offset, size_t(n) * sizeof(LwoPoint));
-    memset(pt + points->offset, 0, size_t(n) * sizeof(LwoPoint));
-    points->count = s32(total);
+    points->count = s32(points->count + n);
 
-    u8* block = LwoReadBytes(r, s32(n * 12));
-    if (!block) return 0;
-    LwoBuffer b = LwoMakeBuffer(block, n * 12);
-    for (s64 i = 0; i < n; ++i)
-        for (int k = 0; k < 3; ++k) pt[points->offset + i].pos[k] = LwoGetF4(&b);
-    free(block);
+    // Straight from the window into the points: the chunk is never copied whole.
+    pt += points->offset;
+    LwoBuffer b = LwoMakeBuffer(nullptr, 0);
+    for (s64 i = 0; i < n;) {
+        if (!LwoEnsure(r, &b, 12)) return 0;
+        s64 k = std::min(n - i, LwoBufferLeft(&b) / 12);
+        if (k == 0) return FailAtChunkEnd(r);
+        for (const u8* p = b.pos; k > 0; --k, ++i, p += 12, b.pos += 12) {
+            pt[i].pos[0] = LwoTakeF4(p);
+            pt[i].pos[1] = LwoTakeF4(p + 4);
+            pt[i].pos[2] = LwoTakeF4(p + 8);
+        }
+    }
     return 1;
 }
 
@@ -136,28 +164,15 @@ int LwoAllocPolygons(LwoPolygonList* list, s32 npols, s32 nverts)
     s64 pcount = s64(list->count) + npols;
     s64 vcount = s64(list->vcount) + nverts;
     if (pcount > kMaxCount || vcount > kMaxCount) return 0;
-    u64 pbytes = u64(pcount) * sizeof(LwoPolygon);
-    u64 vbytes = u64(vcount) * sizeof(LwoPolygonVertex);
-    if (pbytes != size_t(pbytes) || vbytes != size_t(vbytes)) return 0;
 
-    // The first chunk of a layer (nearly always the only one) takes zeroed memory from calloc,
-    // which for a large block is fresh pages the kernel zeroes as they are first written: a
-    // memset would touch every page twice.
-    LwoPolygon* pol = list->pol ? static_cast<LwoPolygon*>(realloc(list->pol, size_t(pbytes ? pbytes : 1)))
-                                : static_cast<LwoPolygon*>(calloc(size_t(pbytes ? pbytes : 1), 1));
+    LwoPolygon* pol = GrowZeroed(list->pol, list->count, npols);
     if (!pol) return 0;
-    AdviseHugePages(pol + list->count, size_t(npols) * sizeof(LwoPolygon));
-    if (list->pol) memset(pol + list->count, 0, size_t(npols) * sizeof(LwoPolygon));
     list->pol = pol;
     list->offset = list->count;
     list->count = s32(pcount);
 
-    LwoPolygonVertex* v =
-        list->corners ? static_cast<LwoPolygonVertex*>(realloc(list->corners, size_t(vbytes ? vbytes : 1)))
-                      : static_cast<LwoPolygonVertex*>(calloc(size_t(vbytes ? vbytes : 1), 1));
+    LwoPolygonVertex* v = GrowZeroed(list->corners, list->vcount, nverts);
     if (!v) return 0;
-    AdviseHugePages(v + list->vcount, size_t(nverts) * sizeof(LwoPolygonVertex));
-    if (list->corners) memset(v + list->vcount, 0, size_t(nverts) * sizeof(LwoPolygonVertex));
     list->corners = v;
     list->voffset = list->vcount;
     list->vcount = s32(vcount);
@@ -172,47 +187,91 @@ int LwoAllocPolygons(LwoPolygonList* list, s32 npols, s32 nverts)
     return 1;
 }
 
+// The longest polygon record: a corner count word and at most 1023 indices of 4 bytes.
+static constexpr s64 kMaxPolygonBytes = 2 + 1023 * 4;
+
+// Steps over n variable-length indices from p; null when one would cross end. A record seen
+// whole in its buffer (the usual case) is walked without a check per index.
+static inline const u8* SkipIndices(const u8* p, const u8* end, s32 n)
+{
+    if (end - p >= s64(n) * 4) {
+        for (s32 j = 0; j < n; ++j) p += p[0] == 0xFF ? 4 : 2;
+        return p;
+    }
+    for (s32 j = 0; j < n; ++j) {
+        if (end - p < 2) return nullptr;
+        s64 w = p[0] == 0xFF ? 4 : 2;
+        if (end - p < w) return nullptr;
+        p += w;
+    }
+    return p;
+}
+
+// Counts the polygons and corners of a POLS chunk from the reader's position to its limit;
+// 0 when a record crosses the limit.
+static int CountPolygons(LwoReader* r, s64* npols, s64* nverts)
+{
+    LwoBuffer b = LwoMakeBuffer(nullptr, 0);
+    for (;;) {
+        if (!LwoEnsure(r, &b, kMaxPolygonBytes)) return 0;
+        s64 left = LwoBufferLeft(&b);
+        if (left == 0) return 1;
+        if (left < 2) return 0;
+        s32 nv = ((b.pos[0] << 8) | b.pos[1]) & 0x03FF;
+        const u8* next = SkipIndices(b.pos + 2, b.end, nv);
+        if (!next) return 0;
+        b.pos = next;
+        ++*npols;
+        *nverts += nv;
+    }
+}
+
+// Fills the polygons and corners just allocated. The chunk is read a second time, so it is
+// checked again: a file changed between the passes must not write past the arrays.
+static int FillPolygons(LwoReader* r, LwoPolygonList* polygons, u32 type, s32 pointOffset)
+{
+    LwoPolygon* pp = polygons->pol + polygons->offset;
+    LwoPolygon* pend = polygons->pol + polygons->count;
+    LwoPolygonVertex* pv = polygons->corners + polygons->voffset;
+    LwoPolygonVertex* vend = polygons->corners + polygons->vcount;
+    LwoBuffer b = LwoMakeBuffer(nullptr, 0);
+    for (;; ++pp) {
+        if (!LwoEnsure(r, &b, kMaxPolygonBytes)) return 0;
+        s64 left = LwoBufferLeft(&b);
+        if (left == 0) break;
+        if (left < 2 || pp == pend) return 0;
+        u16 word = u16((b.pos[0] << 8) | b.pos[1]);
+        s32 nv = word & 0x03FF;
+        const u8* p = b.pos + 2;
+        const u8* next = SkipIndices(p, b.end, nv);
+        if (!next || vend - pv < nv) return 0;
+        pp->nverts = u16(nv);
+        pp->flags = u16(word & 0xFC00);
+        pp->type = type;
+        pp->v = pv;
+        for (s32 j = 0; j < nv; ++j, ++pv) pv->index = s32(s64(LwoTakeVX(&p)) + pointOffset);
+        b.pos = next;
+    }
+    return pp == pend && pv == vend;
+}
+
 int LwoReadPolygons(LwoReader* r, s32 size, LwoPolygonList* polygons, s32 pointOffset)
 {
     if (size == 0) return 1;
     if (size < 4) return 0;
     LwoSetReadCount(r, 0);
     u32 type = LwoReadU4(r);
-    u8* block = LwoReadBytes(r, size - 4);
-    if (!block || LwoGetReadCount(r) != size) {
-        free(block);
-        LwoFreePolygons(polygons);
-        return 0;
-    }
-
-    // First pass: count polygons and corners; every record must end inside the chunk.
+    s64 start = r->pos;
+    // Two passes over the chunk through the reader's window: the counts, then the records.
     s64 npols = 0, nverts = 0;
-    LwoBuffer b = LwoMakeBuffer(block, size - 4);
-    while (LwoBufferLeft(&b) > 0 && !b.failed) {
-        int nv = LwoGetU2(&b) & 0x03FF;
-        for (int j = 0; j < nv; ++j) LwoGetVX(&b);
-        ++npols;
-        nverts += nv;
-    }
-    if (b.failed || !LwoAllocPolygons(polygons, s32(npols), s32(nverts))) {
-        free(block);
+    int ok = !LwoReadFailed(r) && LwoRemaining(r) == size - 4 && CountPolygons(r, &npols, &nverts) &&
+             npols <= kMaxCount && nverts <= kMaxCount && LwoAllocPolygons(polygons, s32(npols), s32(nverts)) &&
+             LwoSeekBack(r, start) && FillPolygons(r, polygons, type, pointOffset);
+    if (!ok) {
         LwoFreePolygons(polygons);
-        return 0;
+        FailAtChunkEnd(r);
     }
-
-    b = LwoMakeBuffer(block, size - 4);
-    LwoPolygon* pp = polygons->pol + polygons->offset;
-    LwoPolygonVertex* pv = polygons->corners + polygons->voffset;
-    for (s64 i = 0; i < npols; ++i, ++pp) {
-        u16 word = LwoGetU2(&b);
-        pp->nverts = word & 0x03FF;
-        pp->flags = word & 0xFC00;
-        pp->type = type;
-        pp->v = pv;
-        for (s32 j = 0; j < pp->nverts; ++j, ++pv) pv->index = s32(s64(LwoGetVX(&b)) + pointOffset);
-    }
-    free(block);
-    return 1;
+    return ok;
 }
 
 int LwoReadTags(LwoReader* r, s32 size, LwoTagList* tags)
@@ -267,22 +326,27 @@ int LwoReadPolygonTags(LwoReader* r, s32 size, LwoTagList* tags, LwoPolygonList*
     u32 type = LwoReadU4(r);
     if (LwoReadFailed(r)) return 0;
     if (type != ID_SURF && type != ID_PART && type != ID_SMGP) return LwoSkip(r, LwoRemaining(r));
+    if (LwoGetReadCount(r) > size) return 0;
 
-    // One read for the whole chunk: the pairs are millions in a large object.
-    s64 n = std::min(s64(size) - LwoGetReadCount(r), LwoRemaining(r));
-    if (n <= 0) return LwoGetReadCount(r) <= size;
-    u8* block = LwoReadBytes(r, s32(n));
-    if (!block) return 0;
-    LwoBuffer b = LwoMakeBuffer(block, n);
-    int ok = 1;
-    while (LwoBufferLeft(&b) > 0) {
-        s64 i = s64(LwoGetVX(&b)) + polygons->offset;
-        s64 j = s64(LwoGetVX(&b)) + tags->offset;
-        // The polygon must exist now; the tag index is checked when surfaces are resolved.
-        if (b.failed || i >= polygons->count || j > kMaxCount) {
-            ok = 0;
-            break;
+    // The pairs are millions in a large object: parsed in the reader's window.
+    LwoBuffer b = LwoMakeBuffer(nullptr, 0);
+    for (;;) {
+        if (!LwoEnsure(r, &b, 8)) return 0;
+        if (LwoBufferLeft(&b) == 0) return 1;
+        s64 i, j;
+        if (LwoBufferLeft(&b) >= 8) {
+            const u8* p = b.pos;
+            i = LwoTakeVX(&p);
+            j = LwoTakeVX(&p);
+            b.pos = p;
+        } else {
+            i = LwoGetVX(&b);
+            j = LwoGetVX(&b);
         }
+        i += polygons->offset;
+        j += tags->offset;
+        // The polygon must exist now; the tag index is checked when surfaces are resolved.
+        if (b.failed || i >= polygons->count || j > kMaxCount) return FailAtChunkEnd(r);
         LwoPolygon* pol = &polygons->pol[i];
         if (type == ID_SURF)
             pol->surfIndex = s32(j);
@@ -291,37 +355,69 @@ int LwoReadPolygonTags(LwoReader* r, s32 size, LwoTagList* tags, LwoPolygonList*
         else
             pol->smoothgrp = s32(j);
     }
-    free(block);
-    return ok;
+}
+
+// The padded string at the start of b, the window refilled until its terminator (or the limit)
+// is inside it; the same answer LwoGetS0 gives on the whole rest of the chunk.
+static char* GetS0(LwoReader* r, LwoBuffer* b)
+{
+    for (s64 want = 256;; want *= 2) {
+        if (!LwoEnsure(r, b, want)) return nullptr;
+        if (memchr(b->pos, 0, size_t(LwoBufferLeft(b))) || LwoRemaining(r) == 0) return LwoGetS0(b);
+    }
+}
+
+// The most bytes one VMAP or VMAD entry takes: two 4-byte indices and dim floats.
+static s64 MaxVMapEntryBytes(s32 dim) { return 8 + s64(dim) * 4; }
+
+// Steps over one entry at the start of b; 0 when it crosses the end of b.
+static int SkipVMapEntry(LwoBuffer* b, int perpoly, s32 dim)
+{
+    LwoGetVX(b);
+    if (perpoly) LwoGetVX(b);
+    if (b->failed || LwoBufferLeft(b) < s64(dim) * 4) {
+        b->failed = 1;
+        return 0;
+    }
+    b->pos += s64(dim) * 4;
+    return 1;
 }
 
 LwoVMap* LwoReadVMap(LwoReader* r, s32 size, int perpoly)
 {
     LwoSetReadCount(r, 0);
-    u8* block = LwoReadBytes(r, size);
-    if (!block) return nullptr;
+    if (size < 0 || LwoRemaining(r) != size) return nullptr;
     LwoVMap* vmap = static_cast<LwoVMap*>(calloc(1, sizeof(LwoVMap)));
-    if (!vmap) {
-        free(block);
+    if (!vmap) return nullptr;
+    vmap->perpoly = perpoly;
+    LwoBuffer b = LwoMakeBuffer(nullptr, 0);
+    if (!LwoEnsure(r, &b, 6)) {
+        LwoFreeVMap(vmap);
         return nullptr;
     }
-    vmap->perpoly = perpoly;
-    LwoBuffer b = LwoMakeBuffer(block, size);
     vmap->type = LwoGetU4(&b);
     vmap->dim = LwoGetU2(&b);
-    vmap->name = LwoGetS0(&b);
-    const u8* entries = b.pos;
-
-    s64 count = 0;
-    while (LwoBufferLeft(&b) > 0 && !b.failed) {
-        LwoGetVX(&b);
-        if (perpoly) LwoGetVX(&b);
-        for (s32 k = 0; k < vmap->dim; ++k) LwoGetF4(&b);
-        if (!b.failed) ++count;
-    }
-    if (b.failed) {
-        free(block);
+    if (!b.failed) vmap->name = GetS0(r, &b);
+    if (b.failed || LwoReadFailed(r)) {
         LwoFreeVMap(vmap);
+        FailAtChunkEnd(r);
+        return nullptr;
+    }
+
+    // Two passes over the entries through the reader's window: the count, then the values.
+    const s32 dim = vmap->dim;
+    const s64 need = MaxVMapEntryBytes(dim);
+    const s64 entries = r->pos - LwoBufferLeft(&b);
+    s64 count = 0;
+    for (;;) {
+        if (!LwoEnsure(r, &b, need)) break;
+        if (LwoBufferLeft(&b) == 0) break;
+        if (!SkipVMapEntry(&b, perpoly, dim)) break;
+        ++count;
+    }
+    if (b.failed || LwoReadFailed(r)) {
+        LwoFreeVMap(vmap);
+        FailAtChunkEnd(r);
         return nullptr;
     }
 
@@ -331,29 +427,38 @@ LwoVMap* LwoReadVMap(LwoReader* r, s32 size, int perpoly)
         vmap->vindex = static_cast<s32*>(calloc(size_t(count), sizeof(s32)));
         if (perpoly) vmap->pindex = static_cast<s32*>(calloc(size_t(count), sizeof(s32)));
         bool ok = vmap->vindex && (!perpoly || vmap->pindex);
-        if (ok && vmap->dim) {
+        if (ok && dim) {
             vmap->val = static_cast<float**>(calloc(size_t(count), sizeof(float*)));
-            float* f = vmap->val ? static_cast<float*>(calloc(size_t(count) * size_t(vmap->dim), sizeof(float)))
-                                 : nullptr;
+            float* f =
+                vmap->val ? static_cast<float*>(calloc(size_t(count) * size_t(dim), sizeof(float))) : nullptr;
             if (f)
-                for (s64 i = 0; i < count; ++i) vmap->val[i] = f + i * vmap->dim;
+                for (s64 i = 0; i < count; ++i) vmap->val[i] = f + i * dim;
             else
                 ok = false;
         }
         if (!ok) {
-            free(block);
             LwoFreeVMap(vmap);
             return nullptr;
         }
     }
 
-    b = LwoMakeBuffer(entries, block + size - entries);
-    for (s64 i = 0; i < count; ++i) {
-        vmap->vindex[i] = LwoGetVX(&b);
-        if (perpoly) vmap->pindex[i] = LwoGetVX(&b);
-        for (s32 k = 0; k < vmap->dim; ++k) vmap->val[i][k] = LwoGetF4(&b);
+    // Read again, so checked again: a file changed between the passes fails here.
+    b = LwoMakeBuffer(nullptr, 0);
+    bool ok = LwoSeekBack(r, entries);
+    for (s64 i = 0; ok && i < count; ++i) {
+        ok = LwoEnsure(r, &b, need);
+        const u8* p = b.pos;
+        ok = ok && SkipVMapEntry(&b, perpoly, dim);
+        if (!ok) break;
+        vmap->vindex[i] = LwoTakeVX(&p);
+        if (perpoly) vmap->pindex[i] = LwoTakeVX(&p);
+        for (s32 k = 0; k < dim; ++k, p += 4) vmap->val[i][k] = LwoTakeF4(p);
     }
-    free(block);
+    if (!ok || !LwoEnsure(r, &b, 1) || LwoBufferLeft(&b) != 0) {
+        LwoFreeVMap(vmap);
+        FailAtChunkEnd(r);
+        return nullptr;
+    }
     return vmap;
 }
 

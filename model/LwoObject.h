@@ -2,9 +2,10 @@
 // The in-memory LightWave object read from LWO2 and LWOB files.
 //
 // Records are zero-filled malloc'd blocks; layers, surfaces, clips and envelopes are linked
-// lists (model/LwoList.h); points, polygons and corners are arrays with counts. After a
-// successful read every polygon has a surface, every corner names an existing point, every VMAP
-// entry an existing point and every VMAD entry an existing polygon.
+// lists (model/LwoList.h); points, polygons and corners are arrays with counts, and the lists
+// hanging from points and corners are each one block per layer. After a successful read every
+// polygon has a surface, every corner names an existing point, every VMAP entry an existing point
+// and every VMAD entry an existing polygon.
 #include "model/LwoClip.h"
 #include "model/LwoEnvelope.h"
 #include "model/LwoReader.h"
@@ -31,34 +32,36 @@ struct LwoVMapRef {
 struct LwoPoint {
     float pos[3];
     s32 npols;
-    s32* pol;  // one polygon index per corner that uses the point
+    s32* pol;  // one polygon index per corner that uses the point (inside the list's polBlock)
     s32 nvmaps;
-    LwoVMapRef* vm;
+    LwoVMapRef* vm;  // inside the list's vmBlock
 };
 
+// A corner: 16 bytes, as a large object has millions. Its per-polygon (VMAD) references are kept
+// beside the corners, in the polygon list (LwoCornerVMaps).
 struct LwoPolygonVertex {
     s32 index;  // point index
     float norm[3];
-    s32 nvmaps;
-    LwoVMapRef* vm;  // per-polygon (VMAD) maps only
 };
 
 struct LwoPolygon {
     LwoSurface* surf;
+    LwoPolygonVertex* v;
+    float norm[3];
+    u32 type;  // 'FACE', 'PTCH', 'CURV'...
     s32 surfIndex;  // TAGS index of the surface while reading
     s32 part;
     s32 smoothgrp;
-    s32 flags;  // the high 6 bits of the corner-count word
-    u32 type;   // 'FACE', 'PTCH', 'CURV'...
-    float norm[3];
-    s32 nverts;  // at most 1023
-    LwoPolygonVertex* v;
+    u16 nverts;  // at most 1023 (an LWOB polygon may have more)
+    u16 flags;   // the high 6 bits of the corner-count word
 };
 
 struct LwoPointList {
     s32 count;
     s32 offset;  // first index added by the latest PNTS chunk
     LwoPoint* pt;
+    s32* polBlock;        // every point's pol list, one block
+    LwoVMapRef* vmBlock;  // every point's vm list, one block
 };
 
 struct LwoPolygonList {
@@ -68,7 +71,23 @@ struct LwoPolygonList {
     s32 voffset;
     LwoPolygon* pol;
     LwoPolygonVertex* corners;  // every corner of the layer; each polygon points into it
+    // The per-polygon (VMAD) references of corner c are vmRefs[vmStart[c]] up to
+    // vmRefs[vmStart[c + 1]]; both null when no corner has one.
+    s32* vmStart;  // vcount + 1 entries
+    LwoVMapRef* vmRefs;
 };
+
+// The per-polygon (VMAD) references of a corner of the list, in map and entry order; *count
+// receives their number (0, with null, for none).
+inline const LwoVMapRef* LwoCornerVMaps(const LwoPolygonList* polygons, const LwoPolygonVertex* corner,
+                                        s32* count)
+{
+    *count = 0;
+    if (!polygons->vmStart) return nullptr;
+    s64 c = corner - polygons->corners;
+    *count = polygons->vmStart[c + 1] - polygons->vmStart[c];
+    return *count ? polygons->vmRefs + polygons->vmStart[c] : nullptr;
+}
 
 struct LwoLayer {
     LwoLayer* next;

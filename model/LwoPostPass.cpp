@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "foundation/AllocatorTuning.h"
 #include "model/LwoList.h"
 
 float LwoDot(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
@@ -71,23 +72,31 @@ void LwoGetPolygonNormals(LwoPointList* points, LwoPolygonList* polygons)
 
 int LwoGetPointPolygons(LwoPointList* points, LwoPolygonList* polygons)
 {
+    free(points->polBlock);
+    points->polBlock = nullptr;
     for (s32 i = 0; i < points->count; ++i) points->pt[i].npols = 0;
     for (s32 i = 0; i < polygons->vcount; ++i) ++points->pt[polygons->corners[i].index].npols;
+    if (polygons->vcount == 0) {
+        for (s32 i = 0; i < points->count; ++i) points->pt[i].pol = nullptr;
+        return 1;
+    }
+    // One block for every list, rather than a small allocation per point.
+    u64 bytes = u64(polygons->vcount) * sizeof(s32);
+    s32* block = bytes == size_t(bytes) ? static_cast<s32*>(malloc(size_t(bytes))) : nullptr;
+    if (!block) return 0;
+    AdviseHugePages(block, size_t(bytes));
+    points->polBlock = block;
+    // Each list is filled from its end, the polygons taken last to first, so that it ends in
+    // polygon order with its pointer back at its start.
+    s32* end = block;
     for (s32 i = 0; i < points->count; ++i) {
         LwoPoint* pt = &points->pt[i];
-        free(pt->pol);
-        pt->pol = nullptr;
-        if (pt->npols == 0) continue;
-        pt->pol = static_cast<s32*>(calloc(size_t(pt->npols), sizeof(s32)));
-        if (!pt->pol) return 0;
-        pt->npols = 0;
+        end += pt->npols;
+        pt->pol = pt->npols ? end : nullptr;
     }
-    for (s32 i = 0; i < polygons->count; ++i) {
-        LwoPolygon* pol = &polygons->pol[i];
-        for (s32 j = 0; j < pol->nverts; ++j) {
-            LwoPoint* pt = &points->pt[pol->v[j].index];
-            pt->pol[pt->npols++] = i;
-        }
+    for (s32 i = polygons->count - 1; i >= 0; --i) {
+        const LwoPolygon* pol = &polygons->pol[i];
+        for (s32 j = 0; j < pol->nverts; ++j) *--points->pt[pol->v[j].index].pol = i;
     }
     return 1;
 }
@@ -240,21 +249,35 @@ void LwoGetVertexNormals(LwoPointList* points, LwoPolygonList* polygons)
 
 int LwoGetPointVMaps(LwoPointList* points, LwoVMap* vmaps)
 {
+    free(points->vmBlock);
+    points->vmBlock = nullptr;
+    s64 total = 0;
     for (LwoVMap* vm = vmaps; vm; vm = vm->next) {
         if (vm->perpoly) continue;
         for (s32 i = 0; i < vm->count; ++i) {
             s32 p = vm->vindex[i];
             if (p < 0 || p >= points->count) return 0;
-            ++points->pt[p].nvmaps;
         }
+        total += vm->count;
     }
     for (s32 i = 0; i < points->count; ++i) {
+        points->pt[i].nvmaps = 0;
+        points->pt[i].vm = nullptr;
+    }
+    if (total == 0) return 1;
+    for (LwoVMap* vm = vmaps; vm; vm = vm->next)
+        if (!vm->perpoly)
+            for (s32 i = 0; i < vm->count; ++i) ++points->pt[vm->vindex[i]].nvmaps;
+    // Each point's entries lie in its maps, each map's entries in its chunk: the total is
+    // bounded by the file's size.
+    u64 bytes = u64(total) * sizeof(LwoVMapRef);
+    LwoVMapRef* block = bytes == size_t(bytes) ? static_cast<LwoVMapRef*>(malloc(size_t(bytes))) : nullptr;
+    if (!block) return 0;
+    points->vmBlock = block;
+    for (s32 i = 0; i < points->count; ++i) {
         LwoPoint* pt = &points->pt[i];
-        free(pt->vm);
-        pt->vm = nullptr;
-        if (pt->nvmaps == 0) continue;
-        pt->vm = static_cast<LwoVMapRef*>(calloc(size_t(pt->nvmaps), sizeof(LwoVMapRef)));
-        if (!pt->vm) return 0;
+        if (pt->nvmaps) pt->vm = block;
+        block += pt->nvmaps;
         pt->nvmaps = 0;
     }
     for (LwoVMap* vm = vmaps; vm; vm = vm->next) {
@@ -269,44 +292,68 @@ int LwoGetPointVMaps(LwoPointList* points, LwoVMap* vmaps)
     return 1;
 }
 
-// The first corner of polygon p that uses point, or null.
-static LwoPolygonVertex* FindCorner(LwoPolygonList* polygons, s32 p, s32 point)
+// The first corner of polygon p that uses point, or -1.
+static s64 FindCorner(LwoPolygonList* polygons, s32 p, s32 point)
 {
     LwoPolygon* pol = &polygons->pol[p];
     for (s32 j = 0; j < pol->nverts; ++j)
-        if (pol->v[j].index == point) return &pol->v[j];
-    return nullptr;
+        if (pol->v[j].index == point) return (pol->v + j) - polygons->corners;
+    return -1;
 }
 
 int LwoGetPolygonVMaps(LwoPolygonList* polygons, LwoVMap* vmaps)
 {
+    free(polygons->vmStart);
+    free(polygons->vmRefs);
+    polygons->vmStart = nullptr;
+    polygons->vmRefs = nullptr;
+    s64 total = 0;
     for (LwoVMap* vm = vmaps; vm; vm = vm->next) {
         if (!vm->perpoly) continue;
         for (s32 i = 0; i < vm->count; ++i) {
             s32 p = vm->pindex[i];
             if (p < 0 || p >= polygons->count) return 0;
-            LwoPolygonVertex* corner = FindCorner(polygons, p, vm->vindex[i]);
-            if (corner) ++corner->nvmaps;
         }
+        total += vm->count;
     }
-    for (s32 i = 0; i < polygons->vcount; ++i) {
-        LwoPolygonVertex* corner = &polygons->corners[i];
-        free(corner->vm);
-        corner->vm = nullptr;
-        if (corner->nvmaps == 0) continue;
-        corner->vm = static_cast<LwoVMapRef*>(calloc(size_t(corner->nvmaps), sizeof(LwoVMapRef)));
-        if (!corner->vm) return 0;
-        corner->nvmaps = 0;
-    }
+    if (total == 0) return 1;
+
+    // vmStart[c + 1] counts corner c's references, then becomes where they start.
+    s32* start = static_cast<s32*>(calloc(size_t(polygons->vcount) + 1, sizeof(s32)));
+    if (!start) return 0;
+    polygons->vmStart = start;
+    s64 found = 0;
     for (LwoVMap* vm = vmaps; vm; vm = vm->next) {
         if (!vm->perpoly) continue;
         for (s32 i = 0; i < vm->count; ++i) {
-            LwoPolygonVertex* corner = FindCorner(polygons, vm->pindex[i], vm->vindex[i]);
-            if (!corner) continue;
-            corner->vm[corner->nvmaps].vmap = vm;
-            corner->vm[corner->nvmaps].index = i;
-            ++corner->nvmaps;
+            s64 c = FindCorner(polygons, vm->pindex[i], vm->vindex[i]);
+            if (c < 0) continue;
+            ++start[c + 1];
+            ++found;
         }
     }
+    for (s32 c = 0; c < polygons->vcount; ++c) start[c + 1] += start[c];
+    if (found == 0) {
+        free(start);
+        polygons->vmStart = nullptr;
+        return 1;
+    }
+    u64 bytes = u64(found) * sizeof(LwoVMapRef);
+    LwoVMapRef* refs = bytes == size_t(bytes) ? static_cast<LwoVMapRef*>(malloc(size_t(bytes))) : nullptr;
+    if (!refs) return 0;
+    polygons->vmRefs = refs;
+    // Filled through start[c], which ends at the next corner's start; then moved back by one.
+    for (LwoVMap* vm = vmaps; vm; vm = vm->next) {
+        if (!vm->perpoly) continue;
+        for (s32 i = 0; i < vm->count; ++i) {
+            s64 c = FindCorner(polygons, vm->pindex[i], vm->vindex[i]);
+            if (c < 0) continue;
+            LwoVMapRef* ref = &refs[start[c]++];
+            ref->vmap = vm;
+            ref->index = i;
+        }
+    }
+    for (s32 c = polygons->vcount; c > 0; --c) start[c] = start[c - 1];
+    start[0] = 0;
     return 1;
 }

@@ -12,7 +12,8 @@ int LwoCheckPolygonPoints(LwoPointList* points, LwoPolygonList* polygons);
 // The unit normal of every polygon with at least three corners, from its first, second and last
 // corner; others keep a zero normal.
 void LwoGetPolygonNormals(LwoPointList* points, LwoPolygonList* polygons);
-// Each point's list of polygons, one entry per corner using it; 0 when out of memory.
+// Each point's list of polygons, one entry per corner using it, in polygon order (null for a
+// point no polygon uses), all in the list's polBlock; 0 when out of memory.
 int LwoGetPointPolygons(LwoPointList* points, LwoPolygonList* polygons);
 // Finds surfaces by name for LwoResolvePolygonSurfaces, kept across the layers of one object so
 // that resolving many layers does not search every surface again for each.
@@ -37,9 +38,9 @@ double LwoSmoothingCosine(float smooth);
 // The per-point (VMAP) references of each point, in map and entry order; 0 when an entry names a
 // point outside the layer, or out of memory.
 int LwoGetPointVMaps(LwoPointList* points, LwoVMap* vmaps);
-// The per-polygon (VMAD) references of each corner: an entry reaches the first corner of its
-// polygon that uses its point (none when no corner does); 0 when an entry names a polygon outside
-// the layer, or out of memory.
+// The per-polygon (VMAD) references of each corner (LwoCornerVMaps), in map and entry order: an
+// entry reaches the first corner of its polygon that uses its point (none when no corner does); 0
+// when an entry names a polygon outside the layer, or out of memory.
 int LwoGetPolygonVMaps(LwoPolygonList* polygons, LwoVMap* vmaps);
 
 float LwoDot(const float a[3], const float b[3]);

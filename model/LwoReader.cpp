@@ -1,5 +1,6 @@
 #include "model/LwoReader.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -27,6 +28,9 @@ void LwoCloseReader(LwoReader* r)
 {
     if (r->fp) fclose(r->fp);
     r->fp = nullptr;
+    free(r->window);
+    r->window = nullptr;
+    r->windowSize = 0;
 }
 
 static void Fail(LwoReader* r) { r->count = LWO_READ_ERROR; }
@@ -73,6 +77,49 @@ int LwoSkip(LwoReader* r, s64 n)
         return 0;
     }
     r->pos += n;
+    return 1;
+}
+
+int LwoSeekBack(LwoReader* r, s64 pos)
+{
+    if (LwoReadFailed(r)) return 0;
+    s64 back = r->pos - pos;
+    if (back < 0 || back > r->count || fseeko(r->fp, off_t(pos), SEEK_SET) != 0) {
+        Fail(r);
+        return 0;
+    }
+    r->pos = pos;
+    r->count -= s32(back);
+    return 1;
+}
+
+int LwoRefill(LwoReader* r, LwoBuffer* b, s64 need)
+{
+    if (LwoReadFailed(r)) return 0;
+    s64 left = LwoBufferLeft(b);
+    // Never larger than the bytes that are there, whatever the caller needs.
+    s64 size = need > LWO_WINDOW_BYTES ? need : LWO_WINDOW_BYTES;
+    if (size > LWO_WINDOW_BYTES && size > left + LwoRemaining(r))
+        size = std::max(LWO_WINDOW_BYTES, left + LwoRemaining(r));
+    if (size > r->windowSize) {
+        u8* grown = static_cast<u8*>(malloc(size_t(size)));
+        if (!grown) {
+            Fail(r);
+            return 0;
+        }
+        if (left > 0) memcpy(grown, b->pos, size_t(left));
+        free(r->window);
+        r->window = grown;
+        r->windowSize = size;
+    } else if (left > 0 && b->pos != r->window) {
+        memmove(r->window, b->pos, size_t(left));
+    }
+    s64 n = r->windowSize - left;
+    if (n > LwoRemaining(r)) n = LwoRemaining(r);
+    if (!ReadRaw(r, r->window + left, n)) return 0;
+    int failed = b->failed;
+    *b = LwoMakeBuffer(r->window, left + n);
+    b->failed = failed;
     return 1;
 }
 

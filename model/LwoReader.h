@@ -8,8 +8,11 @@
 // file): a read that would cross it fails instead, so a size or string in the file can never
 // make the reader allocate or consume more than is really there.
 //
-// The LwoBuffer cursor does the same for a block already in memory.
+// The LwoBuffer cursor does the same for a block already in memory. Large chunks are parsed
+// through a window: a buffer the reader keeps and refills (LwoRefill), so that a chunk of tens
+// of megabytes is never copied whole into fresh memory.
 #include <cstdio>
+#include <cstring>
 #include "foundation/Types.h"
 
 constexpr s32 LWO_READ_ERROR = s32(0x80000000u);
@@ -20,10 +23,20 @@ struct LwoReader {
     s64 pos;        // position in the stream
     s64 fileSize;
     s64 limit;      // reads must end at or before this position
+    u8* window;     // the buffer LwoRefill reads through, kept until the reader is closed
+    s64 windowSize;
 };
+
+// The usual size of the window; a caller asking for a larger record makes it grow to that. Fuzz
+// builds make it tiny, so that their small inputs cross its edges as large files do.
+#ifndef TAVIK_LWO_WINDOW_BYTES
+#define TAVIK_LWO_WINDOW_BYTES (256 << 10)
+#endif
+constexpr s64 LWO_WINDOW_BYTES = s64(TAVIK_LWO_WINDOW_BYTES);
 
 // Opens path for reading; answers 0 when it cannot be opened. The limit is the end of the file.
 int LwoOpenReader(LwoReader* r, const char* path);
+// Closes the stream and frees the window.
 void LwoCloseReader(LwoReader* r);
 
 inline void LwoSetReadCount(LwoReader* r, s32 n) { r->count = n; }
@@ -39,6 +52,10 @@ inline void LwoPopLimit(LwoReader* r, s64 saved) { r->limit = saved; }
 
 // Moves forward n bytes without reading them (not counted); crossing the limit fails.
 int LwoSkip(LwoReader* r, s64 n);
+// Goes back to stream position pos for another pass over a chunk: pos must lie among the bytes
+// counted since the count was last reset, and the count goes back with it. 0 (and the error
+// value) otherwise.
+int LwoSeekBack(LwoReader* r, s64 pos);
 
 // A new malloc'd block of n bytes (one extra zero byte follows them); null with the error value
 // for a negative n, a read past the limit or a short read.
@@ -83,11 +100,44 @@ inline LwoBuffer LwoMakeBuffer(const void* data, s64 size)
 }
 inline s64 LwoBufferLeft(const LwoBuffer* b) { return b->end - b->pos; }
 
+// Moves the bytes of b not yet consumed to the start of the reader's window and reads after
+// them as many of the stream's next bytes as fit, up to the limit; b then covers them all. The
+// window is LWO_WINDOW_BYTES, or need bytes when that is more (the largest record the caller
+// parses at once), but never more than the bytes left before the limit. The bytes read are
+// counted. b must be empty or a previous answer of LwoRefill on the same reader. 0 (and
+// the error value) on a short read or when out of memory.
+int LwoRefill(LwoReader* r, LwoBuffer* b, s64 need);
+// Makes b hold at least n bytes, refilling when it holds fewer; fewer only at the limit.
+inline int LwoEnsure(LwoReader* r, LwoBuffer* b, s64 n)
+{
+    return LwoBufferLeft(b) >= n || LwoRemaining(r) == 0 || LwoRefill(r, b, n);
+}
+
 u8 LwoGetU1(LwoBuffer* b);
 s16 LwoGetI2(LwoBuffer* b);
 u16 LwoGetU2(LwoBuffer* b);
 u32 LwoGetU4(LwoBuffer* b);
 s32 LwoGetVX(LwoBuffer* b);
+// The variable-length index at *p, without bounds checks (*p moves past it): for a record already
+// known to lie inside its buffer, an index taking at most 4 bytes.
+inline s32 LwoTakeVX(const u8** p)
+{
+    const u8* q = *p;
+    if (q[0] != 0xFF) {
+        *p = q + 2;
+        return s32((u32(q[0]) << 8) | q[1]);
+    }
+    *p = q + 4;
+    return s32((u32(q[1]) << 16) | (u32(q[2]) << 8) | u32(q[3]));
+}
+// The big-endian float at p, without bounds checks.
+inline float LwoTakeF4(const u8* p)
+{
+    u32 v = (u32(p[0]) << 24) | (u32(p[1]) << 16) | (u32(p[2]) << 8) | u32(p[3]);
+    float f;
+    memcpy(&f, &v, 4);
+    return f;
+}
 float LwoGetF4(LwoBuffer* b);
 // A copy of the next padded string (null for an empty one); a string without its terminator
 // before the end of the block fails.

@@ -42,13 +42,13 @@ bool IsUvMap(const LwoVMap* map, const char* name)
 // has any, else its point's.
 bool FindCornerUv(const LwoLayer* layer, const LwoPolygonVertex& corner, const char* name, float* u, float* v)
 {
+    s32 count = 0;
+    const LwoVMapRef* refs = LwoCornerVMaps(&layer->polygon, &corner, &count);
     bool hasOwnUvs = false;
-    for (s32 i = 0; i < corner.nvmaps; ++i) {
-        const LwoVMap* map = corner.vm[i].vmap;
+    for (s32 i = 0; i < count; ++i) {
+        const LwoVMap* map = refs[i].vmap;
         if (map && map->type == FourCC("TXUV") && map->dim >= 2) hasOwnUvs = true;
     }
-    const LwoVMapRef* refs = corner.vm;
-    s32 count = corner.nvmaps;
     if (!hasOwnUvs) {
         const LwoPoint& point = layer->point.pt[corner.index];
         refs = point.vm;

@@ -33,9 +33,15 @@ void BindBitmapScratchTexture()
 }
 
 void UploadBitmapTile(const CollectionBitmap& bitmap, const Rgb* palette, const TrueColorHues& hues, u32 x0, u32 y0,
-                      u32 x1, u32 y1)
+                      u32 x1, u32 y1, bool* opaque)
 {
     ConvertBitmapTile(bitmap, palette, hues, x0, y0, x1, y1, g_staging);
+    if (opaque) {
+        const size_t bytes = size_t(x1 - x0) * (y1 - y0) * 4;
+        u8 all = 255;
+        for (size_t i = 3; i < bytes; i += 4) all &= g_staging[i];
+        *opaque = all == 255;
+    }
     glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
     // Other code may leave a row length or skip set; the staging rows are tightly packed.
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
@@ -46,9 +52,10 @@ void UploadBitmapTile(const CollectionBitmap& bitmap, const Rgb* palette, const 
     glPopClientAttrib();
 }
 
-void DrawTileQuad(u32 tileWidth, u32 tileHeight, s32 left, s32 top, s32 right, s32 bottom)
+void DrawTileQuad(u32 tileWidth, u32 tileHeight, s32 left, s32 top, s32 right, s32 bottom, u32 textureWidth,
+                  u32 textureHeight)
 {
-    float u = float(tileWidth) / kBitmapTileSize, v = float(tileHeight) / kBitmapTileSize;
+    float u = float(tileWidth) / float(textureWidth), v = float(tileHeight) / float(textureHeight);
     glBegin(GL_QUADS);
     glTexCoord2f(0, 0);
     glVertex2i(left, top);
@@ -60,6 +67,42 @@ void DrawTileQuad(u32 tileWidth, u32 tileHeight, s32 left, s32 top, s32 right, s
     glVertex2i(left, bottom);
     glEnd();
 }
+
+void ForEachBitmapTile(u32 w, u32 h, u32 mirror, s32 x, s32 y, s32 width, s32 height, BitmapTileVisitor visit,
+                       void* context)
+{
+    float sx = float(width) / float(w), sy = float(height) / float(h);
+    bool flipX = mirror & kBitmapMirrorX, flipY = mirror & kBitmapMirrorY;
+    u32 index = 0;
+    for (u32 y0 = 0; y0 < h; y0 += kBitmapTileSize) {
+        u32 y1 = h - y0 > kBitmapTileSize ? y0 + kBitmapTileSize : h;
+        s32 top = y + s32(sy * float(flipY ? h - y0 : y0));
+        s32 bottom = y + s32(sy * float(flipY ? h - y1 : y1));
+        for (u32 x0 = 0; x0 < w; x0 += kBitmapTileSize) {
+            u32 x1 = w - x0 > kBitmapTileSize ? x0 + kBitmapTileSize : w;
+            s32 left = x + s32(sx * float(flipX ? w - x0 : x0));
+            s32 right = x + s32(sx * float(flipX ? w - x1 : x1));
+            visit(context, index++, x0, y0, x1, y1, left, top, right, bottom);
+        }
+    }
+}
+
+namespace {
+
+struct ScratchDraw {
+    const CollectionBitmap* bitmap;
+    const Rgb* palette;
+    const TrueColorHues* hues;
+};
+
+void UploadAndDrawTile(void* context, u32, u32 x0, u32 y0, u32 x1, u32 y1, s32 left, s32 top, s32 right, s32 bottom)
+{
+    const ScratchDraw& d = *static_cast<const ScratchDraw*>(context);
+    UploadBitmapTile(*d.bitmap, d.palette, *d.hues, x0, y0, x1, y1);
+    DrawTileQuad(x1 - x0, y1 - y0, left, top, right, bottom);
+}
+
+}  // namespace
 
 void DrawCollectionBitmap(const Collection& collection, const CollectionBitmap& bitmap, u32 mirror, s32 x, s32 y,
                           s32 width, s32 height, u32 tint)
@@ -74,20 +117,8 @@ void DrawCollectionBitmap(const Collection& collection, const CollectionBitmap& 
     glEnable(GL_TEXTURE_2D);
     BindBitmapScratchTexture();
     glColor4ub(u8(tint), u8(tint >> 8), u8(tint >> 16), u8(tint >> 24));
-    float sx = float(width) / float(w), sy = float(height) / float(h);
-    bool flipX = mirror & kBitmapMirrorX, flipY = mirror & kBitmapMirrorY;
-    for (u32 y0 = 0; y0 < h; y0 += kBitmapTileSize) {
-        u32 y1 = h - y0 > kBitmapTileSize ? y0 + kBitmapTileSize : h;
-        s32 top = y + s32(sy * float(flipY ? h - y0 : y0));
-        s32 bottom = y + s32(sy * float(flipY ? h - y1 : y1));
-        for (u32 x0 = 0; x0 < w; x0 += kBitmapTileSize) {
-            u32 x1 = w - x0 > kBitmapTileSize ? x0 + kBitmapTileSize : w;
-            UploadBitmapTile(bitmap, palette, hues, x0, y0, x1, y1);
-            s32 left = x + s32(sx * float(flipX ? w - x0 : x0));
-            s32 right = x + s32(sx * float(flipX ? w - x1 : x1));
-            DrawTileQuad(x1 - x0, y1 - y0, left, top, right, bottom);
-        }
-    }
+    ScratchDraw d{&bitmap, palette, &hues};
+    ForEachBitmapTile(w, h, mirror, x, y, width, height, UploadAndDrawTile, &d);
     glDisable(GL_TEXTURE_2D);
 }
 

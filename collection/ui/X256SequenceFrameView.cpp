@@ -1,11 +1,14 @@
 #include "collection/ui/X256SequenceFrameView.h"
 
+#include <GL/gl.h>
+
 #include <cstdio>
 
 #include "collection/ui/BackgroundPicker.h"
-#include "collection/ui/BitmapDrawing.h"
+#include "collection/ui/BitmapTextureCache.h"
 #include "collection/ui/X256SequenceFrameEdit.h"
 #include "gui/Skin.h"
+#include "gui/core/RectList.h"
 #include "gui/Text.h"
 #include "gui/WindowSystem.h"
 #include "platform/Clipboard.h"
@@ -54,10 +57,13 @@ X256SequenceFrameView::X256SequenceFrameView(X256SequenceFrameEdit* e, Window* p
       show{1, 1, 1, 1, 1, 0, 0},
       editor(e),
       moveMode(kMoveNone),
-      keyGrab{0, 0}
+      keyGrab{0, 0},
+      textures(new BitmapTextureCache())
 {
     SetCornerBox(1);
 }
+
+X256SequenceFrameView::~X256SequenceFrameView() { delete textures; }
 
 const char* X256SequenceFrameView::GetClassName() const { return "ScrollableWindow"; }
 
@@ -183,12 +189,57 @@ void X256SequenceFrameView::SetBackgroundKind(u32 kind)
 
 // ---- drawing ----
 
+u32 X256SequenceFrameView::AddBitmapCover(RectList* out)
+{
+    if (editor->GetState() == WS_CLOSED || !show[kShowBitmap]) return 0;
+    Sequence* s = editor->GetSequence();
+    Collection* c = editor->GetCollection();
+    FrameGeometry g = GetGeometry();
+    if (!g.hasBitmap || !s || !c) return 0;
+    FrameView& view = s->GetFrameView(editor->GetFrame(), editor->GetView());
+    if (!view.bitmap) return 0;
+    return textures->AddOpaqueRects(*c, *view.bitmap, g.flip, g.originX, g.originY, g.width, g.height, 0xFFFFFFFFu,
+                                    out);
+}
+
 void X256SequenceFrameView::DrawBackground()
 {
     ScrollableWindow::DrawBackground();
     BeginDraw(1, 0);
-    BackgroundPicker::FillBackground(backgroundKind, GetContentBounds());
+    const Rect bounds = GetContentBounds();
+    RectList covered = {};
+    if (!AddBitmapCover(&covered)) {
+        BackgroundPicker::FillBackground(backgroundKind, bounds);
+        EndDraw();
+        return;
+    }
+    // Where the bitmap will cover every pixel, the background would only be drawn over: it is
+    // filled around it, piece by piece through the scissor, in the same pattern.
+    const Rect screen = WindowSystem::GetScreenRect();
+    RectList pieces = {};
+    pieces.Add(IntersectRect(IntersectRect(visibleClip, content), screen));
+    Rect overlap = {};
+    for (RectNode* n = covered.first; n; n = n->next)
+        pieces.SubtractAll(&overlap, OffsetRect(n->rect, content.left, content.top), 1);
+    GLint saved[4];
+    glGetIntegerv(GL_SCISSOR_BOX, saved);
+    for (RectNode* n = pieces.first; n; n = n->next) {
+        const Rect& p = n->rect;
+        glScissor(p.left, screen.bottom - p.bottom, p.Width(), p.Height());
+        BackgroundPicker::FillBackground(backgroundKind, bounds);
+    }
+    glScissor(saved[0], saved[1], saved[2], saved[3]);
+    pieces.Clear();
+    covered.Clear();
     EndDraw();
+}
+
+// The backgrounds are opaque (the skin's, as every panel's, or white), so the editor's panel
+// need not be drawn where they are: while the scroll bars and edges are not being drawn too,
+// the view's visible part is all background.
+bool X256SequenceFrameView::ClearsVisibleFrame() const
+{
+    return WindowSystem::IsGLEnabled() && !content.IsEmpty() && RectContains(content, visibleClip);
 }
 
 void X256SequenceFrameView::DrawContent()
@@ -203,16 +254,16 @@ void X256SequenceFrameView::DrawContent()
         SequenceFrame& frame = s->GetFrame(editor->GetFrame());
         FrameView& view = s->GetFrameView(editor->GetFrame(), editor->GetView());
         if (show[kShowShadow] && g.hasShadow)
-            DrawCollectionBitmap(*c, *frame.shadowBitmap, g.shadowFlip, g.shadowX, g.shadowY, g.shadowWidth,
+            textures->Draw(*c, *frame.shadowBitmap, g.shadowFlip, g.shadowX, g.shadowY, g.shadowWidth,
                                  g.shadowHeight);
         if (show[kShowContrail] && g.hasContrail) {
             FrameView* before = ViewOf(editor->GetPreviousStep());
             if (!before) before = &view;
             if (before->bitmap)
-                DrawCollectionBitmap(*c, *before->bitmap, g.contrailFlip, g.contrailX, g.contrailY, g.contrailWidth,
+                textures->Draw(*c, *before->bitmap, g.contrailFlip, g.contrailX, g.contrailY, g.contrailWidth,
                                      g.contrailHeight, 0x80FFFFFFu);
         }
-        if (show[kShowBitmap]) DrawCollectionBitmap(*c, *view.bitmap, g.flip, g.originX, g.originY, g.width, g.height);
+        if (show[kShowBitmap]) textures->Draw(*c, *view.bitmap, g.flip, g.originX, g.originY, g.width, g.height);
         if (show[kShowSelectionBox]) {
             SetColor(kSelectionBoxColor);
             DrawRectOutline(Rect{g.boxLeft, g.boxTop, g.boxRight, g.boxBottom}, 2, 0);

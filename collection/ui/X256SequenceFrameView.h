@@ -8,6 +8,8 @@
 #include "collection/FrameEditing.h"
 #include "gui/ScrollableWindow.h"
 
+class BitmapTextureCache;
+struct RectList;
 class X256SequenceFrameEdit;
 
 // Show flags, in their order.
@@ -31,12 +33,15 @@ constexpr u32 kOriginColor = 0xFFFF5555u;
 class X256SequenceFrameView : public ScrollableWindow {
 public:
     X256SequenceFrameView(X256SequenceFrameEdit* editor, Window* parent);
+    ~X256SequenceFrameView() override;
     const char* GetClassName() const override;
     void GetMinimumFrameSize(Size* out, Size contentSize) override;
     void Tick() override;
     void Resized() override;
     void DrawBackground() override;
     void DrawContent() override;
+    // True while all the view shows of itself is content: its background covers that whole.
+    bool ClearsVisibleFrame() const override;
     int KeyEvent(Event* event) override;
     void MouseButton(Event* event) override;
     void MouseMove(Event* event) override;
@@ -74,6 +79,8 @@ public:
     u32 GetMoveMode() const { return moveMode; }
     u32 GetDragMode() const { return dragMode; }
     Point GetOffset() const { return offset; }
+    // The textures the view draws its bitmaps from.
+    const BitmapTextureCache* GetTextures() const { return textures; }
 
     // Fields, in this order.
     u32 backgroundKind;
@@ -99,5 +106,10 @@ private:
     void SetCursorFor(u32 mode);
     // The scale (16.16) of the bitmap the shown view shows: high-res or standard.
     u32 ShownScale();
+    // Adds the rectangles (content coordinates) that DrawContent's bitmap will cover opaquely;
+    // answers how many.
+    u32 AddBitmapCover(RectList* out);
     Point keyGrab;
+    // The bitmap, shadow and contrail as textures, so that a move or scroll uploads nothing.
+    BitmapTextureCache* textures;
 };

@@ -43,14 +43,23 @@ fill_addon() {
 }
 
 # 1. Build Regular Add-on: the second item starting with B.
+before=$(middle)
+plain=$before
 tools_command "b b"
+wait_dialog "$before" "the dialog Build Add-on plugin"
 fill_addon "Pack" "http://a.b/" 120
 wait_for 20 test -s "plugins/Pack" || fail "no plugins/Pack: $(ls plugins)"
 sleep "$slow"
 keys Return  # "Success"
+# The next dialog is told by the middle changing: first the message box is let go (when the
+# middle comes back as it was; the browser listing the new add-on there may keep it changed).
+middle_plain() { [ "$(middle)" = "$plain" ]; }
+wait_for 10 middle_plain || true
 
 # 2. Build Dtex Add-on: the first item starting with B.
+before=$(middle)
 tools_command "b"
+wait_dialog "$before" "the dialog Build Add-on plugin"
 fill_addon "Land" "http://c.d/" 300
 wait_for 20 test -s "plugins/Land" || fail "no plugins/Land: $(ls plugins)"
 sleep "$slow"

@@ -21,25 +21,23 @@ e2e_keys_to_focus
 
 # How many pixels of the window show one of the colours given as "r,g,b" arguments.
 count_colours() {
-    import -window "$window" -depth 8 rgb:- 2>/dev/null | python3 -c '
-import sys
-want = {bytes(int(v) for v in c.split(",")) for c in sys.argv[1:]}
+    # Four bytes a pixel read as whole numbers and counted by the library's own counter: a
+    # loop over the pixels in Python took seconds a check on a loaded machine.
+    import -window "$window" -depth 8 rgba:- 2>/dev/null | python3 -c '
+import array, collections, sys
+want = set()
+for c in sys.argv[1:]:
+    r, g, b = (int(v) for v in c.split(","))
+    want.add(r | g << 8 | b << 16)
 data = sys.stdin.buffer.read()
-print(sum(1 for i in range(0, len(data) - 2, 3) if data[i:i + 3] in want))
+pixels = array.array("I")
+pixels.frombytes(data[: len(data) - len(data) % 4])
+if sys.byteorder != "little":
+    pixels.byteswap()
+counts = collections.Counter(pixels)
+print(sum(n for v, n in counts.items() if v & 0xFFFFFF in want))
 ' "$@"
 }
-# The middle of the window (where dialogs open) as a checksum.
-middle() { import -window "$window" -crop "200x120+$((cx - 100))+$((cy - 60))" -depth 8 rgb:- 2>/dev/null | md5sum | cut -d' ' -f1; }
-wait_dialog() {  # wait_dialog <middle before> <what>
-    local now
-    for _ in $(seq 1 $((30 * slow))); do
-        sleep 0.5
-        now=$(middle)
-        [ "$now" != "$1" ] && return 0
-    done
-    fail "$2 did not show"
-}
-
 e2e_start
 e2e_wait_log_viewer
 xdotool windowfocus --sync "$window" 2>/dev/null

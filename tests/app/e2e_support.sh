@@ -52,10 +52,10 @@ pixel() {  # pixel <window> <x> <y>: "r g b", or "none"
 # "focus", the keyboard is given back to the window first and the keys go through the X test
 # extension, as after a native dialog.
 e2e_quit() {  # e2e_quit <window> [focus]
-    local code="" here_support
+    local code="" here_support until=$((SECONDS + 30 * slow))
     here_support=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
     [ "${2:-}" = focus ] && xdotool windowfocus --sync "$1" 2>/dev/null
-    for _ in $(seq 1 $((20 * slow))); do
+    while [ "$SECONDS" -lt "$until" ]; do
         python3 "$here_support/../../tools/x11_close_window.py" "$1" 2>/dev/null
         sleep "$slow"
         if [ "${2:-}" = focus ]; then
@@ -85,17 +85,19 @@ wait_for_window_or_end() {
 
 # wait_for <seconds> <command...>: runs the command every half second until it succeeds
 # (the time stretched by slow); fails when the program ended meanwhile, answers 1 on time-out.
+# The limit is the clock's, not a number of tries: a check that reads the screen can take
+# seconds on a loaded machine, and counted tries once stretched a two-minute wait to twenty.
 wait_for() {
-    local n=$(($1 * 2 * slow))
+    local until=$((SECONDS + $1 * slow))
     shift
-    for _ in $(seq 1 "$n"); do
+    while :; do
         "$@" && return 0
         if [ -n "${pid:-}" ] && ! kill -0 "$pid" 2>/dev/null; then
             fail "the program ended: $(cat "${log:-/dev/null}" 2>/dev/null)"
         fi
+        [ "$SECONDS" -lt "$until" ] || return 1
         sleep 0.5
     done
-    return 1
 }
 find_window() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
 has_window() { [ -n "$(find_window "$1")" ]; }
@@ -112,8 +114,8 @@ bright() {
 # the colour it had before the step (the emulated build draws a frame in seconds, so each
 # stage waits for the screen rather than for a fixed time); fails naming what did not show.
 wait_change() {
-    local now
-    for _ in $(seq 1 $((30 * slow))); do
+    local now until=$((SECONDS + 15 * slow))
+    while [ "$SECONDS" -lt "$until" ]; do
         sleep 0.5
         now=$(pixel "$window" "$1" "$2")
         [ "$now" != "$3" ] && [ "$now" != none ] && return 0
@@ -302,6 +304,22 @@ step_typed() {
     typed "$2"
     wait_changed "$before" "$1"
 }
+# The middle of $window (where the program's dialogs open; the menus drop down at its top left),
+# as a checksum; cx, cy: the window's middle, set by the scenario.
+middle() { import -window "$window" -crop "200x120+$((cx - 100))+$((cy - 60))" -depth 8 rgb:- 2>/dev/null | md5sum | cut -d' ' -f1; }
+# wait_dialog <middle before> <what>: waits until a dialog shows in the middle of the window, so
+# that no key meant for it reaches the window under it (under an emulator on a loaded machine a
+# dialog can take many seconds to come up); fails naming what did not show.
+wait_dialog() {
+    local now until=$((SECONDS + 15 * slow))
+    while [ "$SECONDS" -lt "$until" ]; do
+        sleep 0.5
+        now=$(middle)
+        [ "$now" != "$1" ] && return 0
+    done
+    fail "$2 did not show"
+}
+
 # ctrl_s <test> <what>: Ctrl+S until the test sees the file saved; one that comes with the
 # many window events of a long step (a dialog closing, an import) can be dropped beyond the
 # input ring, and saving twice does no harm.

@@ -22,12 +22,7 @@ protected:
         SkinnedScreen::SetUp();
         if (!ready) return;
         ForgetBitmapScratchTexture();
-        glViewport(0, 0, kW, kH);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(0, kW, kH, 0, -1, 1);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
+        pixeltest::ScreenProjection(kW, kH);
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_SCISSOR_TEST);
         glClearColor(0, 0, 0, 1);

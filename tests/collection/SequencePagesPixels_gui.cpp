@@ -3,6 +3,7 @@
 // the sequence editor's cells drawn mirrored as their views are.
 #include "../gui/PixelTestSupport.h"
 #include "collection/ui/BitmapDrawing.h"
+#include "collection/ui/BitmapTextureCache.h"
 #include "collection/ui/X256SequenceEdit.h"
 #include "collection/ui/X256SequenceFrameEdit.h"
 #include "collection/ui/X256SequenceFrameView.h"
@@ -29,6 +30,16 @@ std::vector<u8> Solid(u32 w, u32 h, u8 index)
 bool Near(Px p, int r, int g, int b, int tolerance = 12)
 {
     return std::abs(p.r - r) <= tolerance && std::abs(p.g - g) <= tolerance && std::abs(p.b - b) <= tolerance;
+}
+
+// Clears r (screen coordinates, top-left origin) of the back buffer to a colour.
+void ClearTo(const Rect& r, float red, float green, float blue)
+{
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(r.left, kH - r.bottom, r.right - r.left, r.bottom - r.top);
+    glClearColor(red, green, blue, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
 }
 
 std::string Show(Px p) { return std::to_string(p.r) + "," + std::to_string(p.g) + "," + std::to_string(p.b); }
@@ -113,6 +124,79 @@ TEST_F(SequencePagesPixels, TheFrameViewDrawsBitmapShadowContrailBoxAndMarkers)
     EXPECT_TRUE(Near(shot.PixelAt(zx + 19, zy + 19), 40, 40, 200)) << Show(shot.PixelAt(zx + 19, zy + 19));
     EXPECT_TRUE(Near(shot.PixelAt(zx + 19, zy + 21), 255, 255, 255)) << Show(shot.PixelAt(zx + 19, zy + 21));
     e->Close();
+}
+
+// A drag step redraws the view alone, from the textures it has, and the screen is then the
+// one a full redraw shows: over every background, with an opaque bitmap (the background left
+// out under it) and a partly transparent one, shadow and contrail shown, at 100% and 200%.
+TEST_F(SequencePagesPixels, ADraggedFrameViewRedrawsItselfAloneAsAFullRedrawWould)
+{
+    if (!ready) return;
+    for (u32 i = 0; i < 256; ++i) c.colorTable.entries[i] = ColorTableEntry{u8(i), u8(255 - i), u8(i * 7)};
+    std::vector<u8> px(700 * 560 * 2);
+    for (u32 i = 0; i < 700 * 560; ++i) {
+        px[2 * i] = 255;
+        px[2 * i + 1] = u8(2 + (i % 700 / 9 + i / 7000 * 3) % 250);
+    }
+    CollectionBitmap* opaque = c.AddBitmap("opaque", 0, px.data(), 700, 560, 2, nullptr);
+    for (u32 y = 520; y < 560; ++y)
+        for (u32 x = 0; x < 30; ++x) px[2 * (y * 700 + x)] = (x + y) % 3 ? 0 : 128;
+    CollectionBitmap* holed = c.AddBitmap("holed", 0, px.data(), 700, 560, 2, nullptr);
+    std::vector<u8> shade = Solid(40, 40, 90);
+    CollectionBitmap* shadow = c.AddBitmap("shadow", kBitmapShadow, shade.data(), 40, 40, 2, nullptr);
+    Sequence* s = c.AddSequence("Drag");
+    s->Resize(1, 2);
+    s->GetFrame(0).shadowBitmap = shadow;
+    WindowSystem::SetDirtyRectMode(1);
+    struct Case {
+        CollectionBitmap* bitmap;
+        u32 background;
+        float zoom;
+    } cases[] = {{opaque, 0, 1.0f}, {opaque, 1, 2.0f}, {opaque, 2, 1.0f}, {opaque, 3, 2.0f},
+                 {holed, 1, 1.0f},  {holed, 3, 2.0f}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.bitmap->name) + " over background " + std::to_string(k.background) + " at " +
+                     std::to_string(k.zoom));
+        for (u32 f = 0; f < 2; ++f) {
+            FrameView& v = s->GetFrameView(f, 0);
+            v.bitmap = k.bitmap;
+            v.registrationX = 350 + 20 * f;
+            v.registrationY = 280;
+        }
+        X256SequenceFrameEdit* e = new X256SequenceFrameEdit(&c, s, 0, 1);
+        X256SequenceFrameView* view = e->GetFrameView();
+        view->SetZoom(k.zoom);
+        view->SetBackgroundKind(k.background);
+        e->showBoxes[5]->SetState(1, 0);  // "Show Shadow"
+        e->showBoxes[6]->SetState(1, 0);  // "Show Contrail"
+        e->SetFrame(0);
+        view->moveMode = kMoveBitmap;
+        view->dragMode = kDragBitmap;
+        const Rect r = view->GetContentRect();
+        const Point start{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        view->grab = start;
+        Render();
+        const u64 uploads = view->GetTextures()->GetUploadCount();
+        const s32 steps[] = {6, -4, 40, -300};
+        for (s32 d : steps) {
+            view->Track(start, Point{start.x + d, start.y + d / 2}, TRACK_MOVE);
+            ASSERT_FALSE(WindowSystem::IsFullRedrawPending());
+            ASSERT_EQ(1u, WindowSystem::GetDirtyRectCount());
+            const Rect dirty = WindowSystem::GetDirtyRects()[0];
+            EXPECT_TRUE(dirty.left == r.left && dirty.top == r.top && dirty.right == r.right && dirty.bottom == r.bottom);
+            // A pixel that neither redraw paints stays magenta in one and green in the other.
+            ClearTo(dirty, 1.0f, 0.0f, 1.0f);
+            WindowSystem::RenderFrame();
+            Shot partial = pixeltest::ReadShot(kW, kH);
+            ClearTo(Rect{0, 0, kW, kH}, 0.0f, 1.0f, 0.0f);
+            Shot whole = Render();
+            EXPECT_EQ(0, partial.Diff(whole, Rect{0, 0, kW, kH})) << "step " << d;
+        }
+        EXPECT_EQ(uploads, view->GetTextures()->GetUploadCount()) << "a move uploads nothing";
+        view->Track(start, start, TRACK_END);
+        e->Close();
+        WindowSystem::ProcessDeferredDeletes();
+    }
 }
 
 TEST_F(SequencePagesPixels, CellsAreDrawnMirroredAsTheirViews)

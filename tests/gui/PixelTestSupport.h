@@ -85,6 +85,18 @@ struct Shot {
     }
 };
 
+// Draws in window coordinates over the whole width x height screen: (0, 0) at the top left,
+// one unit a pixel.
+inline void ScreenProjection(int width, int height)
+{
+    glViewport(0, 0, width, height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, width, height, 0, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
 inline Shot ReadShot(int width, int height)
 {
     Shot s;

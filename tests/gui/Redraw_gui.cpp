@@ -70,6 +70,23 @@ TEST_F(Redraw, AShadowAloneInTheDirtyRectangleRedrawsTheWindowsFrame)
     EXPECT_TRUE(Frame().empty());
 }
 
+// A view redrawing its own content (a 3D view's camera step) leaves its frame and shadow alone:
+// they lie outside the content, and the frame would be drawn clipped to the content.
+TEST_F(Redraw, AShadowedWindowRedrawingItsContentAloneDrawsNoFrame)
+{
+    Probe* w = new Probe(kFramed | WF_SHADOW, nullptr, "w");
+    w->SetFrameXYWH(100, 100, 200, 200);
+    Frame();
+    w->Invalidate(0);
+    EXPECT_EQ(Frame(), (Strings{"w:content"}));
+    w->InvalidateRect(Rect{150, 150, 160, 160}, 0);  // a part of the content
+    EXPECT_EQ(Frame(), (Strings{"w:content"}));
+    // A dirty rectangle reaching past the content still redraws the frame.
+    w->InvalidateRect(Rect{150, 150, 310, 160}, 0);
+    const Strings drawn = Frame();
+    EXPECT_NE(std::find(drawn.begin(), drawn.end(), "w:frame"), drawn.end());
+}
+
 TEST_F(Redraw, ACollapsedWindowDrawsOnlyItsFrame)
 {
     Probe* w = new Probe(kFramed | WF_COLLAPSEBOX, nullptr, "w");

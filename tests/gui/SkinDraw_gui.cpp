@@ -277,6 +277,29 @@ TEST_F(SkinDrawTest, BordersArrowsIconsAndMenusLandWhereTheirImagesSay)
     EXPECT_EQ(Read(0, 0).r, 0);
 }
 
+// A grid draws a row's borders in one call: the same pixels as one border at a time, also
+// where a small rectangle's corners overlap.
+TEST_F(SkinDrawTest, ThinBordersDrawnTogetherShowThePixelsOfOneAtATime)
+{
+    const Rect rects[] = {{10, 10, 60, 40}, {70, 10, 73, 13}, {80, 10, 84, 19}, {90, 10, 95, 12},
+                          {100, 10, 300, 200}, {310, 10, 312, 400}, {320, 10, 341, 31}};
+    auto screen = [] {
+        std::vector<u8> px(size_t(kWidth) * kHeight * 4);
+        glFinish();
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        return px;
+    };
+    for (const Rect& r : rects) skin->DrawThinBorder(r);
+    std::vector<u8> one = screen();
+    Clear(20, 200, 40);
+    skin->DrawThinBorders(rects, sizeof(rects) / sizeof(rects[0]));
+    std::vector<u8> together = screen();
+    EXPECT_TRUE(one == together);
+    EXPECT_TRUE(Near(Read(10, 20), Image(2, 0, 0)));
+    EXPECT_TRUE(Near(Read(299, 199), Image(3, 0, 0)));
+}
+
 TEST_F(SkinDrawTest, AShadowDarkensRightOfAndBelowTheRectangleFadingOutwards)
 {
     Clear(255, 255, 255);

@@ -191,8 +191,10 @@ TEST(LwoExport, TheObjectReadsBackWithItsPointsSurfacesUvsAndPictures)
     // UVs of triangle 1 through its surface's own per-polygon map, v turned over.
     const LwoPolygon& second = layer->polygon.pol[1];
     for (s32 k = 0; k < 3; ++k) {
-        ASSERT_EQ(1, second.v[k].nvmaps);
-        const LwoVMapRef& ref = second.v[k].vm[0];
+        s32 n = 0;
+        const LwoVMapRef* refs = LwoCornerVMaps(&layer->polygon, &second.v[k], &n);
+        ASSERT_EQ(1, n);
+        const LwoVMapRef& ref = refs[0];
         EXPECT_STREQ("Bone2", ref.vmap->name);
         EXPECT_EQ(0.125f * float(k + 1), ref.vmap->val[ref.index][0]);
         EXPECT_EQ(0.25f, ref.vmap->val[ref.index][1]);

@@ -349,8 +349,8 @@ TEST(LwoObject, ParallelNormalsWhoseDotProductRoundsAboveOneStillSmooth)
         p.npols = 2;
         p.pol = pol01;
     }
-    LwoPointList points = {3, 0, pts};
-    LwoPolygonList polygons = {2, 0, 6, 0, pols, corners};
+    LwoPointList points = {3, 0, pts, nullptr, nullptr};
+    LwoPolygonList polygons = {2, 0, 6, 0, pols, corners, nullptr, nullptr};
     LwoGetVertexNormals(&points, &polygons);
     EXPECT_FLOAT_EQ(corners[0].norm[0], 1.0f);
     EXPECT_FALSE(std::isnan(corners[0].norm[0]));
@@ -412,12 +412,16 @@ TEST(LwoObject, VertexMapsAreReferencedFromPointsAndCorners)
     EXPECT_EQ(layer->point.pt[1].nvmaps, 0);
 
     LwoPolygonVertex* v = layer->polygon.pol[0].v;
-    EXPECT_EQ(v[0].nvmaps, 0);
-    ASSERT_EQ(v[2].nvmaps, 1);
-    EXPECT_EQ(v[2].vm[0].vmap, vmad);
-    EXPECT_EQ(v[2].vm[0].index, 0);
-    ASSERT_EQ(v[3].nvmaps, 1);
-    EXPECT_EQ(vmad->val[v[3].vm[0].index][1], 2.0f);
+    s32 n = -1;
+    EXPECT_EQ(LwoCornerVMaps(&layer->polygon, &v[0], &n), nullptr);
+    EXPECT_EQ(n, 0);
+    const LwoVMapRef* vm = LwoCornerVMaps(&layer->polygon, &v[2], &n);
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(vm[0].vmap, vmad);
+    EXPECT_EQ(vm[0].index, 0);
+    vm = LwoCornerVMaps(&layer->polygon, &v[3], &n);
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(vmad->val[vm[0].index][1], 2.0f);
 }
 
 TEST(LwoObject, UnknownChunksAreSkipped)

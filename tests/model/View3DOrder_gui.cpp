@@ -84,8 +84,8 @@ RenderModel* SceneModel(Scene scene)
     return m;
 }
 
-// What the view draws, with the state of the row set around it.
-Picture ViewPicture(View3D& view, const std::function<void()>& state, double clearDepth)
+// A cleared picture with the row's state set; glPopAttrib ends it.
+void BeginPicture(const std::function<void()>& state, double clearDepth)
 {
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     glDisable(GL_SCISSOR_TEST);
@@ -96,6 +96,12 @@ Picture ViewPicture(View3D& view, const std::function<void()>& state, double cle
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     state();
+}
+
+// What the view draws, with the state of the row set around it.
+Picture ViewPicture(View3D& view, const std::function<void()>& state, double clearDepth)
+{
+    BeginPicture(state, clearDepth);
     view.Draw();
     Picture p = ReadPicture();
     glPopAttrib();
@@ -113,15 +119,7 @@ Picture ModelOrderPicture(View3D& view, const RenderModel* m, const std::functio
             xyz.insert(xyz.end(), m->vertices.data[c.vertex].position, m->vertices.data[c.vertex].position + 3);
             rgba.push_back(t.color);
         }
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
-    glDisable(GL_SCISSOR_TEST);
-    glViewport(0, 0, kSize, kSize);
-    glClearColor(0.1f, 0.2f, 0.3f, 1);
-    glClearDepth(clearDepth);
-    glClearStencil(0);
-    glDepthMask(GL_TRUE);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    state();
+    BeginPicture(state, clearDepth);
     view.SetupProjection();
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

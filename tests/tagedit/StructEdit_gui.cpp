@@ -113,6 +113,13 @@ protected:
         StructDefinitions().Clear();
         FreeXmlDefinitions();
     }
+    // The local projectile "Bolt" holding `data`, opened in its editor (null when it does not open).
+    TagStructEdit* OpenBolt(const Bytes& data)
+    {
+        WriteLocalTag(Folder(FourCC("proj")), "Bolt", "Bolt", FourCC("proj"), FourCC("bolt"), data);
+        StartDatabase();
+        return static_cast<TagStructEdit*>(OpenTagEditor(FindTag(FourCC("proj"), FourCC("bolt"))));
+    }
     Bytes UnitBytes()
     {
         ByteBuilder b;
@@ -349,9 +356,7 @@ TEST_F(StructEditTest, NumberFieldsShowTheirTypesWholeRangeAndNeverStoreTextThat
     ByteBuilder b;
     b.U32(600000000).U32(600000000).U32(0x80000000).U32(0x7FFFFFFF).U16(0xFFFF).U16(0);
     const Bytes data = b.bytes;
-    WriteLocalTag(Folder(FourCC("proj")), "Bolt", "Bolt", FourCC("proj"), FourCC("bolt"), data);
-    StartDatabase();
-    TagStructEdit* ed = static_cast<TagStructEdit*>(OpenTagEditor(FindTag(FourCC("proj"), FourCC("bolt"))));
+    TagStructEdit* ed = OpenBolt(data);
     ASSERT_NE(ed, nullptr);
     StructEditor* se = ed->GetEditor();
     auto record = [se] { return Bytes(se->GetData()->GetData(), se->GetData()->GetData() + 20); };
@@ -408,9 +413,7 @@ TEST_F(StructEditTest, AFieldEditedBackToWhatItHeldStoresExactlyTheValueItHeld)
 {
     ByteBuilder b;
     b.U32(7).U32(30).U32(0).U32(65537).U16(0).U16(0);
-    WriteLocalTag(Folder(FourCC("proj")), "Bolt", "Bolt", FourCC("proj"), FourCC("bolt"), b.bytes);
-    StartDatabase();
-    TagStructEdit* ed = static_cast<TagStructEdit*>(OpenTagEditor(FindTag(FourCC("proj"), FourCC("bolt"))));
+    TagStructEdit* ed = OpenBolt(b.bytes);
     ASSERT_NE(ed, nullptr);
     StructEditor* se = ed->GetEditor();
     auto record = [se] { return Bytes(se->GetData()->GetData(), se->GetData()->GetData() + 20); };
