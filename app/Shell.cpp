@@ -198,6 +198,8 @@ void SwapAndKeepBackBuffer()
     else
         OsSwapBuffers();
     if (gSwapBehaviour >= 2) CopyFrontToBackBuffer();
+    // What the start-up left for after its first frame is done before any input is handled.
+    CompleteArchiveBrowserRows();
 }
 
 int MainLoopStep()
@@ -269,7 +271,7 @@ void PreloadGameFolder()
     const char* folders[2] = {tags.c_str(), plugins.c_str()};
     delete gPreload;
     gPreload = new ArchivePreload();
-    if (!gPreload->Start(folders, 2)) {
+    if (!gPreload->Start(folders, 2, true)) {
         delete gPreload;
         gPreload = nullptr;
     }
@@ -286,12 +288,19 @@ void DropGameFolderPreload()
     gPreload = nullptr;
 }
 
-void StartCodex()
+void StartCodex(bool rowsLater)
 {
     // The browser goes first: none of its rows may point at an entry the close frees, and
     // no event per dropped local tag need reach it.
     CloseArchiveBrowser();
-    CloseCodex();
+    // A preload that opened the game folder on its own thread left the database as the close
+    // and the rescan below leave it: it started on an empty one, which nothing touched since.
+    bool preloaded = false;
+    if (gPreload) {
+        gPreload->Join();
+        preloaded = gPreload->Indexed();
+    }
+    if (!preloaded) CloseCodex();
     EnableArchiveBrowserListener(true);
     RescanGameFolder();
     char game[4096];
@@ -299,7 +308,7 @@ void StartCodex()
     String local = FormatString("%slocal", game);
     SetLocalFolder(local.c_str());
     ActivateDefaultArchives();
-    ShowArchiveBrowser();
+    ShowArchiveBrowser(rowsLater);
 }
 
 int TavikMain(int, char**)
@@ -313,10 +322,13 @@ int TavikMain(int, char**)
     GetPrefInt("UseFullscreen", &fullScreen);
     int width, height;
     GetStartWindowSize(&width, &height);
-    // Opening the window mostly waits for the display and the GL driver: the archives are read
-    // meanwhile. Nothing else touches the tag database until the join.
+    // The window system starts before the program's first thread: its start reads files a
+    // character at a time, and each read takes a lock once a second thread exists. Opening the
+    // window mostly waits for the GL driver: the archives are read and opened meanwhile.
+    // Nothing else touches the tag database until the join.
+    bool opened = OsInit();
     PreloadGameFolder();
-    const bool opened = OsInit() && OsOpenWindow(width, height, int(fullScreen), int(vsync));
+    opened = opened && OsOpenWindow(width, height, int(fullScreen), int(vsync));
     JoinGameFolderPreload();
     if (!opened) {
         DropGameFolderPreload();
@@ -371,7 +383,9 @@ int TavikMain(int, char**)
     LoadXmlDefinitions("res");
     RegisterStructEditors();
     RegisterTagEditors();
-    StartCodex();
+    // The first frame shows the tag tree's group nodes, collapsed: their rows, perhaps many
+    // thousands, are made right after it is presented (SwapAndKeepBackBuffer).
+    StartCodex(true);
     WindowSystem::SetNativeDialogActive(0);
 
     ShowStartSplash();

@@ -39,12 +39,14 @@ void GetGameFolder(char* out, u32 size);
 // (Re)starts the tag database on the game folder: the archive browser closed, archives of
 // "tags" and "plugins", the "local" folder scanned and watched, the default archives
 // activated, the browser's listener registered and the browser shown (restoring the working
-// set).
-void StartCodex();
+// set). With rowsLater a browser made now first shows its tree's group nodes only
+// (ShowArchiveBrowser).
+void StartCodex(bool rowsLater = false);
 // Opens every archive of the game folder's "tags" and "plugins" folders; the first call after
-// PreloadGameFolder opens what the preload read.
+// PreloadGameFolder takes what the preload read and opened.
 void RescanGameFolder();
-// Starts reading the game folder's archives on a worker thread (ArchivePreload): until
+// At start-up, on the empty tag database: starts reading the game folder's archives on a
+// worker thread, which also opens them into the database (ArchivePreload): until
 // JoinGameFolderPreload nothing may use the tag database.
 void PreloadGameFolder();
 // Waits for that reading; what it logged is logged now.

@@ -17,9 +17,10 @@ ArchivePreload::~ArchivePreload()
     folders_.Free();
 }
 
-bool ArchivePreload::Start(const char* const* folders, u32 count)
+bool ArchivePreload::Start(const char* const* folders, u32 count, bool index)
 {
     if (worker_.joinable()) return false;
+    index_ = index && !HasCodexListeners();
     for (u32 i = 0; i < count; ++i) {
         Folder* folder = new Folder();
         folder->path = folders[i];
@@ -53,6 +54,13 @@ void ArchivePreload::Read()
         ListArchiveFiles(folder->path.c_str(), &paths);
         for (const String& path : paths) folder->archives.Push(LoadArchive(path.c_str()));
     }
+    if (index_) {
+        for (Folder* folder : folders_)
+            for (Archive*& archive : folder->archives) {
+                if (IndexLoadedArchive(archive)) ++folder->indexed;
+                archive = nullptr;  // the index owns it now, or it was freed
+            }
+    }
     SetThreadLogSink(nullptr, nullptr);
 }
 
@@ -75,6 +83,7 @@ u32 ArchivePreload::OpenFolder(const char* path)
     for (Folder* folder : folders_) {
         if (folder->opened || strcmp(folder->path.c_str(), wanted.c_str()) != 0) continue;
         folder->opened = true;
+        if (index_) return folder->indexed;
         u32 opened = 0;
         for (Archive*& archive : folder->archives) {
             if (IndexLoadedArchive(archive)) ++opened;

@@ -609,6 +609,8 @@ void SetCodexListener(CodexCallback callback, void* context, bool add)
     if (add) gState.listeners.Push(CodexListener{callback, context});
 }
 
+bool HasCodexListeners() { return gState.listeners.count != 0; }
+
 void NotifyCodexListeners(u32 event, TagEntry* entry, Archive* archive)
 {
     // A listener may register or remove listeners while it is called.

@@ -210,6 +210,8 @@ void ActivateDefaultArchives();
 
 // Registers (add) or removes the pair; a pair is registered once.
 void SetCodexListener(CodexCallback callback, void* context, bool add);
+// Whether any listener is registered.
+bool HasCodexListeners();
 void NotifyCodexListeners(u32 event, TagEntry* entry, Archive* archive);
 
 // The dirty mark: set by every change of copies and every tag file written or deleted.

@@ -8,6 +8,7 @@ namespace {
 
 struct GLQueueState {
     bool inQuads;
+    float color[4];
 };
 GLQueueState g_state;
 
@@ -15,6 +16,9 @@ void GLBegin(void*)
 {
     glPushAttrib(GL_TEXTURE_BIT | GL_ENABLE_BIT);
     glEnable(GL_TEXTURE_2D);
+    // Given with every vertex, as the text gives its own: a software driver compiles its
+    // pipeline once per state, and a constant colour would be one more.
+    glGetFloatv(GL_CURRENT_COLOR, g_state.color);
     g_state.inQuads = false;
 }
 
@@ -23,6 +27,7 @@ void GLBind(void*, const TexturePack* pack, u32 page)
     if (g_state.inQuads) glEnd();
     glBindTexture(GL_TEXTURE_2D, page < pack->pages.count ? pack->pages[page].texture : 0);
     glBegin(GL_QUADS);
+    glColor4fv(g_state.color);
     g_state.inQuads = true;
 }
 

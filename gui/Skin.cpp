@@ -41,6 +41,13 @@ void SetColor(u32 rgba) { glColor4ub(u8(rgba), u8(rgba >> 8), u8(rgba >> 16), u8
 void FillRect(const Rect& r)
 {
     if (r.IsEmpty()) return;
+    if (PackImage* white = GetSkinFillImage()) {
+        // Queued draws go first, so that the order stays as the calls came.
+        FlushPackDraws(0);
+        DrawPackImage(GetSkinPack(), white, r.left, r.top, r.Width(), r.Height(), kDrawStretch);
+        FlushPackDraws(0);
+        return;
+    }
     glBegin(GL_QUADS);
     glVertex2i(r.left, r.top);
     glVertex2i(r.right, r.top);
@@ -73,6 +80,8 @@ Skin::Skin(const char* path)
         fprintf(stderr, "Tavik: the texture pack \"%s\" could not be read (improper installation?); quitting.\n", path);
         exit(2);
     }
+    const u8 white[4] = {255, 255, 255, 255};
+    AddPackImage(pack, kSkinFillImageId, 1, 1, white);
     if (!BuildPackTextures(pack)) LogMessage(1, "Skin", "Some images of %s did not fit on a texture page.", path);
     FreePackPixels(pack);
     InstallSkinPack(pack);

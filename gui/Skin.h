@@ -11,6 +11,9 @@
 #include "gui/core/TexturePack.h"
 
 constexpr u32 kSkinImageCount = 81;
+// The id of the one white pixel the program adds to the skin's pack: fills are drawn as that
+// pixel stretched, in the same drawing state as the images and the text.
+constexpr u32 kSkinFillImageId = 0xFFFFFF00u;
 
 // Makes pack the skin's pack (taking ownership; the previous one is freed) and looks up
 // images 0 to 80 by id. No textures are made. Null uninstalls.
@@ -18,11 +21,14 @@ void InstallSkinPack(TexturePack* pack);
 TexturePack* GetSkinPack();
 // Image n of the skin, null when the pack has none (or n is out of range).
 PackImage* GetSkinImage(u32 n);
+// The white pixel (kSkinFillImageId), null when the pack has none.
+PackImage* GetSkinFillImage();
 
 // Drawing primitives used by the skin and by every window's own drawing.
 // The current colour: red in the low byte, alpha in the high byte (as glColor4ub).
 void SetColor(u32 rgba);
-// Fills the rectangle in the current colour.
+// Fills the rectangle in the current colour: through the skin's white pixel when the pack
+// has one (the state every other part of the interface is drawn in), else untextured.
 void FillRect(const Rect& r);
 // Four bars of width w inside the rectangle; with shift every coordinate is first moved by
 // -w / 2.

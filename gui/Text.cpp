@@ -1,6 +1,7 @@
 #include "gui/Text.h"
 
 #include <GL/gl.h>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -48,7 +49,23 @@ void FinishFontPage(void* c)
 {
     FontBuild* b = static_cast<FontBuild*>(c);
     FontPage& page = b->font->pages[b->font->pages.count - 1];
-    page.texture = CreatePageTexture(page.pixels, page.width, page.height, GL_ALPHA, GL_LINEAR);
+    // White with the coverage as alpha draws as the coverage alone did, and at one to one in
+    // the same state as the skin's images (nearest sampling, see DrawsOneToOne): a software
+    // driver compiles its pipeline once per state.
+    const size_t texels = size_t(page.width) * page.height;
+    u8* rgba = static_cast<u8*>(malloc(texels * 4));
+    if (!rgba) {
+        b->failed = true;
+        free(page.pixels);
+        page.pixels = nullptr;
+        return;
+    }
+    for (size_t i = 0; i < texels; ++i) {
+        rgba[i * 4] = rgba[i * 4 + 1] = rgba[i * 4 + 2] = 255;
+        rgba[i * 4 + 3] = page.pixels[i];
+    }
+    page.texture = CreatePageTexture(rgba, page.width, page.height, GL_RGBA, GL_NEAREST);
+    free(rgba);
     if (!page.texture) b->failed = true;
     free(page.pixels);
     page.pixels = nullptr;
@@ -75,6 +92,27 @@ void DrawGlyphQuad(const DrawContext& d, const Glyph* g, s32 x, s32 y)
         glTexCoord2f(float(px) / d.pageWidth, float(py) / d.pageHeight);
         glVertex2i(x + u[i], y + v[i]);
     }
+}
+
+// Whether drawing units map one to one onto pixels, at whole-pixel offsets: glyph texels then
+// land on pixels and nearest sampling gives what linear filtering gives. Scaled text (the
+// window overview, a 3D view) keeps linear filtering.
+bool DrawsOneToOne()
+{
+    GLfloat p[16], m[16];
+    GLint viewport[4];
+    glGetFloatv(GL_PROJECTION_MATRIX, p);
+    glGetFloatv(GL_MODELVIEW_MATRIX, m);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    auto same = [](double a, double b) { return fabs(a - b) < 1e-4; };
+    auto whole = [&](double v) { return same(v, floor(v + 0.5)); };
+    if (!same(p[1], 0) || !same(p[4], 0) || !same(p[3], 0) || !same(p[7], 0) || !same(p[15], 1)) return false;
+    if (!same(m[1], 0) || !same(m[4], 0) || !same(m[3], 0) || !same(m[7], 0) || !same(m[15], 1)) return false;
+    const double sx = double(p[0]) * m[0] * viewport[2] / 2, sy = double(p[5]) * m[5] * viewport[3] / 2;
+    if (!same(fabs(sx), 1) || !same(fabs(sy), 1)) return false;
+    const double ox = (double(p[0]) * m[12] + p[12] + 1) * viewport[2] / 2;
+    const double oy = (double(p[5]) * m[13] + p[13] + 1) * viewport[3] / 2;
+    return whole(ox) && whole(oy);
 }
 
 void DrawGlyphSink(void* c, const Glyph* g, s32 x, s32 y)
@@ -142,6 +180,7 @@ s32 DrawText(const Font* font, const char* text, u32 style, u32 flags, const Rec
     GLint color[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_CURRENT_COLOR, color);
     for (int i = 0; i < 4; ++i) d.color[i] = u8(color[i] < 0 ? 0 : u32(color[i]) >> 23);
+    const GLint filter = DrawsOneToOne() ? GL_NEAREST : GL_LINEAR;
     glPushAttrib(GL_TEXTURE_BIT | GL_ENABLE_BIT | GL_CURRENT_BIT);
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_TEXTURE_2D);
@@ -151,6 +190,8 @@ s32 DrawText(const Font* font, const char* text, u32 style, u32 flags, const Rec
         d.pageWidth = float(font->pages[p].width);
         d.pageHeight = float(font->pages[p].height);
         glBindTexture(GL_TEXTURE_2D, font->pages[p].texture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
         glBegin(GL_QUADS);
         glColor4ubv(d.color);
         widest = LayoutText(font, text, style, flags, *rect, DrawGlyphSink, &d);

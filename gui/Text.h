@@ -3,7 +3,8 @@
 // Layout and measuring (no OpenGL) are in gui/core/Font.h.
 #include "gui/core/Font.h"
 
-// Reads the font file and packs its glyphs onto alpha texture pages (linear filtering). Null
+// Reads the font file and packs its glyphs onto texture pages (white, the coverage as alpha;
+// sampled nearest where text is drawn one to one onto pixels, else linearly). Null
 // for a missing, short or bad file, or when the glyphs cannot all be placed; nothing is left
 // allocated then.
 Font* LoadFont(const char* path);

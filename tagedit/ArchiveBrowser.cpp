@@ -35,8 +35,9 @@ bool IsPseudo(const void* userData)
 
 }  // namespace
 
-ArchiveBrowser::ArchiveBrowser() : Window(kBrowserWindowFlags & ~WF_VISIBLE, nullptr)
+ArchiveBrowser::ArchiveBrowser(bool rowsLater) : Window(kBrowserWindowFlags & ~WF_VISIBLE, nullptr)
 {
+    rowsPending = rowsLater ? kRowsLaterFirstFill : kRowsNow;
     SetTitle("Archive Browser");
     IdMapCreate(&groupNodes);
 
@@ -308,6 +309,8 @@ void ArchiveBrowser::MoveSelectedArchives(ListWindow* from)
 
 void ArchiveBrowser::OnCodexEvent(Archive* archive, TagEntry* entry, u32 event)
 {
+    // Events change rows: there must be rows to change.
+    CompleteRows();
     switch (event) {
     case kCodexNewLocalTag:
     case kCodexLocalCopyChanged:
@@ -349,6 +352,7 @@ void ArchiveBrowser::OnArchiveClosing(Archive* archive)
 void ArchiveBrowser::Tick()
 {
     Window::Tick();
+    CompleteRows();
     if (rebuildPending) {
         rebuildPending = 0;
         RebuildTagTree();
@@ -360,11 +364,11 @@ void ArchiveBrowser::Tick()
 
 ArchiveBrowser* GetArchiveBrowser() { return gBrowser; }
 
-ArchiveBrowser* ShowArchiveBrowser()
+ArchiveBrowser* ShowArchiveBrowser(bool rowsLater)
 {
     if (!gBrowser) {
         if (!WindowSystem::GetLayerRoot(0)) return nullptr;
-        gBrowser = new ArchiveBrowser();
+        gBrowser = new ArchiveBrowser(rowsLater);
     }
     ArchiveBrowser* browser = gBrowser;
     PollLocalFolder(true);
@@ -373,6 +377,11 @@ ArchiveBrowser* ShowArchiveBrowser()
     browser->BringToFront();
     Window::SetFocus(browser, FOCUS_PROGRAM);
     return browser;
+}
+
+void CompleteArchiveBrowserRows()
+{
+    if (gBrowser) gBrowser->CompleteRows();
 }
 
 void CloseArchiveBrowser()

@@ -87,7 +87,9 @@ void SetBrowserInfoHook(BrowserInfoHook hook);
 
 class ArchiveBrowser : public Window {
 public:
-    ArchiveBrowser();
+    // With rowsLater the tree is first filled with its group nodes and their counts only (all
+    // collapsed, so it looks the same); CompleteRows makes the tag rows.
+    explicit ArchiveBrowser(bool rowsLater = false);
     ~ArchiveBrowser() override;
 
     const char* GetClassName() const override { return "ArchiveBrowser"; }
@@ -101,6 +103,7 @@ public:
     // Which tags the tree lists: a winning copy, and (unless hidden groups are shown) a group
     // with an editor or 'dmap'.
     bool IsTagShown(TagEntry* entry) const;
+    bool IsGroupShown(u32 group) const;
     // Recomputes the row's disabled flag from its header (see the .cpp for the rules).
     void UpdateRowDisabled(TagRow* row);
 
@@ -118,6 +121,10 @@ public:
     void ForgetTags();
 
     void RebuildTagTree();
+    // Makes the tag rows a browser made with rowsLater still lacks (nothing otherwise). Any
+    // change of the tree, a tag-database event and the next tick make them first as well.
+    void CompleteRows();
+    bool RowsPending() const { return rowsPending != kRowsNow; }
     void FillArchiveLists(Archive* select);
     void ApplyArchiveLists();
     void RestoreWorkingSet();
@@ -159,6 +166,10 @@ public:
     u32 showHiddenGroups;
     u32 adding;
     u32 rebuildPending;  // an archive closed: the tree is filled again at the next tick
+    // kRowsNow, or the tree's next fill makes group nodes only (kRowsLaterFirstFill), or it
+    // did and the rows are still to be made (kRowsLater).
+    enum : u32 { kRowsNow = 0, kRowsLaterFirstFill = 1, kRowsLater = 2 };
+    u32 rowsPending;
     DynArray<TagEntry*> keepSet;  // sorted while pruning
     DynArray<TagGroupNode*> sortPending;
 
@@ -174,6 +185,10 @@ private:
     void RefreshRow(TagRow* row);
     void SetRowColor(TagRow* row);
     void RelabelNode(TagGroupNode* node);
+    void RelabelNode(TagGroupNode* node, u32 count);
+    TagGroupNode* MakeGroupNode(u32 group);
+    void ShowGroupCounts(const DynArray<TagEntry*>& entries);
+    void DeleteEmptyGroupNodes();
     void DeleteGroupNode(TagGroupNode* node);
     void SortPendingNodes();
     void ConnectSelection(bool on);
@@ -185,8 +200,12 @@ private:
 // The one browser, or null.
 ArchiveBrowser* GetArchiveBrowser();
 // Creates the browser when there is none, forces a poll of the local folder, un-collapses it,
-// brings it to the front and focuses it.
-ArchiveBrowser* ShowArchiveBrowser();
+// brings it to the front and focuses it. With rowsLater a browser made now first shows its
+// tree's group nodes only (see ArchiveBrowser::CompleteRows): a start-up presents its first
+// frame sooner.
+ArchiveBrowser* ShowArchiveBrowser(bool rowsLater = false);
+// Makes the rows the browser still lacks (ArchiveBrowser::CompleteRows); nothing without one.
+void CompleteArchiveBrowserRows();
 // Closes the browser (its rows and list items are dropped at once) and forgets it.
 void CloseArchiveBrowser();
 // Registers or removes the browser's tag-database listener.

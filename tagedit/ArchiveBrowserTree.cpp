@@ -51,10 +51,15 @@ bool ReadCollectionFlags(TagEntry* entry, u32* value)
 
 }  // namespace
 
+bool ArchiveBrowser::IsGroupShown(u32 group) const
+{
+    return showHiddenGroups || group == kDetailMap || HasEditor(group);
+}
+
+// The group first: finding the winning copy costs more, and most hidden tags stop there.
 bool ArchiveBrowser::IsTagShown(TagEntry* entry) const
 {
-    if (!entry || !GetTagInstance(entry)) return false;
-    return showHiddenGroups || entry->group == kDetailMap || HasEditor(entry->group);
+    return entry && IsGroupShown(entry->group) && GetTagInstance(entry);
 }
 
 // A mesh older than version 11 and a colour map cannot be opened from here; nor can a tag of
@@ -103,9 +108,11 @@ void ArchiveBrowser::SetRowColor(TagRow* row)
     }
 }
 
-void ArchiveBrowser::RelabelNode(TagGroupNode* node)
+void ArchiveBrowser::RelabelNode(TagGroupNode* node) { RelabelNode(node, node->item->childCount); }
+
+void ArchiveBrowser::RelabelNode(TagGroupNode* node, u32 count)
 {
-    String text = FormatString("%s (%u)", node->label.c_str(), node->item->childCount);
+    String text = FormatString("%s (%u)", node->label.c_str(), count);
     SetItemText(node->item, text.c_str());
 }
 
@@ -138,25 +145,28 @@ void ArchiveBrowser::RefreshRow(TagRow* row)
     SetRowColor(row);
 }
 
+TagGroupNode* ArchiveBrowser::MakeGroupNode(u32 group)
+{
+    TagGroupNode* node = new TagGroupNode();
+    node->group = group;
+    node->label = GetTagGroupName(group);
+    node->item = tagTree->InsertItem(nullptr, kGroupNodeItemId, LIF_TEXT | LIF_EXPANDABLE, nullptr, node->label.c_str());
+    if (!node->item || !IdMapCreate(&node->rows) || !IdMapInsert(groupNodes, node->group, node)) {
+        if (node->item) tagTree->DeleteItemNoUpdate(node->item);
+        IdMapDestroy(&node->rows);
+        delete node;
+        return nullptr;
+    }
+    if (!HasEditor(node->group)) node->item->color = DarkenColor(node->item->color);
+    RelabelNode(node);
+    return node;
+}
+
 bool ArchiveBrowser::AddTagRow(TagEntry* entry)
 {
     if (!IsTagShown(entry)) return false;
     TagGroupNode* node = FindGroupNode(entry->group);
-    if (!node) {
-        node = new TagGroupNode();
-        node->group = entry->group;
-        node->label = GetTagGroupName(entry->group);
-        node->item = tagTree->InsertItem(nullptr, kGroupNodeItemId, LIF_TEXT | LIF_EXPANDABLE, nullptr,
-                                         node->label.c_str());
-        if (!node->item || !IdMapCreate(&node->rows) || !IdMapInsert(groupNodes, node->group, node)) {
-            if (node->item) tagTree->DeleteItemNoUpdate(node->item);
-            IdMapDestroy(&node->rows);
-            delete node;
-            return false;
-        }
-        if (!HasEditor(node->group)) node->item->color = DarkenColor(node->item->color);
-        RelabelNode(node);
-    }
+    if (!node && !(node = MakeGroupNode(entry->group))) return false;
     bool made = false;
     TagRow* row = static_cast<TagRow*>(IdMapFind(node->rows, entry->tag));
     if (!row) {
@@ -265,8 +275,55 @@ void ArchiveBrowser::ForgetTags()
     if (inactiveList) inactiveList->ClearItems();
 }
 
+// The group nodes the rows of the entries (each listed once) would make, labelled with the
+// rows' count; no rows.
+void ArchiveBrowser::ShowGroupCounts(const DynArray<TagEntry*>& entries)
+{
+    struct GroupCount {
+        u32 group;
+        u32 count;
+        bool shown;
+    };
+    // A few groups: a short list searched from its most recent group, as tags of one
+    // group mostly come together; whether a group is shown is asked once.
+    ScopedDynArray<GroupCount> counts;
+    u32 last = 0;
+    for (TagEntry* e : entries) {
+        if (!e) continue;
+        if (last >= counts.count || counts[last].group != e->group) {
+            last = 0;
+            while (last < counts.count && counts[last].group != e->group) ++last;
+            if (last == counts.count) counts.Push(GroupCount{e->group, 0, IsGroupShown(e->group)});
+        }
+        if (counts[last].shown && GetTagInstance(e)) ++counts[last].count;
+    }
+    for (const GroupCount& c : counts) {
+        if (!c.count) continue;
+        TagGroupNode* node = FindGroupNode(c.group);
+        if (!node && !(node = MakeGroupNode(c.group))) continue;
+        RelabelNode(node, c.count);
+    }
+}
+
+void ArchiveBrowser::DeleteEmptyGroupNodes()
+{
+    ScopedDynArray<void*> nodes;
+    IdMapValues(groupNodes, &nodes);
+    for (void* v : nodes) {
+        TagGroupNode* node = static_cast<TagGroupNode*>(v);
+        if (!IdMapCount(node->rows)) DeleteGroupNode(node);
+    }
+}
+
+void ArchiveBrowser::CompleteRows()
+{
+    if (rowsPending == kRowsLater) RebuildTagTree();
+}
+
 void ArchiveBrowser::RebuildTagTree()
 {
+    const bool firstFillLater = rowsPending == kRowsLaterFirstFill;
+    rowsPending = kRowsNow;
     PruneHiddenRows();
     ScopedDynArray<void*> selected;
     activeList->GetSelection(nullptr, &selected);
@@ -283,8 +340,17 @@ void ArchiveBrowser::RebuildTagTree()
             else if (d && !(v >= -4 && v <= -1)) ListArchiveTags(static_cast<Archive*>(d), &tags);
         }
     }
-    AddTagRows(tags);
-    KeepOnlyTags(tags);
+    // The first fill of a browser made with rows later shows the group nodes only, when
+    // "combined" lists each tag once (as it is at start-up); any later fill is a whole one.
+    if (firstFillLater && all) {
+        ShowGroupCounts(tags);
+        rowsPending = kRowsLater;
+    } else {
+        AddTagRows(tags);
+        KeepOnlyTags(tags);
+        // Group nodes shown with their count only have rows now, unless their tags went.
+        DeleteEmptyGroupNodes();
+    }
     tagTree->UpdateScrollRange();
     tagTree->Sort();
     for (TagGroupNode* node : sortPending)

@@ -5,6 +5,7 @@ namespace {
 
 TexturePack* g_pack = nullptr;
 PackImage* g_images[kSkinImageCount];
+PackImage* g_fill = nullptr;
 
 Size ImageSize(u32 n)
 {
@@ -20,11 +21,14 @@ void InstallSkinPack(TexturePack* pack)
     if (g_pack && g_pack != pack) FreeTexturePack(g_pack);
     g_pack = pack;
     for (u32 n = 0; n < kSkinImageCount; ++n) g_images[n] = FindPackImage(pack, n);
+    g_fill = FindPackImage(pack, kSkinFillImageId);
 }
 
 TexturePack* GetSkinPack() { return g_pack; }
 
 PackImage* GetSkinImage(u32 n) { return n < kSkinImageCount ? g_images[n] : nullptr; }
+
+PackImage* GetSkinFillImage() { return g_fill; }
 
 s32 Skin::GetBorderWidth() { return ImageSize(1).height; }
 

@@ -116,3 +116,34 @@ TEST_F(BrowserShellTest, AfterAnotherGameFolderTheBrowserStillFollowsTheDatabase
     ASSERT_NE(saved, nullptr);
     EXPECT_EQ(saved->item->color, kRowColorLocal);
 }
+
+// The program's start: the game folder is read and opened on the preload's thread while the
+// window opens, the browser first shows its group nodes, and the first present makes its
+// rows, before any input is handled. A later restart on another folder opens it afresh.
+TEST_F(BrowserShellTest, TheStartOpensTheFolderAheadAndTheFirstPresentMakesTheRows)
+{
+    WriteArchive(Tags() + "base.dat", 2, {{kText, FourCC("base"), "base", Data("b")}});
+    WriteArchive(Plugins() + "extra.dat", 6, {{kText, FourCC("extr"), "extra", Data("e")}});
+    PreloadGameFolder();
+    JoinGameFolderPreload();
+    EXPECT_EQ(GetArchiveCount(), 2u) << "opened on the preload's thread";
+    StartCodex(true);
+    EXPECT_EQ(GetArchiveCount(), 2u);
+    ArchiveBrowser* b = GetArchiveBrowser();
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(b->RowsPending());
+    ASSERT_NE(b->FindGroupNode(kText), nullptr);
+    EXPECT_STREQ(b->FindGroupNode(kText)->item->text, (std::string(GetTagGroupName(kText)) + " (2)").c_str());
+    SwapAndKeepBackBuffer();
+    EXPECT_FALSE(b->RowsPending());
+    EXPECT_NE(b->FindRow(kText, FourCC("base")), nullptr);
+    EXPECT_NE(b->FindRow(kText, FourCC("extr")), nullptr);
+
+    std::string other = root + "other/";
+    WriteArchive(other + "tags/second.dat", 2, {{kText, FourCC("scnd"), "second", Data("s")}});
+    SetVornPath(other.c_str());
+    StartCodex();
+    EXPECT_EQ(GetArchiveCount(), 1u) << "the first folder's archives closed";
+    ASSERT_NE(GetArchiveBrowser(), nullptr);
+    EXPECT_FALSE(GetArchiveBrowser()->RowsPending());
+}

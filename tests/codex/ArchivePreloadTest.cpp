@@ -89,6 +89,49 @@ TEST_F(ArchivePreloadTest, TheFoldersReadAheadOpenIntoTheSameDatabaseAsOpeningTh
     EXPECT_EQ(GetArchiveCount(), 3u);
 }
 
+// At start-up nobody listens yet: the worker opens the folders itself, and the database ends
+// as opening them in turn leaves it. With a listener it only reads, and the events still come
+// on the calling thread.
+TEST_F(ArchivePreloadTest, WithNoListenerTheWorkerOpensTheFoldersIntoTheSameDatabase)
+{
+    WriteGameFolder();
+    EXPECT_EQ(OpenArchivesInFolder(Tags().c_str()), 2u);
+    EXPECT_EQ(OpenArchivesInFolder(Plugins().c_str()), 1u);
+    ActivateDefaultArchives();
+    events.clear();
+    const std::vector<std::string> inTurn = Snapshot(events);
+    ASSERT_TRUE(CloseCodex());
+    logs.clear();
+
+    const std::string tags = Tags(), plugins = Plugins();
+    const char* folders[2] = {tags.c_str(), plugins.c_str()};
+    SetCodexListener(&CodexTest::Record, this, false);
+    ArchivePreload preload;
+    ASSERT_TRUE(preload.Start(folders, 2, true));
+    preload.Join();
+    SetCodexListener(&CodexTest::Record, this, true);
+    EXPECT_TRUE(preload.Indexed());
+    ASSERT_EQ(logs.size(), 1u) << "the broken archive's line, at the join";
+    EXPECT_EQ(GetArchiveCount(), 3u) << "opened before any OpenFolder";
+    EXPECT_EQ(preload.OpenFolder(Tags().c_str()), 2u);
+    EXPECT_EQ(preload.OpenFolder(Plugins().c_str()), 1u);
+    ActivateDefaultArchives();
+    events.clear();
+    EXPECT_EQ(Snapshot(events), inTurn);
+
+    ASSERT_TRUE(CloseCodex());
+    events.clear();
+    ArchivePreload listened;
+    ASSERT_TRUE(listened.Start(folders, 2, true));
+    listened.Join();
+    EXPECT_FALSE(listened.Indexed());
+    EXPECT_EQ(GetArchiveCount(), 0u);
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(listened.OpenFolder(Tags().c_str()), 2u);
+    EXPECT_EQ(listened.OpenFolder(Plugins().c_str()), 1u);
+    EXPECT_EQ(events.size(), 3u) << "one opening event per archive, here";
+}
+
 TEST_F(ArchivePreloadTest, TheWorkersLinesReachTheSinkOnTheCallingThreadAtTheJoin)
 {
     WriteGameFolder();

@@ -348,6 +348,69 @@ TEST_F(SkinDrawTest, TextDrawsInsideItsMeasuredWidthInTheCurrentColour)
     for (int x = 50; x < 50 + measured; x += 3) EXPECT_EQ(Read(x, 110).r, 0);
 }
 
+// Fills go through the skin's white pixel, in the drawing state of its images and the text:
+// in any colour and alpha they give exactly what an untextured fill gives.
+TEST_F(SkinDrawTest, FillsThroughTheWhitePixelMatchAnUntexturedFillExactly)
+{
+    ASSERT_NE(GetSkinFillImage(), nullptr);
+    const u8 colours[][4] = {{0, 64, 192, 128}, {255, 255, 255, 255}, {12, 250, 99, 37}, {200, 0, 0, 1}, {7, 7, 7, 254}};
+    Clear(20, 200, 40);
+    int x = 10;
+    for (const auto& c : colours) {
+        glColor4ub(c[0], c[1], c[2], c[3]);
+        FillRect({x, 10, x + 20, 30});
+        glBegin(GL_QUADS);
+        glVertex2i(x, 40);
+        glVertex2i(x + 20, 40);
+        glVertex2i(x + 20, 60);
+        glVertex2i(x, 60);
+        glEnd();
+        x += 30;
+    }
+    glColor4ub(255, 255, 255, 255);
+    for (int i = 0; i < 5; ++i)
+        for (int dx : {0, 9, 19})
+            for (int dy : {0, 19}) {
+                Px fill = Read(10 + 30 * i + dx, 10 + dy), plain = Read(10 + 30 * i + dx, 40 + dy);
+                EXPECT_TRUE(Near(fill, plain, 0)) << "colour " << i;
+            }
+    EXPECT_TRUE(Near(Read(30, 20), {20, 200, 40}, 0)) << "nothing past the right edge";
+}
+
+// At one to one the glyphs' texels land on pixels and are sampled nearest, in the state of the
+// skin's images; scaled text (the window overview) or text off the pixel grid stays linear.
+TEST_F(SkinDrawTest, TextIsSampledNearestAtOneToOneAndLinearlyOtherwise)
+{
+    auto filter = [] {
+        GLint previous = 0, f = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+        glBindTexture(GL_TEXTURE_2D, font->pages[0].texture);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &f);
+        glBindTexture(GL_TEXTURE_2D, GLuint(previous));
+        return f;
+    };
+    struct Case {
+        const char* what;
+        float scale, dx, dy;
+        GLint filter;
+    } cases[] = {
+        {"one to one", 1, 0, 0, GL_NEAREST},
+        {"moved by whole pixels", 1, 3, 7, GL_NEAREST},
+        {"scaled down", 0.5f, 0, 0, GL_LINEAR},
+        {"half a pixel off", 1, 0.5f, 0, GL_LINEAR},
+        {"scaled up", 1.5f, 0, 0, GL_LINEAR},
+    };
+    Rect r = {50, 50, 400, 80};
+    for (const Case& c : cases) {
+        glPushMatrix();
+        glTranslatef(c.dx, c.dy, 0);
+        glScalef(c.scale, c.scale, 1);
+        DrawText(font, "Filtering", 0, 0, &r);
+        glPopMatrix();
+        EXPECT_EQ(filter(), c.filter) << c.what;
+    }
+}
+
 TEST_F(SkinDrawTest, GlyphsStoredTurnedOnTheirPageAreShownUpright)
 {
     Font* file = ReadFontFile(BuildPath("res/dravell.tavikfont").c_str());

@@ -19,7 +19,7 @@ class ArchiveBrowserTest : public BrowserFixture {
 protected:
     // A foundation archive, a base archive overriding one of its tags, an add-on, an archive
     // of a kind that is not active by default, and one local copy.
-    ArchiveBrowser* StartSample()
+    ArchiveBrowser* StartSample(bool rowsLater = false)
     {
         WriteArchive(Tags() + "found.dat", 3,
                      {{kText, FourCC("alph"), "alpha", Data("a0")},
@@ -30,7 +30,17 @@ protected:
         WriteArchive(Plugins() + "extra.dat", 6, {{kText, FourCC("delt"), "delta", Data("d")}});
         WriteArchive(Plugins() + "old.dat", 1, {{kText, FourCC("omeg"), "omega", Data("o")}});
         WriteLocal("text", "alpha", "alpha", kText, FourCC("alph"), Data("local"));
-        return Start();
+        return Start(rowsLater);
+    }
+
+    // Each group node's text, item flags and child count, in tree order.
+    static std::vector<std::string> Nodes(ArchiveBrowser* b)
+    {
+        std::vector<std::string> out;
+        for (ListItem* n = b->tagTree->GetFirstItem(); n; n = n->next)
+            out.push_back(std::string(n->text ? n->text : "") + " flags " + std::to_string(n->flags & ~LIF_SORTPENDING) +
+                          " color " + std::to_string(n->color));
+        return out;
     }
 };
 
@@ -75,6 +85,55 @@ TEST_F(ArchiveBrowserTest, EachEntryListsItsTagsWithWhereTheWinningCopyLies)
     EXPECT_EQ(alpha->item->color, kRowColorLocal);
     EXPECT_EQ(b->FindRow(kText, FourCC("beta"))->item->color, kRowColorArchive);
     EXPECT_EQ(alpha->header.size, 5u);
+}
+
+// At start-up the tree first holds its group nodes, collapsed and counted as the whole tree
+// shows them, and gets its rows right after: then it is the tree a browser made at once has.
+TEST_F(ArchiveBrowserTest, RowsMadeLaterShowTheSameTreeFirstWithItsGroupNodesOnly)
+{
+    ArchiveBrowser* b = StartSample();
+    const std::vector<std::string> nodes = Nodes(b);
+    const u32 visibleRows = b->tagTree->GetItemCount();
+    const std::vector<std::string> rows = Rows(b);
+    ASSERT_EQ(nodes.size(), 2u) << "texts and scripts";
+    CloseArchiveBrowser();
+
+    b = ShowArchiveBrowser(true);
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(b->RowsPending());
+    EXPECT_EQ(Nodes(b), nodes);
+    EXPECT_EQ(b->tagTree->GetItemCount(), visibleRows);
+    EXPECT_EQ(b->GetRowCount(), 0u);
+    for (ListItem* n = b->tagTree->GetFirstItem(); n; n = n->next) EXPECT_EQ(n->firstChild, nullptr);
+    b->CompleteRows();
+    EXPECT_FALSE(b->RowsPending());
+    EXPECT_EQ(Nodes(b), nodes);
+    EXPECT_EQ(b->tagTree->GetItemCount(), visibleRows) << "still collapsed";
+    EXPECT_EQ(Rows(b), rows);
+    b->CompleteRows();
+    EXPECT_EQ(Rows(b), rows) << "a second call changes nothing";
+}
+
+// The rows come before anything could change them or show them: a tag-database event or the
+// next tick of the window system makes them first.
+TEST_F(ArchiveBrowserTest, AnEventOrTheNextTickMakesTheRowsFirst)
+{
+    ArchiveBrowser* b = StartSample(true);
+    ASSERT_TRUE(b->RowsPending());
+    RunSteps(1);
+    EXPECT_FALSE(b->RowsPending());
+    EXPECT_NE(b->FindRow(kText, FourCC("beta")), nullptr);
+    CloseArchiveBrowser();
+    RunSteps(1);
+
+    b = ShowArchiveBrowser(true);
+    ASSERT_TRUE(b->RowsPending());
+    WriteLocal("text", "zeta", "zeta", kText, FourCC("zeta"), Data("z"));
+    PollLocalFolder(true);
+    EXPECT_FALSE(b->RowsPending());
+    ASSERT_NE(b->FindRow(kText, FourCC("zeta")), nullptr);
+    EXPECT_NE(b->FindRow(kText, FourCC("alph")), nullptr) << "the rows made first, the new one added";
+    EXPECT_STREQ(b->FindGroupNode(kText)->item->text, (std::string(GetTagGroupName(kText)) + " (4)").c_str());
 }
 
 TEST_F(ArchiveBrowserTest, TheTreeHasFourteenColumnsOverTheRowRecord)

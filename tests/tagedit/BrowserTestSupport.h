@@ -138,14 +138,15 @@ protected:
         WriteBytes(path, ArchiveBytes(kind, 0, "test", tags));
     }
 
-    // Scans the game folder as the shell does and shows the browser.
-    ArchiveBrowser* Start()
+    // Scans the game folder as the shell does and shows the browser (its rows made later when
+    // asked, as at start-up).
+    ArchiveBrowser* Start(bool rowsLater = false)
     {
         OpenArchivesInFolder((root + "tags").c_str());
         OpenArchivesInFolder((root + "plugins").c_str());
         EXPECT_TRUE(SetLocalFolder((root + "local").c_str()));
         ActivateDefaultArchives();
-        ArchiveBrowser* b = ShowArchiveBrowser();
+        ArchiveBrowser* b = ShowArchiveBrowser(rowsLater);
         EXPECT_NE(b, nullptr);
         return b;
     }
