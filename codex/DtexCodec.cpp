@@ -351,121 +351,211 @@ u32* CompressImage(const u8* rgb, u32 width, u32 height, u32* byteLength)
 
 namespace {
 
-// The bit reader of BitReaderGet kept in registers, with the Rice prefix counted a word at a
-// time. Every word index is checked before it is read, as there.
-struct FastReader {
-    const u32* words;
-    u32 count;
-    u32 index;
-    u32 bitsLeft;
-    bool overrun;
+// The most bits a symbol can take while it is read: a quotient stops being read at most a
+// word past its limit of 255 ones, then its zero-bit and up to 6 remainder bits.
+constexpr u32 kSymbolBitsMax = 320;
+// How far past its position the reader may load words.
+constexpr u32 kLookaheadBits = 128;
 
-    __attribute__((always_inline)) inline u32 Get(u32 n)
-    {
-        if (n == 0) return 0;
-        if (index >= count) {
-            overrun = true;
-            return 0;
-        }
-        u32 r = bitsLeft;
-        u32 cur = words[index];
-        if (n < r) {
-            bitsLeft = r - n;
-            return (cur >> (r - n)) & Mask(n);
-        }
-        u32 low = cur & Mask(r);
-        u32 rest = n - r;
-        ++index;
-        bitsLeft = 32 - rest;
-        if (!rest) return low;
-        if (index >= count) {
-            overrun = true;
-            return 0;
-        }
-        return ((words[index] >> (32 - rest)) << r) | low;
-    }
-
-    __attribute__((always_inline)) inline u32 Rice(u32 k)
-    {
-        if (k >= 7) return 0;
-        const u32 limit = 255u >> k;
-        u32 q = 0;
-        for (;;) {
-            if (index >= count) {
-                overrun = true;
-                return 0;
-            }
-            u32 r = bitsLeft;
-            u32 rem = r == 32 ? words[index] : words[index] << (32 - r);  // unread bits on top
-            u32 zeros = ~rem;  // the bits below the unread ones are set, so this is 0 only when r = 32
-            u32 ones = zeros ? u32(__builtin_clz(zeros)) : 32;
-            if (ones < r) {
-                q += ones;
-                bitsLeft = r - ones - 1;
-                if (bitsLeft == 0) {
-                    ++index;
-                    bitsLeft = 32;
-                }
-                break;
-            }
-            q += r;
-            ++index;
-            bitsLeft = 32;
-            if (q > limit) break;
-        }
-        if (q > limit) {
-            overrun = true;
-            return 0;
-        }
-        return (q << k) | Get(k);
-    }
+struct LongSymbol {
+    u32 value;
+    u64 end;
 };
 
-// One row of PredictInverse under variant V (the first row is always variant 0), with the
-// row's residuals.
-template <int V>
-__attribute__((noinline)) void InverseRow(const u8* res, u8* rgb, u32 width, u32 y)
+// A symbol over 32 bits from bit pos, read as BitReaderGet reads it. A quotient past its limit
+// answers 256 after at most kSymbolBitsMax bits. Apart from the reader so that the reader's
+// state never has its address taken and stays in registers.
+__attribute__((noinline)) LongSymbol LongRice(const u32* words, u64 pos, u32 k)
 {
-    u8* row = rgb + size_t(y) * width * 3;
-    u32 x = 0;
-    if (y == 0) {
-        row[0] = res[0];
-        row[1] = res[1];
-        row[2] = res[2];
-        x = 1;
-    }
-    if (y == 0) {
-        for (; x < width; ++x) {
-            u8* cur = row + size_t(x) * 3;
-            int q[3];
-            Quantities(V, cur - 3, q);
-            for (int i = 0; i < 3; ++i) q[i] -= UnZigZag(res[x * 3 + i]);
-            FromQuantities(V, q, cur);
+    const u32* w = words + size_t(pos / 32);
+    u32 bitsLeft = 32 - u32(pos % 32);
+    const u32 limit = 255u >> k;
+    u32 q = 0;
+    for (;;) {
+        u32 unread = bitsLeft == 32 ? *w : *w << (32 - bitsLeft);
+        u32 zeros = ~unread;  // set below the unread bits, so 0 only when all 32 are ones
+        u32 ones = zeros ? u32(__builtin_clz(zeros)) : 32;
+        if (ones < bitsLeft) {
+            q += ones;
+            bitsLeft -= ones + 1;
+            if (!bitsLeft) {
+                ++w;
+                bitsLeft = 32;
+            }
+            break;
         }
-        return;
+        q += bitsLeft;
+        ++w;
+        bitsLeft = 32;
+        if (q > limit) break;
     }
-    const u8* above = row - size_t(width) * 3;
-    int b[3], c[3];
+    u32 v = 256;
+    if (q <= limit) {
+        u32 rem = 0;
+        if (k && k < bitsLeft) {
+            rem = (*w >> (bitsLeft - k)) & ((1u << k) - 1);
+            bitsLeft -= k;
+        } else if (k) {
+            u32 low = *w & ((1u << bitsLeft) - 1), rest = k - bitsLeft;
+            ++w;
+            rem = rest ? ((*w >> (32 - rest)) << bitsLeft) | low : low;
+            bitsLeft = 32 - rest;
+        }
+        v = (q << k) | rem;
+    }
+    return {v, u64(w - words) * 32 + (32 - bitsLeft)};
+}
+
+// The pixel data's bit reader: a window holding the next 64 bits of the stream, topped up from
+// whole words before each symbol without a branch, from which a Rice symbol of up to 32 bits
+// is taken in one step. It never compares against the end of the words: its caller makes sure
+// that a whole row's worst case lies inside them, or reads the last rows from a copy of the
+// stream's tail followed by zero words.
+struct RiceReader {
+    const u32* base;
+    const u32* next;  // the first word none of whose bits are counted in `counted`
+    u64 window;       // the stream from the position on, first bit on top
+    u32 counted;      // how many bits on top of window come from the words before next
+    u32 seen;         // every decoded value ORed together: above 255 once a quotient passed its limit
+
+    u64 Position() const { return u64(next - base) * 32 - counted; }
+
+    // Reads one word now; the caller guarantees the row's worst case from pos.
+    void Seek(const u32* words, u64 pos)
     {
-        int q[3];
-        Quantities(V, above, q);
-        for (int i = 0; i < 3; ++i) c[i] = q[i];  // the above-left of the next pixel
-        for (int i = 0; i < 3; ++i) q[i] -= UnZigZag(res[i]);
-        FromQuantities(V, q, row);
+        base = words;
+        const u32* w = words + size_t(pos / 32);
+        u32 used = u32(pos % 32);
+        next = w + 1;
+        counted = 32 - used;
+        window = u64(*w) << (32 + used);
     }
-    for (x = 1; x < width; ++x) {
-        u8* cur = row + size_t(x) * 3;
-        int a[3], q[3];
-        Quantities(V, cur - 3, a);
-        Quantities(V, above + size_t(x) * 3, b);
-        q[0] = WeightedMedian(a[0], b[0], c[0]) - UnZigZag(res[x * 3]);
-        q[1] = WeightedMedian(a[1], b[1], c[1]) - UnZigZag(res[x * 3 + 1]);
-        q[2] = WeightedMedian(a[2], b[2], c[2]) - UnZigZag(res[x * 3 + 2]);
-        FromQuantities(V, q, cur);
-        c[0] = b[0];
-        c[1] = b[1];
-        c[2] = b[2];
+
+    // Leaves 33..64 counted bits and all 64 bits of the window filled. The bits below the
+    // counted ones are the start of next, already there or written again alike.
+    __attribute__((always_inline)) void Refill()
+    {
+        u64 ahead = (u64(next[0]) << 32) | next[1];
+        window |= ahead >> counted;  // counted is 0..63: every symbol took a bit since the last refill
+        u32 whole = (64 - counted) >> 5;
+        next += whole;
+        counted += whole * 32;
     }
+
+    __attribute__((always_inline)) u32 Rice(u32 k)
+    {
+        if (k >= 7) return 0;
+        Refill();
+        u32 ones = u32(__builtin_clzll(~window | 1));
+        u32 n = ones + 1 + k;
+        if (n > 32) {
+            LongSymbol l = LongRice(base, Position(), k);
+            Seek(base, l.end);
+            seen |= l.value;
+            return l.value;
+        }
+        u32 top = u32((window << (ones + 1)) >> 58) >> (6 - k);  // the k bits after the zero-bit
+        // A remainder that starts in the current word and ends in the next was written low
+        // bits first: rotate them back. `past` is how many of its bits lie past the word's end
+        // (k minus the word's counted - 32 bits after the zero-bit); it is split when that is
+        // 1..k-1. Chosen by a mask, as a branch here mispredicts.
+        u32 past = k + ones + 33 - counted;
+        u32 split = past & (0u - u32(past - 1 < (k ? k - 1 : 0)));
+        u32 rem = (top >> split) | ((top & ((1u << split) - 1)) << (k - split));
+        window <<= n;
+        counted -= n;
+        u32 v = (ones << k) | rem;
+        seen |= v;
+        return v;
+    }
+
+};
+
+__attribute__((always_inline)) inline int UnZigZagFast(u32 z) { return int((z & 0xFF) >> 1) ^ -int(z & 1); }
+
+// WeightedMedian with its choice made by masks: the comparisons follow the picture's noise,
+// and the compiler turns the plain form into branches.
+__attribute__((always_inline)) inline int WeightedMedianMasked(int a, int b, int c)
+{
+    int lo = a < b ? a : b;
+    int hi = a < b ? b : a;
+    int towardHi = FloorDiv8(7 * hi + lo), towardLo = FloorDiv8(7 * lo + hi), gradient = a + b - c;
+    int atOrBelow = -int(c <= lo), atOrAbove = -int(c >= hi);
+    int v = (gradient & ~atOrAbove) | (towardLo & atOrAbove);
+    return (v & ~atOrBelow) | (towardHi & atOrBelow);
+}
+
+// Variant V keeps its base channel at V, the first difference's channel at (V + 2) % 3 and
+// the second's at (V + 1) % 3.
+template <int V>
+__attribute__((always_inline)) inline void StorePixel(u8* p, int base, int other1, int other2)
+{
+    p[V] = u8(base);
+    p[(V + 2) % 3] = u8(other1);
+    p[(V + 1) % 3] = u8(other2);
+}
+
+// The first row: variant 0, the first pixel raw and every other one predicted from its left.
+RiceReader DecodeFirstRow(RiceReader in, const u8* params, u8* row, u32 width)
+{
+    int a0 = 0, a1 = 0, a2 = 0;
+    for (u32 bx = 0, x = 0; x < width; ++bx) {
+        const u32 k0 = params[bx * 3], k1 = params[bx * 3 + 1], k2 = params[bx * 3 + 2];
+        const u32 x1 = x + 8 < width ? x + 8 : width;
+        for (; x < x1; ++x) {
+            u32 z0 = in.Rice(k0), z1 = in.Rice(k1), z2 = in.Rice(k2);
+            int base, o1, o2;
+            if (x == 0) {
+                base = u8(z0);
+                o1 = u8(z2);  // blue
+                o2 = u8(z1);  // green
+            } else {
+                base = (a0 - UnZigZagFast(z0)) & 0xFF;
+                o1 = (base - a1 + UnZigZagFast(z1)) & 0xFF;
+                o2 = (base - a2 + UnZigZagFast(z2)) & 0xFF;
+            }
+            StorePixel<0>(row + size_t(x) * 3, base, o1, o2);
+            a0 = base;
+            a1 = base - o1;
+            a2 = base - o2;
+        }
+    }
+    return in;
+}
+
+// A later row under variant V. Each pixel's symbols are read and its prediction made in the
+// same step, so that the reader's chain of dependencies and the predictor's run side by side;
+// the left pixel's quantities come from the arithmetic, not from the bytes just stored.
+template <int V>
+RiceReader DecodeRow(RiceReader in, const u8* params, u8* row, const u8* above, u32 width)
+{
+    int a0 = 0, a1 = 0, a2 = 0, c0 = 0, c1 = 0, c2 = 0;
+    for (u32 bx = 0, x = 0; x < width; ++bx) {
+        const u32 k0 = params[bx * 3], k1 = params[bx * 3 + 1], k2 = params[bx * 3 + 2];
+        const u32 x1 = x + 8 < width ? x + 8 : width;
+        for (; x < x1; ++x) {
+            const u8* up = above + size_t(x) * 3;
+            const int b0 = up[V], b1 = b0 - up[(V + 2) % 3], b2 = b0 - up[(V + 1) % 3];
+            u32 z0 = in.Rice(k0), z1 = in.Rice(k1), z2 = in.Rice(k2);
+            int p0 = b0, p1 = b1, p2 = b2;
+            if (x) {
+                p0 = WeightedMedianMasked(a0, b0, c0);
+                p1 = WeightedMedianMasked(a1, b1, c1);
+                p2 = WeightedMedianMasked(a2, b2, c2);
+            }
+            int base = (p0 - UnZigZagFast(z0)) & 0xFF;
+            int o1 = (base - p1 + UnZigZagFast(z1)) & 0xFF;
+            int o2 = (base - p2 + UnZigZagFast(z2)) & 0xFF;
+            StorePixel<V>(row + size_t(x) * 3, base, o1, o2);
+            a0 = base;
+            a1 = base - o1;
+            a2 = base - o2;
+            c0 = b0;
+            c1 = b1;
+            c2 = b2;
+        }
+    }
+    return in;
 }
 
 }  // namespace
@@ -487,41 +577,55 @@ u8* DecompressImage(u32* width, u32* height, const u32* words, u32 byteLength)
     u8* params = static_cast<u8*>(malloc(size_t(blocks) * 3));
     if (!params) return nullptr;
     for (u32 i = 0; i < blocks * 3; ++i) params[i] = u8(BitReaderGet(&s, 3));
-    // One row of residuals at a time, turned into pixels while it is in the cache.
-    u8* residuals = static_cast<u8*>(malloc(size_t(w) * 3));
     u8* rgb = static_cast<u8*>(malloc(size_t(w) * h * 3));
-    if (!residuals || !rgb || s.overrun) {
+    if (!rgb || s.overrun) {
         free(params);
-        free(residuals);
         free(rgb);
         return nullptr;
     }
-    FastReader f = {s.words, s.wordCount, s.index, s.bitsLeft, false};
-    for (u32 y = 0; y < h && !f.overrun; ++y) {
-        const u8* rowParams = params + size_t(y / 8) * across * 3;
-        u8* r = residuals;
-        for (u32 bx = 0; bx < across; ++bx) {
-            const u32 k0 = rowParams[bx * 3], k1 = rowParams[bx * 3 + 1], k2 = rowParams[bx * 3 + 2];
-            const u32 x1 = bx * 8 + 8 < w ? bx * 8 + 8 : w;
-            for (u32 x = bx * 8; x < x1; ++x, r += 3) {
-                r[0] = u8(f.Rice(k0));
-                r[1] = u8(f.Rice(k1));
-                r[2] = u8(f.Rice(k2));
+    // The end is compared once per row: a row starts on the caller's words only when its worst
+    // case ends inside them. From the first row that might not, the rest of the stream is read
+    // from a copy with a row's worth of zero words after it; a row that took bits past the real
+    // end is refused after the fact, as is a quotient past its limit.
+    const u64 rowBits = u64(w) * 3 * kSymbolBitsMax + kLookaheadBits;
+    u64 endBits = u64(s.wordCount) * 32;
+    u64 pos = u64(s.index) * 32 + (32 - s.bitsLeft);
+    u32* tail = nullptr;
+    RiceReader in = {};
+    bool ok = true;
+    if (pos + rowBits <= endBits) in.Seek(words, pos);
+    for (u32 y = 0; y < h; ++y) {
+        if (!tail && pos + rowBits > endBits) {
+            u32 first = u32(pos / 32);
+            size_t kept = s.wordCount - first;
+            tail = static_cast<u32*>(calloc(kept + size_t(rowBits / 32) + 2, 4));
+            if (!tail) {
+                ok = false;
+                break;
             }
+            memcpy(tail, words + first, kept * 4);
+            endBits -= u64(first) * 32;
+            in.Seek(tail, pos - u64(first) * 32);
         }
-        if (f.overrun) break;
+        const u8* rowParams = params + size_t(y / 8) * across * 3;
+        u8* row = rgb + size_t(y) * w * 3;
         if (y == 0)
-            InverseRow<0>(residuals, rgb, w, 0);
+            in = DecodeFirstRow(in, rowParams, row, w);
         else if (variant == 0)
-            InverseRow<0>(residuals, rgb, w, y);
+            in = DecodeRow<0>(in, rowParams, row, row - size_t(w) * 3, w);
         else if (variant == 1)
-            InverseRow<1>(residuals, rgb, w, y);
+            in = DecodeRow<1>(in, rowParams, row, row - size_t(w) * 3, w);
         else
-            InverseRow<2>(residuals, rgb, w, y);
+            in = DecodeRow<2>(in, rowParams, row, row - size_t(w) * 3, w);
+        pos = in.Position();
+        if (pos > endBits || in.seen > 255) {
+            ok = false;
+            break;
+        }
     }
     free(params);
-    free(residuals);
-    if (f.overrun) {
+    free(tail);
+    if (!ok) {
         free(rgb);
         return nullptr;
     }
