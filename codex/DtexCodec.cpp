@@ -406,72 +406,73 @@ __attribute__((noinline)) LongSymbol LongRice(const u32* words, u64 pos, u32 k)
     return {v, u64(w - words) * 32 + (32 - bitsLeft)};
 }
 
-// The pixel data's bit reader: a window holding the next 64 bits of the stream, topped up from
-// whole words before each symbol without a branch, from which a Rice symbol of up to 32 bits
-// is taken in one step. It never compares against the end of the words: its caller makes sure
-// that a whole row's worst case lies inside them, or reads the last rows from a copy of the
-// stream's tail followed by zero words.
+// The pixel data's bit reader: a window whose first 32 bits at least are the stream's next
+// bits, from which a Rice symbol of up to 32 bits is taken in one step while the window is
+// topped up from whole words beside it, without a branch. It never compares against the end
+// of the words: its caller makes sure that a whole row's worst case lies inside them, or reads
+// the last rows from a copy of the stream's tail followed by zero words.
 struct RiceReader {
     const u32* base;
     const u32* next;  // the first word none of whose bits are counted in `counted`
-    u64 window;       // the stream from the position on, first bit on top
-    u32 counted;      // how many bits on top of window come from the words before next
+    u64 window;       // the stream from the position on, first bit on top; at least `counted` bits
+    u32 counted;      // how many bits on top of window come from the words before next: 1..63
     u32 seen;         // every decoded value ORed together: above 255 once a quotient passed its limit
 
     u64 Position() const { return u64(next - base) * 32 - counted; }
 
-    // Reads one word now; the caller guarantees the row's worst case from pos.
+    // Reads the words at pos; the caller guarantees the row's worst case from there.
     void Seek(const u32* words, u64 pos)
     {
         base = words;
         const u32* w = words + size_t(pos / 32);
         u32 used = u32(pos % 32);
-        next = w + 1;
-        counted = 32 - used;
-        window = u64(*w) << (32 + used);
-    }
-
-    // Leaves 33..64 counted bits and all 64 bits of the window filled. The bits below the
-    // counted ones are the start of next, already there or written again alike.
-    __attribute__((always_inline)) void Refill()
-    {
-        u64 ahead = (u64(next[0]) << 32) | next[1];
-        window |= ahead >> counted;  // counted is 0..63: every symbol took a bit since the last refill
-        u32 whole = (64 - counted) >> 5;
-        next += whole;
-        counted += whole * 32;
+        if (used) {
+            window = ((u64(w[0]) << 32) | w[1]) << used;
+            next = w + 2;
+            counted = 64 - used;
+        } else {
+            window = u64(w[0]) << 32;
+            next = w + 1;
+            counted = 32;
+        }
     }
 
     __attribute__((always_inline)) u32 Rice(u32 k)
     {
         if (k >= 7) return 0;
-        Refill();
-        u32 ones = u32(__builtin_clzll(~window | 1));
-        u32 n = ones + 1 + k;
+        // The window topped up to 64 bits (the start of next goes below the counted bits, over
+        // what was already there or zeros). Decoding reads the window as it was, so that the
+        // top-up is not in the chain from one symbol's length to the next one's.
+        u64 full = window | (((u64(next[0]) << 32) | next[1]) >> counted);
+        u32 whole = (64 - counted) >> 5;
+        next += whole;
+        counted += whole * 32;
+        u32 zeroAt = 63 ^ u32(__builtin_clzll(~window | 1));  // the bit closing the quotient
+        u32 n = 64 + k - zeroAt;
         if (n > 32) {
             LongSymbol l = LongRice(base, Position(), k);
             Seek(base, l.end);
             seen |= l.value;
             return l.value;
         }
-        u32 top = u32((window << (ones + 1)) >> 58) >> (6 - k);  // the k bits after the zero-bit
+        u32 top = u32(window >> (zeroAt - k)) & ((1u << k) - 1);  // the k bits after the zero-bit
         // A remainder that starts in the current word and ends in the next was written low
         // bits first: rotate them back. `past` is how many of its bits lie past the word's end
-        // (k minus the word's counted - 32 bits after the zero-bit); it is split when that is
-        // 1..k-1. Chosen by a mask, as a branch here mispredicts.
-        u32 past = k + ones + 33 - counted;
-        u32 split = past & (0u - u32(past - 1 < (k ? k - 1 : 0)));
-        u32 rem = (top >> split) | ((top & ((1u << split) - 1)) << (k - split));
-        window <<= n;
+        // (the word has counted - 32 bits left), wrapping to a huge value when none do; a
+        // rotation by 0 or k leaves the bits as they are. Without a branch, which mispredicts.
+        u32 past = n + 32 - counted;
+        u32 split = past < k ? past : k;
+        u32 rem = ((top | (top << k)) >> split) & ((1u << k) - 1);
+        window = full << n;
         counted -= n;
-        u32 v = (ones << k) | rem;
+        u32 v = ((63 - zeroAt) << k) | rem;
         seen |= v;
         return v;
     }
-
 };
 
-__attribute__((always_inline)) inline int UnZigZagFast(u32 z) { return int((z & 0xFF) >> 1) ^ -int(z & 1); }
+// The value may be above 255 in a stream that is then refused; only its low byte is used.
+__attribute__((always_inline)) inline int UnZigZagFast(u32 z) { return int(z >> 1) ^ -int(z & 1); }
 
 // WeightedMedian with its choice made by masks: the comparisons follow the picture's noise,
 // and the compiler turns the plain form into branches.
