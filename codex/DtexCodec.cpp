@@ -1,5 +1,7 @@
 #include "codex/DtexCodec.h"
 
+#include <emmintrin.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -474,18 +476,6 @@ struct RiceReader {
 // The value may be above 255 in a stream that is then refused; only its low byte is used.
 __attribute__((always_inline)) inline int UnZigZagFast(u32 z) { return int(z >> 1) ^ -int(z & 1); }
 
-// WeightedMedian with its choice made by masks: the comparisons follow the picture's noise,
-// and the compiler turns the plain form into branches.
-__attribute__((always_inline)) inline int WeightedMedianMasked(int a, int b, int c)
-{
-    int lo = a < b ? a : b;
-    int hi = a < b ? b : a;
-    int towardHi = FloorDiv8(7 * hi + lo), towardLo = FloorDiv8(7 * lo + hi), gradient = a + b - c;
-    int atOrBelow = -int(c <= lo), atOrAbove = -int(c >= hi);
-    int v = (gradient & ~atOrAbove) | (towardLo & atOrAbove);
-    return (v & ~atOrBelow) | (towardHi & atOrBelow);
-}
-
 // Variant V keeps its base channel at V, the first difference's channel at (V + 2) % 3 and
 // the second's at (V + 1) % 3.
 template <int V>
@@ -524,36 +514,57 @@ RiceReader DecodeFirstRow(RiceReader in, const u8* params, u8* row, u32 width)
     return in;
 }
 
+// WeightedMedian of the three channels at once, in 16-bit lanes (every quantity and the sums
+// of seven of them fit), the choice made by masks.
+__attribute__((always_inline)) inline __m128i WeightedMedian3(__m128i a, __m128i b, __m128i c)
+{
+    __m128i lo = _mm_min_epi16(a, b), hi = _mm_max_epi16(a, b);
+    __m128i towardHi = _mm_srai_epi16(_mm_add_epi16(_mm_sub_epi16(_mm_slli_epi16(hi, 3), hi), lo), 3);
+    __m128i towardLo = _mm_srai_epi16(_mm_add_epi16(_mm_sub_epi16(_mm_slli_epi16(lo, 3), lo), hi), 3);
+    __m128i gradient = _mm_sub_epi16(_mm_add_epi16(a, b), c);
+    __m128i aboveLo = _mm_cmpgt_epi16(c, lo), belowHi = _mm_cmpgt_epi16(hi, c);
+    __m128i inner = _mm_or_si128(_mm_and_si128(belowHi, gradient), _mm_andnot_si128(belowHi, towardLo));
+    return _mm_or_si128(_mm_and_si128(aboveLo, inner), _mm_andnot_si128(aboveLo, towardHi));
+}
+
+// The lanes of variant V's quantities hold the channels V, (V + 2) % 3 and (V + 1) % 3; the
+// same shuffle takes pixel bytes to lanes and lanes back to bytes.
+template <int V>
+constexpr int kLaneOrder = V == 0 ? _MM_SHUFFLE(3, 1, 2, 0) : V == 1 ? _MM_SHUFFLE(3, 2, 0, 1) : _MM_SHUFFLE(3, 0, 1, 2);
+
 // A later row under variant V. Each pixel's symbols are read and its prediction made in the
 // same step, so that the reader's chain of dependencies and the predictor's run side by side;
-// the left pixel's quantities come from the arithmetic, not from the bytes just stored.
+// the three channels are predicted together in vector lanes, and the left pixel's quantities
+// come from the arithmetic, not from the bytes just stored. Every pixel is stored as 4 bytes,
+// the fourth overwritten by the next pixel (or landing in the byte after the image).
 template <int V>
 RiceReader DecodeRow(RiceReader in, const u8* params, u8* row, const u8* above, u32 width)
 {
-    int a0 = 0, a1 = 0, a2 = 0, c0 = 0, c1 = 0, c2 = 0;
+    const __m128i lowByte = _mm_set1_epi16(0xFF), one = _mm_set1_epi16(1), zero = _mm_setzero_si128();
+    const __m128i differences = _mm_set_epi16(0, 0, 0, 0, 0, -1, -1, 0), baseLane = _mm_set_epi16(0, 0, 0, 0, 0, 0, 0, -1);
+    __m128i a = zero, c = zero;
     for (u32 bx = 0, x = 0; x < width; ++bx) {
         const u32 k0 = params[bx * 3], k1 = params[bx * 3 + 1], k2 = params[bx * 3 + 2];
         const u32 x1 = x + 8 < width ? x + 8 : width;
         for (; x < x1; ++x) {
-            const u8* up = above + size_t(x) * 3;
-            const int b0 = up[V], b1 = b0 - up[(V + 2) % 3], b2 = b0 - up[(V + 1) % 3];
+            u32 upBytes;
+            memcpy(&upBytes, above + size_t(x) * 3, 4);
+            __m128i up = _mm_shufflelo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(upBytes)), zero), kLaneOrder<V>);
+            __m128i b = _mm_sub_epi16(_mm_shufflelo_epi16(up, 0), _mm_and_si128(up, differences));
             u32 z0 = in.Rice(k0), z1 = in.Rice(k1), z2 = in.Rice(k2);
-            int p0 = b0, p1 = b1, p2 = b2;
-            if (x) {
-                p0 = WeightedMedianMasked(a0, b0, c0);
-                p1 = WeightedMedianMasked(a1, b1, c1);
-                p2 = WeightedMedianMasked(a2, b2, c2);
-            }
-            int base = (p0 - UnZigZagFast(z0)) & 0xFF;
-            int o1 = (base - p1 + UnZigZagFast(z1)) & 0xFF;
-            int o2 = (base - p2 + UnZigZagFast(z2)) & 0xFF;
-            StorePixel<V>(row + size_t(x) * 3, base, o1, o2);
-            a0 = base;
-            a1 = base - o1;
-            a2 = base - o2;
-            c0 = b0;
-            c1 = b1;
-            c2 = b2;
+            __m128i z = _mm_insert_epi16(_mm_insert_epi16(_mm_cvtsi32_si128(int(z0)), int(z1), 1), int(z2), 2);
+            __m128i residual = _mm_xor_si128(_mm_srli_epi16(z, 1), _mm_sub_epi16(zero, _mm_and_si128(z, one)));
+            __m128i q = _mm_sub_epi16(x ? WeightedMedian3(a, b, c) : b, residual);
+            // The base channel's byte in every lane, the other two channels' bytes (0 in the
+            // base lane), and the quantities they give for the next pixel.
+            __m128i base = _mm_and_si128(_mm_shufflelo_epi16(q, 0), lowByte);
+            __m128i others = _mm_and_si128(_mm_sub_epi16(base, q), lowByte);
+            a = _mm_sub_epi16(base, others);
+            __m128i bytes = _mm_or_si128(others, _mm_and_si128(base, baseLane));
+            bytes = _mm_shufflelo_epi16(bytes, kLaneOrder<V>);
+            u32 out = u32(_mm_cvtsi128_si32(_mm_packus_epi16(bytes, bytes)));
+            memcpy(row + size_t(x) * 3, &out, 4);
+            c = b;
         }
     }
     return in;
@@ -578,7 +589,8 @@ u8* DecompressImage(u32* width, u32* height, const u32* words, u32 byteLength)
     u8* params = static_cast<u8*>(malloc(size_t(blocks) * 3));
     if (!params) return nullptr;
     for (u32 i = 0; i < blocks * 3; ++i) params[i] = u8(BitReaderGet(&s, 3));
-    u8* rgb = static_cast<u8*>(malloc(size_t(w) * h * 3));
+    // One byte more than the pixels: the rows store each pixel as 4 bytes.
+    u8* rgb = static_cast<u8*>(malloc(size_t(w) * h * 3 + 1));
     if (!rgb || s.overrun) {
         free(params);
         free(rgb);
