@@ -476,16 +476,6 @@ struct RiceReader {
 // The value may be above 255 in a stream that is then refused; only its low byte is used.
 __attribute__((always_inline)) inline int UnZigZagFast(u32 z) { return int(z >> 1) ^ -int(z & 1); }
 
-// Variant V keeps its base channel at V, the first difference's channel at (V + 2) % 3 and
-// the second's at (V + 1) % 3.
-template <int V>
-__attribute__((always_inline)) inline void StorePixel(u8* p, int base, int other1, int other2)
-{
-    p[V] = u8(base);
-    p[(V + 2) % 3] = u8(other1);
-    p[(V + 1) % 3] = u8(other2);
-}
-
 // The first row: variant 0, the first pixel raw and every other one predicted from its left.
 RiceReader DecodeFirstRow(RiceReader in, const u8* params, u8* row, u32 width)
 {
@@ -495,20 +485,23 @@ RiceReader DecodeFirstRow(RiceReader in, const u8* params, u8* row, u32 width)
         const u32 x1 = x + 8 < width ? x + 8 : width;
         for (; x < x1; ++x) {
             u32 z0 = in.Rice(k0), z1 = in.Rice(k1), z2 = in.Rice(k2);
-            int base, o1, o2;
+            int red, green, blue;
             if (x == 0) {
-                base = u8(z0);
-                o1 = u8(z2);  // blue
-                o2 = u8(z1);  // green
+                red = u8(z0);
+                green = u8(z1);
+                blue = u8(z2);
             } else {
-                base = (a0 - UnZigZagFast(z0)) & 0xFF;
-                o1 = (base - a1 + UnZigZagFast(z1)) & 0xFF;
-                o2 = (base - a2 + UnZigZagFast(z2)) & 0xFF;
+                red = (a0 - UnZigZagFast(z0)) & 0xFF;
+                blue = (red - a1 + UnZigZagFast(z1)) & 0xFF;
+                green = (red - a2 + UnZigZagFast(z2)) & 0xFF;
             }
-            StorePixel<0>(row + size_t(x) * 3, base, o1, o2);
-            a0 = base;
-            a1 = base - o1;
-            a2 = base - o2;
+            u8* p = row + size_t(x) * 3;
+            p[0] = u8(red);
+            p[1] = u8(green);
+            p[2] = u8(blue);
+            a0 = red;
+            a1 = red - blue;
+            a2 = red - green;
         }
     }
     return in;
