@@ -18,6 +18,7 @@
 #include "codex/Codex.h"
 #include "codex/LocalFolder.h"
 #include "codex/TagFiles.h"
+#include "foundation/AllocatorTuning.h"
 #include "foundation/Log.h"
 #include "foundation/PrefStore.h"
 
@@ -47,6 +48,10 @@ struct Fixture {
     std::string root;
     Fixture()
     {
+        // The heap as every Tavik program has it before main (this program links no image code,
+        // which would tune it the same way): an index built into it faults in huge pages where
+        // the system gives them, and freed memory is kept for the next one.
+        TuneAllocator();
         char pattern[] = "/tmp/tavik-codex-bench-XXXXXX";
         if (!mkdtemp(pattern)) abort();
         root = pattern;

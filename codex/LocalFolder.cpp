@@ -146,6 +146,9 @@ bool SetLocalFolder(const char* folder)
         String path = ResolveGroupFolder(root.c_str(), table[i].code);
         FolderWatch* watch = AddFolderWatch(&state.watches, path.c_str(), const_cast<TagGroup*>(&table[i]), 1);
         watch->headBytes = kTagHeaderSize;
+        // Nothing asks the index whether a tag file may be written: a save writes a temporary
+        // file and renames it over the old one.
+        watch->entryAccess = 0;
         state.groupFolders[i] = path;
     }
     gPolling = true;

@@ -67,7 +67,7 @@ void SetIfNotEmpty(String* out, const char* s, size_t n)
 
 
 int ListingDescriptor(DirectoryListing* listing);
-int StatAt(FileInfo* info, int folder, const char* name);
+int StatAt(FileInfo* info, int folder, const char* name, bool access = true);
 
 struct FolderId {
     u64 device;
@@ -143,14 +143,15 @@ u32 AccessFlags(int folder, const char* name)
     return faccessat(folder, name, W_OK, 0) == 0 ? u32(kFileWritable) : 0u;
 }
 
-// StatPath for name in the folder open as descriptor folder (AT_FDCWD: the path itself).
-int StatAt(FileInfo* info, int folder, const char* name)
+// StatPath for name in the folder open as descriptor folder (AT_FDCWD: the path itself);
+// without access, the flags hold only kFileDirectory.
+int StatAt(FileInfo* info, int folder, const char* name, bool access)
 {
     memset(info, 0, sizeof(*info));
     struct stat st;
     if (!name || !*name || fstatat(folder, name, &st, 0) != 0) return 0;
     FillInfo(info, st);
-    info->flags |= AccessFlags(folder, name);
+    if (access) info->flags |= AccessFlags(folder, name);
     return 1;
 }
 
@@ -534,7 +535,8 @@ bool IsSkippedName(const char* name)
     return !StrICmp(name, ".ds_store") || !StrICmp(name, "thumbs.db") || !StrICmp(name, "desktop.ini");
 }
 
-int ScanFolderOpening(const char* folder, ScanWantsOpen wantsOpen, ScanOpenCallback callback, void* context)
+int ScanFolderOpening(const char* folder, ScanWantsOpen wantsOpen, ScanOpenCallback callback, void* context,
+                      int access)
 {
     if (!folder || !*folder) return 1;
     const String path = ResolveFolderPath(folder);
@@ -542,9 +544,10 @@ int ScanFolderOpening(const char* folder, ScanWantsOpen wantsOpen, ScanOpenCallb
     if (!listing) return 1;
     const int at = ListingDescriptor(listing);
     int result = 1;
-    while (const char* entry = ReadDirectory(listing)) {
-        if (IsSkippedName(entry)) continue;
-        const String name(entry);  // the callback may list folders itself
+    // The name stays valid through the callback: only the next read of this listing reuses
+    // its buffer, and the callback cannot reach the listing.
+    while (const char* name = ReadDirectory(listing)) {
+        if (IsSkippedName(name)) continue;
         FileInfo info;
         int fd = -1;
         // Only a regular file is opened: a pipe or device could wait or act on being opened.
@@ -553,11 +556,11 @@ int ScanFolderOpening(const char* folder, ScanWantsOpen wantsOpen, ScanOpenCallb
         struct stat st;
         if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
             FillInfo(&info, st);
-            info.flags |= AccessFlags(at, name);
+            if (access) info.flags |= AccessFlags(at, name);
         } else {
             if (fd >= 0) close(fd);
             fd = -1;
-            if (!StatAt(&info, at, name)) continue;
+            if (!StatAt(&info, at, name, access != 0)) continue;
         }
         if (!callback(&info, path, name, fd, context)) {
             result = 0;

@@ -138,7 +138,9 @@ typedef int (*ScanWantsOpen)(const char* name, void* context);
 // callback. An entry the listing knows to be a regular file, and that wantsOpen asks for, is
 // opened for reading (close-on-exec, never waiting) and its status taken from the open file:
 // one lookup of its name instead of two. Entries that cannot be opened get their status as
-// ScanFolder takes it, and fd -1.
-int ScanFolderOpening(const char* folder, ScanWantsOpen wantsOpen, ScanOpenCallback callback, void* context);
+// ScanFolder takes it, and fd -1. With access 0 no entry is checked for what the caller may do
+// with it: flags hold only kFileDirectory, and each entry costs one system call less.
+int ScanFolderOpening(const char* folder, ScanWantsOpen wantsOpen, ScanOpenCallback callback, void* context,
+                      int access = 1);
 // Whether a scan leaves the name out (".", "..", ".ds_store", "thumbs.db", "desktop.ini").
 bool IsSkippedName(const char* name);

@@ -280,7 +280,7 @@ void TakeSnapshot(const FolderWatch* watch, DynArray<FolderWatchEntry*>& entries
                   const DynArray<FolderWatchEntry*>* old)
 {
     SnapshotScan scan = {&entries, old, watch->headBytes, {}};
-    ScanFolderOpening(watch->folder, OpensNewFiles, CollectEntryAndHead, &scan);
+    ScanFolderOpening(watch->folder, OpensNewFiles, CollectEntryAndHead, &scan, int(watch->entryAccess));
     SortWithContext(entries.data, entries.count, sizeof(FolderWatchEntry*), nullptr, CompareWatchEntries);
 }
 
@@ -326,6 +326,7 @@ void PollNamedEntries(DynArray<FolderWatch*>* watches, FolderWatch* watch, Folde
         path.Set(folder);
         path.Append(e->name.c_str());
         now.Push(StatPath(&e->info, path) ? e : nullptr);
+        if (!watch->entryAccess) e->info.flags &= kFileDirectory;
     }
 
     DynArray<FolderWatchEntry*>& entries = watch->entries;

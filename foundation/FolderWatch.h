@@ -84,6 +84,9 @@ public:
     // client that reads every such file anyway finds it while the file system has it at hand.
     // Only regular files hold that many bytes; a file that cannot be read has no head.
     u32 headBytes = 0;
+    // When 0, polls leave kFileReadable and kFileWritable out of the entries' flags: for a
+    // client that never asks what it may do with the files, which saves a check per file.
+    u32 entryAccess = 1;
 };
 
 // Called for every report: (the watch list, change code, context, the watch, the entry or

@@ -116,6 +116,43 @@ TEST_F(LocalFolderTest, IndexingPassesOverPipesWithoutWaitingForThem)
     EXPECT_TRUE(FindTag(kScen, FourCC("rock")));
 }
 
+// A read-only tag file and a link to a tag file elsewhere are tags like any other; a link to
+// nothing and a folder (even one named and shaped like a tag file's folder) are not, nor is
+// what lies inside such a folder.
+TEST_F(LocalFolderTest, IndexingTakesReadOnlyFilesAndLinksButNoFoldersOrBrokenLinks)
+{
+    WriteLocal("scenery", "Locked", "Locked", kScen, FourCC("lock"), Data("read only"));
+    ASSERT_EQ(0, chmod((Local() + "scenery/Locked").c_str(), 0444));
+    WriteBytes(root + "elsewhere/Linked", Concat(TagHeaderBytes("Linked", kScen, FourCC("link"), 64, 6), Data("linked")));
+    ASSERT_EQ(0, symlink((root + "elsewhere/Linked").c_str(), (Local() + "scenery/Linked").c_str()));
+    ASSERT_EQ(0, symlink((root + "missing").c_str(), (Local() + "scenery/Dangling").c_str()));
+    WriteLocal("scenery/Nested", "Inner", "Inner", kScen, FourCC("innr"), Data("inside"));
+    ASSERT_TRUE(SetLocalFolder(Local().c_str()));
+
+    ScopedDynArray<TagEntry*> locals;
+    ListLocalTags(&locals);
+    EXPECT_EQ(2u, locals.count);
+    TagEntry* locked = FindTag(kScen, FourCC("lock"));
+    ASSERT_TRUE(locked);
+    EXPECT_EQ(Data("read only"), TagData(locked));
+    TagEntry* linked = FindTag(kScen, FourCC("link"));
+    ASSERT_TRUE(linked);
+    TagHeader h;
+    GetTagHeader(linked, &h);
+    EXPECT_STREQ("Linked", h.name);
+    EXPECT_EQ(Data("linked"), TagData(linked));
+    EXPECT_FALSE(FindTag(kScen, FourCC("innr")));
+
+    // Made writable again, the file stays the same tag with the same local copy.
+    events.clear();
+    ASSERT_EQ(0, chmod((Local() + "scenery/Locked").c_str(), 0644));
+    PollLocalFolder(true);
+    for (const CodexEventRecord& r : events) EXPECT_NE(kCodexLocalTagRemoved, r.event);
+    EXPECT_EQ(locked, FindTag(kScen, FourCC("lock")));
+    EXPECT_TRUE(HasLocalCopy(locked));
+    EXPECT_EQ(Data("read only"), TagData(locked));
+}
+
 TEST_F(LocalFolderTest, FilesWrittenByAnotherProgramAreNoticedAtTheNextPoll)
 {
     Archive* a = OpenTestArchive(Tags() + "base", 3, 0, {{kScen, FourCC("held"), "Held", Data("archive")}});

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -579,6 +581,131 @@ TEST(Scanning, DoesNotFollowASymlinkBackUpTheTree)
     EXPECT_EQ(log.files, (std::vector<std::string>{tmp / "a/file"}));
     std::sort(log.folders.begin(), log.folders.end());
     EXPECT_EQ(log.folders, (std::vector<std::string>{tmp / "a", tmp / "a/loop"}));
+}
+
+// What an opening scan saw of each entry: its status, whether it came open, and its first bytes.
+struct OpenedEntry {
+    FileInfo info;
+    bool open;
+    std::string bytes;
+};
+
+struct OpeningScan {
+    std::map<std::string, OpenedEntry> seen;
+    // Run between the listing and the opening of the named entry.
+    std::function<void(const std::string&)> beforeOpening;
+};
+
+int OpenEveryEntry(const char* name, void* context)
+{
+    OpeningScan* scan = static_cast<OpeningScan*>(context);
+    if (scan->beforeOpening) scan->beforeOpening(name);
+    return 1;
+}
+
+int LogOpened(const FileInfo* info, const char*, const char* name, int fd, void* context)
+{
+    OpenedEntry entry = {*info, fd >= 0, ""};
+    if (fd >= 0) {
+        char buffer[16];
+        const ssize_t got = pread(fd, buffer, sizeof buffer, 0);
+        if (got > 0) entry.bytes.assign(buffer, size_t(got));
+        close(fd);
+    }
+    static_cast<OpeningScan*>(context)->seen[name] = entry;
+    return 1;
+}
+
+// Whatever the user running the test may do: root may write a read-only file.
+u32 AccessAnswers(const std::string& path)
+{
+    u32 flags = 0;
+    if (access(path.c_str(), R_OK) == 0) flags |= kFileReadable;
+    if (access(path.c_str(), W_OK) == 0) flags |= kFileWritable;
+    return flags;
+}
+
+TEST(Scanning, AnOpeningScanTellsWhatMayBeDoneAsAccessDoesOrNothingWhenNotAsked)
+{
+    TempFolder tmp;
+    const struct {
+        const char* name;
+        mode_t mode;
+    } files[] = {{"both", 0644}, {"read-only", 0444}, {"write-only", 0200}, {"neither", 0000}};
+    for (const auto& f : files) {
+        WriteFile(tmp / f.name, f.name);
+        ASSERT_EQ(chmod((tmp / f.name).c_str(), f.mode), 0);
+    }
+    ASSERT_EQ(mkdir((tmp / "folder").c_str(), 0555), 0);
+    for (int access : {1, 0}) {
+        OpeningScan scan;
+        EXPECT_EQ(ScanFolderOpening(tmp.path.c_str(), OpenEveryEntry, LogOpened, &scan, access), 1);
+        ASSERT_EQ(scan.seen.size(), 5u);
+        for (const auto& f : files) {
+            const OpenedEntry& e = scan.seen[f.name];
+            FileInfo status;
+            ASSERT_EQ(StatPath(&status, (tmp / f.name).c_str()), 1);
+            EXPECT_EQ(e.info.flags, access ? AccessAnswers(tmp / f.name) : 0u) << f.name;
+            EXPECT_EQ(status.flags, AccessAnswers(tmp / f.name)) << f.name;
+            EXPECT_EQ(e.info.size, status.size) << f.name;
+            EXPECT_EQ(e.info.modifyTime, status.modifyTime) << f.name;
+            EXPECT_EQ(e.info.modifyNanos, status.modifyNanos) << f.name;
+            EXPECT_EQ(e.info.fileId, status.fileId) << f.name;
+            // Only what may be read comes open.
+            EXPECT_EQ(e.open, (AccessAnswers(tmp / f.name) & kFileReadable) != 0) << f.name;
+            if (e.open) {
+                EXPECT_EQ(e.bytes, f.name);
+            }
+        }
+        const OpenedEntry& folder = scan.seen["folder"];
+        EXPECT_FALSE(folder.open);
+        EXPECT_EQ(folder.info.flags, kFileDirectory | (access ? AccessAnswers(tmp / "folder") : 0u));
+    }
+}
+
+// The listing names an entry; before it is opened, another program removes or replaces it.
+TEST(Scanning, AnEntryChangedBetweenListingAndOpeningIsTakenAsItIsThen)
+{
+    const struct {
+        const char* what;
+        std::function<void(const std::string&)> change;
+        bool listed;
+        bool open;
+        u32 kind;
+        std::string bytes;
+    } cases[] = {
+        {"removed", [](const std::string& path) { ASSERT_EQ(unlink(path.c_str()), 0); }, false, false, 0, ""},
+        {"replaced by a folder",
+         [](const std::string& path) {
+             ASSERT_EQ(unlink(path.c_str()), 0);
+             ASSERT_EQ(mkdir(path.c_str(), 0777), 0);
+         },
+         true, false, kFileDirectory, ""},
+        {"replaced by a pipe",
+         [](const std::string& path) {
+             ASSERT_EQ(unlink(path.c_str()), 0);
+             ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+         },
+         true, false, 0, ""},
+        {"rewritten", [](const std::string& path) { WriteFile(path, "newer bytes"); }, true, true, 0, "newer bytes"},
+    };
+    for (const auto& c : cases) {
+        TempFolder tmp;
+        WriteFile(tmp / "tag", "old");
+        WriteFile(tmp / "other", "kept");
+        OpeningScan scan;
+        scan.beforeOpening = [&](const std::string& name) {
+            if (name == "tag") c.change(tmp / name);
+        };
+        EXPECT_EQ(ScanFolderOpening(tmp.path.c_str(), OpenEveryEntry, LogOpened, &scan, 0), 1) << c.what;
+        EXPECT_EQ(scan.seen.count("tag"), c.listed ? 1u : 0u) << c.what;
+        EXPECT_EQ(scan.seen["other"].bytes, "kept") << c.what;
+        if (!c.listed) continue;
+        const OpenedEntry& e = scan.seen["tag"];
+        EXPECT_EQ(e.open, c.open) << c.what;
+        EXPECT_EQ(e.info.flags, c.kind) << c.what;
+        EXPECT_EQ(e.bytes, c.bytes) << c.what;
+    }
 }
 
 TEST(Scanning, FoldersWhoseNamesHoldReservedCharactersAreListed)

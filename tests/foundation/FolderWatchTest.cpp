@@ -411,6 +411,49 @@ TEST_F(FolderWatchTest, AListingReadsTheHeadsOfTheFilesItReportsAddedOrChanged)
     for (const FolderWatchEntry* entry : watch->entries) EXPECT_EQ(entry->head, nullptr) << entry->name.c_str();
 }
 
+// A client that never asks what it may do with the files: the same reports as a watch that
+// asks, with only the folder bit in its entries' flags, after a listing and after a poll of
+// the names a notification gave.
+TEST_F(FolderWatchTest, AWatchNotAskingAccessReportsTheSameWithOnlyTheFolderBit)
+{
+    WriteFile(In("tag"), "1");
+    WriteFile(In("locked"), "2");
+    ASSERT_EQ(chmod(In("locked").c_str(), 0444), 0);
+    ASSERT_EQ(mkdir(In("dir").c_str(), 0777), 0);
+    FolderWatch* asking = AddFolderWatch(&watches, folder.c_str(), nullptr, 1);
+    FolderWatch* bare = AddFolderWatch(&watches, folder.c_str(), nullptr, 1);
+    bare->entryAccess = 0;
+    auto check = [&](const char* when) {
+        Reports of[2];
+        for (size_t i = 0; i < recorder.reports.size(); ++i)
+            of[recorder.watches[i] == bare].push_back(recorder.reports[i]);
+        EXPECT_FALSE(of[0].empty()) << when;
+        EXPECT_EQ(of[0], of[1]) << when;
+        ASSERT_EQ(asking->entries.count, bare->entries.count) << when;
+        for (u32 i = 0; i < bare->entries.count; ++i) {
+            const FolderWatchEntry* a = asking->entries[i];
+            const FolderWatchEntry* b = bare->entries[i];
+            const std::string path = In(b->name.c_str());
+            u32 access = 0;
+            if (::access(path.c_str(), R_OK) == 0) access |= kFileReadable;
+            if (::access(path.c_str(), W_OK) == 0) access |= kFileWritable;
+            EXPECT_EQ(a->info.flags, (a->info.flags & kFileDirectory) | access) << when << " " << path;
+            EXPECT_EQ(b->info.flags, a->info.flags & kFileDirectory) << when << " " << path;
+            EXPECT_EQ(b->info.size, a->info.size) << when << " " << path;
+            EXPECT_EQ(b->info.modifyNanos, a->info.modifyNanos) << when << " " << path;
+        }
+    };
+    Poll();
+    check("first poll");
+    SleepMs(20);
+    ASSERT_EQ(chmod(In("tag").c_str(), 0400), 0);
+    RewriteInPlace(In("tag"), "3");
+    WriteFile(In("new"), "4");
+    ASSERT_EQ(unlink(In("locked").c_str()), 0);
+    Poll();
+    check("after changes");
+}
+
 // A notified watch looks only at the entries its notification named; beside it, a watch of the
 // same folder without a notification lists the whole folder at every poll. Both give the same
 // reports for each kind of change, and the same snapshot after it.
