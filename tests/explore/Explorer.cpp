@@ -795,10 +795,12 @@ void Explorer::CloseEverything(bool randomAnswers)
 {
     // As Close All Windows: each window asked in turn, boxes answered at random; a window kept
     // open by Cancel is asked again with every box cancelled... and then closed for good.
+    // A closed editor waiting to be deleted is not asked (the reload check closes its fresh
+    // editor right after Load, which leaves it modified).
     std::vector<TagEdit*> modified;
     for (Window* w = WindowSystem::GetLayerRoot(0)->GetFirstChild(); w; w = w->GetNextSibling())
         if (TagEdit* e = dynamic_cast<TagEdit*>(w))
-            if (e->IsModified()) modified.push_back(e);
+            if (e->IsModified() && e->GetState() != WS_CLOSED) modified.push_back(e);
     saveBoxes.clear();
     forceCancel = !randomAnswers;
     actionsLeft = 0;
@@ -880,7 +882,7 @@ void Explorer::CheckQuit()
     std::vector<std::pair<TagKey, std::vector<u8>>> modified;
     for (Window* w = WindowSystem::GetLayerRoot(0)->GetFirstChild(); w; w = w->GetNextSibling())
         if (TagEdit* e = dynamic_cast<TagEdit*>(w))
-            if (e->IsModified() && e->GetEntry()) {
+            if (e->IsModified() && e->GetEntry() && e->GetState() != WS_CLOSED) {
                 std::vector<u8> bytes;
                 ReadTagDataBytes(e->GetEntry(), &bytes);
                 modified.emplace_back(TagKey(e->GetEntry()->group, e->GetEntry()->tag), bytes);
