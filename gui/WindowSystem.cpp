@@ -350,6 +350,23 @@ void WindowSystem::UpdateKeyState(u32 key, u32 down)
     g_ws.modifiers = mods;
 }
 
+namespace {
+
+// A key press or repeat, a typed character, a button press or double click, a wheel turn.
+bool StartsAnAction(const Event& e)
+{
+    switch (e.type) {
+    case EVENT_KEY: return e.data[1] != 0;
+    case EVENT_CHAR:
+    case EVENT_DOUBLECLICK:
+    case EVENT_WHEEL: return true;
+    case EVENT_BUTTON: return e.data[5] != 0;
+    default: return false;
+    }
+}
+
+}  // namespace
+
 void WindowSystem::ProcessEventQueue()
 {
     // Only the events queued when the step started; a modal loop run from inside one of
@@ -402,6 +419,12 @@ void WindowSystem::ProcessEventQueue()
         }
         if (e.type == EVENT_QUIT) {
             RequestQuit();
+        } else if (g_ws.nativeDialog && StartsAnAction(e)) {
+            // Input queued behind the event that opened a native dialog (a double click's
+            // second click, keys typed ahead) was meant for a screen the dialog now covers:
+            // delivered from inside the dialog's bracket it would start a second command under
+            // the first. Releases and moves still pass, so that nothing is left held, and the
+            // keys' and buttons' state above follows all of it.
         } else {
             EventHook hook = g_ws.hooks.count ? g_ws.hooks.data[g_ws.hooks.count - 1] : DefaultEventHook;
             hook(e.type, &e);
@@ -591,6 +614,9 @@ void WindowSystem::RunMainLoop()
 
 void WindowSystem::SetNativeDialogActive(int open)
 {
+    // The step before a dialog opens draws what the command left (a menu closing), but it
+    // takes no more input: the dialog is already the user's.
+    if (open) g_ws.nativeDialog = 1;
     RunStepHook();
     g_ws.nativeDialog = open ? 1 : 0;
     g_ws.firstStep = 1;

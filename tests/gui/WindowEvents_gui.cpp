@@ -561,4 +561,39 @@ TEST_F(WindowEvents, InputIsDroppedWhileANativeDialogIsOpen)
     EXPECT_EQ(LogFor("L:char"), (std::vector<std::string>{"L:char 98"}));
 }
 
+// A click that opens a native dialog may have more input queued behind it (the second click of
+// a double click, a key typed ahead): the dialog takes the input, so no press of it reaches a
+// window while the dialog opens or after it has closed; releases still pass.
+TEST_F(WindowEvents, InputQueuedBehindTheClickThatOpensANativeDialogReachesNoWindow)
+{
+    static int dialogs;
+    dialogs = 0;
+    leaf->onPress = [](Probe*) {
+        ++dialogs;
+        WindowSystem::SetNativeDialogActive(1);
+        WindowSystem::SetNativeDialogActive(0);
+    };
+    Window::SetFocus(leaf, FOCUS_PROGRAM);
+    Log().clear();
+    Click(120, 150);
+    Click(120, 150);
+    Tap(LIBKEY_A + 1);
+    FakeOsChar('b', 0);
+    Run();
+    Run();
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(LogFor("L:press"), (std::vector<std::string>{"L:press 120,150 b0"}));
+    EXPECT_TRUE(LogFor("L:double").empty());
+    EXPECT_EQ(LogFor("L:key"), (std::vector<std::string>{"L:key 66 0 m0"}));
+    EXPECT_TRUE(LogFor("L:char").empty());
+    EXPECT_EQ(LogFor("L:release").size(), 2u);
+    EXPECT_FALSE(WindowSystem::IsKeyDown(u32('B')));
+    // Input after the dialog is delivered as usual.
+    Log().clear();
+    leaf->onPress = nullptr;
+    Tap(LIBKEY_A + 2);
+    Run();
+    EXPECT_EQ(LogFor("L:key 67"), (std::vector<std::string>{"L:key 67 1 m0", "L:key 67 0 m0"}));
+}
+
 }  // namespace
