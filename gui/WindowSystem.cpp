@@ -365,6 +365,38 @@ bool StartsAnAction(const Event& e)
     }
 }
 
+// The bit that remembers a dropped press of e's key or button (null for the others).
+u32* UnseenBit(const Event& e, u32* bit)
+{
+    if (e.type == EVENT_KEY && e.data[0] < 160) {
+        *bit = 1u << (e.data[0] & 31);
+        return &g_ws.unseenKeys[e.data[0] >> 5];
+    }
+    if ((e.type == EVENT_BUTTON || e.type == EVENT_DOUBLECLICK) && e.data[4] < 3) {
+        *bit = 1u << e.data[4];
+        return &g_ws.unseenButtons;
+    }
+    return nullptr;
+}
+
+// Drops e when a native dialog is opening and e would start something, or when it releases a
+// key or button whose press was dropped so (a release alone would finish a click nobody began:
+// a context menu opens on a right button's release).
+bool DropForNativeDialog(const Event& e)
+{
+    u32 bit = 0;
+    u32* unseen = UnseenBit(e, &bit);
+    if (g_ws.nativeDialog && StartsAnAction(e)) {
+        if (unseen) *unseen |= bit;
+        return true;
+    }
+    if (unseen && (*unseen & bit)) {
+        *unseen &= ~bit;
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void WindowSystem::ProcessEventQueue()
@@ -419,11 +451,11 @@ void WindowSystem::ProcessEventQueue()
         }
         if (e.type == EVENT_QUIT) {
             RequestQuit();
-        } else if (g_ws.nativeDialog && StartsAnAction(e)) {
+        } else if (DropForNativeDialog(e)) {
             // Input queued behind the event that opened a native dialog (a double click's
             // second click, keys typed ahead) was meant for a screen the dialog now covers:
             // delivered from inside the dialog's bracket it would start a second command under
-            // the first. Releases and moves still pass, so that nothing is left held, and the
+            // the first. Moves and the releases of presses delivered before still pass, and the
             // keys' and buttons' state above follows all of it.
         } else {
             EventHook hook = g_ws.hooks.count ? g_ws.hooks.data[g_ws.hooks.count - 1] : DefaultEventHook;
@@ -619,6 +651,11 @@ void WindowSystem::SetNativeDialogActive(int open)
     if (open) g_ws.nativeDialog = 1;
     RunStepHook();
     g_ws.nativeDialog = open ? 1 : 0;
+    // Releases made while the dialog had the input never came: the next ones are the user's.
+    if (!open) {
+        memset(g_ws.unseenKeys, 0, sizeof g_ws.unseenKeys);
+        g_ws.unseenButtons = 0;
+    }
     g_ws.firstStep = 1;
     InvalidateAll();
     g_ws.running = open ? 0 : 1;

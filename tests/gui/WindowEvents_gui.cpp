@@ -562,8 +562,9 @@ TEST_F(WindowEvents, InputIsDroppedWhileANativeDialogIsOpen)
 }
 
 // A click that opens a native dialog may have more input queued behind it (the second click of
-// a double click, a key typed ahead): the dialog takes the input, so no press of it reaches a
-// window while the dialog opens or after it has closed; releases still pass.
+// a double click, a key typed ahead): the dialog takes the input, so none of it reaches a window
+// while the dialog opens or after it has closed, not even the releases, which alone would finish
+// clicks nobody began. The release of the click that opened the dialog still arrives.
 TEST_F(WindowEvents, InputQueuedBehindTheClickThatOpensANativeDialogReachesNoWindow)
 {
     static int dialogs;
@@ -584,16 +585,21 @@ TEST_F(WindowEvents, InputQueuedBehindTheClickThatOpensANativeDialogReachesNoWin
     EXPECT_EQ(dialogs, 1);
     EXPECT_EQ(LogFor("L:press"), (std::vector<std::string>{"L:press 120,150 b0"}));
     EXPECT_TRUE(LogFor("L:double").empty());
-    EXPECT_EQ(LogFor("L:key"), (std::vector<std::string>{"L:key 66 0 m0"}));
+    EXPECT_TRUE(LogFor("L:key").empty());
     EXPECT_TRUE(LogFor("L:char").empty());
-    EXPECT_EQ(LogFor("L:release").size(), 2u);
+    EXPECT_EQ(LogFor("L:release"), (std::vector<std::string>{"L:release 120,150 b0"}));
     EXPECT_FALSE(WindowSystem::IsKeyDown(u32('B')));
-    // Input after the dialog is delivered as usual.
+    // Input after the dialog is delivered as usual, releases too.
     Log().clear();
     leaf->onPress = nullptr;
-    Tap(LIBKEY_A + 2);
+    Tap(LIBKEY_A + 1);
     Run();
-    EXPECT_EQ(LogFor("L:key 67"), (std::vector<std::string>{"L:key 67 1 m0", "L:key 67 0 m0"}));
+    FakeOsSetTime(101.0);
+    Click(120, 150);
+    Run();
+    EXPECT_EQ(LogFor("L:key 66"), (std::vector<std::string>{"L:key 66 1 m0", "L:key 66 0 m0"}));
+    EXPECT_EQ(LogFor("L:press").size(), 1u);
+    EXPECT_EQ(LogFor("L:release").size(), 1u);
 }
 
 }  // namespace
