@@ -20,10 +20,12 @@
 #include "collection/ui/X256Edit.h"
 #include "collection/ui/X256HueBrowser.h"
 #include "collection/ui/X256SequenceBrowser.h"
+#include "collection/ui/X256SequenceEdit.h"
 #include "gui/TabWindow.h"
 #include "foundation/Log.h"
 #include "foundation/PrefStore.h"
 #include "gui/Button.h"
+#include "gui/GridWindow.h"
 #include "gui/Menu.h"
 #include "gui/MessageBox.h"
 #include "gui/TextBox.h"
@@ -439,6 +441,27 @@ void ProbeableBoxes(Window* w, std::vector<Window*>* out)
     }
 }
 
+// A cell box of the sequence editor shows a bit as set when any selected cell has it, and a
+// click sets or clears it on every selected cell: with cells that differ in it, two clicks
+// make them alike, as asked. Such a box is no round trip.
+bool SetsMixedCells(Window* front, Window* box)
+{
+    X256SequenceEdit* edit = dynamic_cast<X256SequenceEdit*>(front);
+    if (!edit || (box != edit->horzMirror && box != edit->vertMirror && box != edit->shadowIsLight)) return false;
+    ScopedDynArray<void*> selected;
+    edit->GetGrid()->GetSelectedUserData(&selected);
+    int with = 0, without = 0;
+    for (void* p : selected) {
+        const SequenceCell* cell = static_cast<const SequenceCell*>(p);
+        u32 bit = 0;
+        if (cell->view && box != edit->shadowIsLight) bit = cell->view->flags & (box == edit->horzMirror ? kViewMirrorX : kViewMirrorY);
+        else if (cell->shadow && box == edit->shadowIsLight) bit = cell->shadow->flags & 1u;
+        else continue;
+        (bit ? with : without) += 1;
+    }
+    return with && without;
+}
+
 std::string BoxText(Window* box)
 {
     String text;
@@ -475,6 +498,7 @@ bool Explorer::StartProbe()
         if (WindowSystem::GetModalDepth() || !IsShownWindow(WindowSystem::GetLayerRoot(0), p->box)) return false;
     }
     if (!p->box->IsFocused()) return false;
+    if (SetsMixedCells(front, p->box)) return false;
     p->before = OpenEditorBytes();
     if (p->before.empty()) return false;
     CheckBox* check = dynamic_cast<CheckBox*>(p->box);
