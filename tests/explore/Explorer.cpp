@@ -288,6 +288,11 @@ int Explorer::StepHook() { return g_explorer ? g_explorer->Step() : 0; }
 
 int Explorer::Step()
 {
+    struct Depth {
+        u32& n;
+        explicit Depth(u32& depth) : n(++depth) {}
+        ~Depth() { --n; }
+    } depth(stepDepth);
     std::string what;
     if (mbtest::ModalMessageBox()) {
         MessageBoxWindow* box = mbtest::ModalMessageBox();
@@ -473,6 +478,10 @@ std::string BoxText(Window* box)
 
 bool Explorer::StartProbe()
 {
+    // A step run from inside another (a native dialog's opening or closing) is inside the
+    // handler that ran it, which may still apply its result (a colour button, the colour
+    // chosen) after the snapshot below.
+    if (stepDepth > 1) return false;
     // The boxes of the window in front that is not the archive browser or the log.
     Window* front = nullptr;
     for (Window* w = WindowSystem::GetLayerRoot(0)->GetFirstChild(); w && !front; w = w->GetNextSibling())

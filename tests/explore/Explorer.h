@@ -125,6 +125,7 @@ private:
     u32 actionsLeft = 0;
     u32 actionsRun = 0;
     u32 giveUps = 0;
+    u32 stepDepth = 0;  // steps running, one inside another when a handler runs steps itself
     u32 failures = 0;
     bool forceCancel = false;   // boxes get their last button (while tidying up)
     bool forceDiscard = false;  // "Save?" boxes get Discard (closing for good)
