@@ -387,7 +387,9 @@ bool DropForNativeDialog(const Event& e)
     u32 bit = 0;
     u32* unseen = UnseenBit(e, &bit);
     if (g_ws.nativeDialog && StartsAnAction(e)) {
-        if (unseen) *unseen |= bit;
+        // A repeat of a key whose press was delivered leaves that press's release to come.
+        const bool repeat = e.type == EVENT_KEY && (e.data[2] & MOD_REPEAT);
+        if (unseen && !repeat) *unseen |= bit;
         return true;
     }
     if (unseen && (*unseen & bit)) {

@@ -602,4 +602,24 @@ TEST_F(WindowEvents, InputQueuedBehindTheClickThatOpensANativeDialogReachesNoWin
     EXPECT_EQ(LogFor("L:release").size(), 1u);
 }
 
+// A key held down as its character opens a native dialog: the repeats queued behind are
+// dropped, but the release of the press the window saw still reaches it.
+TEST_F(WindowEvents, AKeyHeldAsANativeDialogOpensStillSendsItsRelease)
+{
+    leaf->onChar = [](Probe*) {
+        WindowSystem::SetNativeDialogActive(1);
+        WindowSystem::SetNativeDialogActive(0);
+    };
+    Window::SetFocus(leaf, FOCUS_PROGRAM);
+    Log().clear();
+    Key(LIBKEY_A, LIBACTION_PRESS);
+    FakeOsChar('a', 0);
+    Key(LIBKEY_A, LIBACTION_REPEAT);
+    Key(LIBKEY_A, LIBACTION_RELEASE);
+    Run();
+    Run();
+    EXPECT_EQ(LogFor("L:key 65"), (std::vector<std::string>{"L:key 65 1 m0", "L:key 65 0 m0"}));
+    EXPECT_FALSE(WindowSystem::IsKeyDown(u32('A')));
+}
+
 }  // namespace
