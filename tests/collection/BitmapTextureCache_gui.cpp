@@ -23,9 +23,7 @@ protected:
         SkinnedScreen::SetUp();
         if (!ready) return;
         ForgetBitmapScratchTexture();
-        pixeltest::ScreenProjection(kW, kH);
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_SCISSOR_TEST);
+        pixeltest::FlatScreen(kW, kH);
         for (u32 i = 0; i < 256; ++i) c.colorTable.entries[i] = ColorTableEntry{u8(i), u8(255 - i), u8(i * 7)};
         HueChange* hc = c.AddHueChange("shift");
         hc->replacementMode = 1;

@@ -97,6 +97,15 @@ inline void ScreenProjection(int width, int height)
     glLoadIdentity();
 }
 
+// The screen projection with no depth test and no scissor box: the window system's 2D state,
+// for tests that draw with its parts directly.
+inline void FlatScreen(int width, int height)
+{
+    ScreenProjection(width, height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_SCISSOR_TEST);
+}
+
 inline Shot ReadShot(int width, int height)
 {
     Shot s;

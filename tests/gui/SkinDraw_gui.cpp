@@ -13,6 +13,7 @@
 #include "gui/Skin.h"
 #include "gui/Text.h"
 #include "platform/Os.h"
+#include "tests/gui/PixelTestSupport.h"
 #include "tests/common/TestDirs.h"
 
 namespace {
@@ -24,7 +25,7 @@ struct Px {
     int r, g, b;
 };
 
-std::string BuildPath(const char* name) { return std::string(TestBinaryDir()) + "/" + name; }
+using pixeltest::BuildPath;
 
 class SkinDrawTest : public ::testing::Test {
 protected:
@@ -35,12 +36,7 @@ protected:
             windowFailed = true;
             return;
         }
-        glViewport(0, 0, kWidth, kHeight);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(0, kWidth, kHeight, 0, -1, 1);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
+        pixeltest::ScreenProjection(kWidth, kHeight);
         glDisable(GL_DEPTH_TEST);
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

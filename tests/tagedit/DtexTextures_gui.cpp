@@ -18,6 +18,7 @@
 #include "foundation/PrefStore.h"
 #include "platform/GLTexture.h"
 #include "platform/Os.h"
+#include "tests/gui/PixelTestSupport.h"
 
 namespace {
 
@@ -55,12 +56,7 @@ protected:
     // Draws the texture at the origin at its own size.
     void Draw(DtexTag* d)
     {
-        glViewport(0, 0, kW, kH);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(0, kW, kH, 0, -1, 1);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
+        pixeltest::ScreenProjection(kW, kH);
         glClearColor(0.5f, 0, 0.5f, 0);
         glClear(GL_COLOR_BUFFER_BIT);
         GLTexture* t = static_cast<GLTexture*>(d->GetTexture());
