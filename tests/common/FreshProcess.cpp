@@ -1,16 +1,12 @@
 #include "tests/common/FreshProcess.h"
 
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
 
 #include "tests/common/TestDirs.h"
-
-extern char** environ;
+#include "tests/common/ToolProcess.h"
 
 namespace {
 const char kMarker[] = "TAVIK_FRESH_PROCESS_TEST";
@@ -35,27 +31,11 @@ int RunThisTestInFreshProcess(const std::vector<std::string>& environment)
     if (n <= 0) return -1;
     exe[n] = 0;
     const std::string name = CurrentTestName();
-    std::string filter = "--gtest_filter=" + name;
 
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        if (strncmp(*e, kMarker, sizeof kMarker - 1) != 0) env.emplace_back(*e);
+    std::string command = "exec ";
+    if (*TestEmulator()) command += ShellQuote(TestEmulator()) + " ";
+    command += ShellQuote(exe) + " " + ShellQuote("--gtest_filter=" + name);
+    std::vector<std::string> env = environment;
     env.push_back(std::string(kMarker) + "=" + name);
-    env.insert(env.end(), environment.begin(), environment.end());
-
-    std::vector<char*> argv, envp;
-    if (*TestEmulator()) argv.push_back(const_cast<char*>(TestEmulator()));
-    argv.push_back(exe);
-    argv.push_back(filter.data());
-    argv.push_back(nullptr);
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    pid_t pid;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR) return -1;
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+    return RunShell(command, false, env).status;
 }

@@ -113,7 +113,7 @@ protected:
     void SetUp() override
     {
         TempFolderTest::SetUp();
-        magick = HaveTool("convert") && HaveTool("identify");
+        magick = HaveThirdPartyTool("convert") && HaveThirdPartyTool("identify");
     }
     void TearDown() override
     {
@@ -265,7 +265,7 @@ TEST_F(ImageFiles, FilesOutsideTheAcceptedSetAreRefusedCleanly)
 
 TEST_F(ImageFiles, TiffRgbaCarriesUnassociatedAlphaForOtherTools)
 {
-    if (!HaveTool("tiffinfo")) GTEST_SKIP() << "tiffinfo is not installed";
+    if (!HaveThirdPartyTool("tiffinfo")) GTEST_SKIP() << "tiffinfo is not installed";
     Image img = {};
     MakePicture(img, 8, 8, kImageRgba);
     ASSERT_TRUE(SaveImage(Path("a.tiff"), kFileFormatTiff, img));

@@ -144,12 +144,12 @@ protected:
         ASSERT_TRUE(rec.Load());
         EXPECT_EQ(rec.image.format, img.format);
         EXPECT_TRUE(Image::Equals(rec.image, img));
-        if (HaveTool("convert")) {
+        if (HaveThirdPartyTool("convert")) {
             std::string raw = path + ".rgba";
             ASSERT_TRUE(RunQuiet("convert '" + path + "' -depth 8 rgba:'" + raw + "'"));
             EXPECT_TRUE(ReadFile(raw) == Rgba(img)) << "ImageMagick reads other pixels from " << path;
         }
-        if (HaveTool("pngcheck")) {
+        if (HaveThirdPartyTool("pngcheck")) {
             EXPECT_TRUE(RunQuiet("pngcheck -q '" + path + "'")) << Capture("pngcheck '" + path + "'");
         }
     }

@@ -11,6 +11,7 @@
 #include "gui/core/Font.h"
 #include "gui/core/TexturePack.h"
 #include "tests/common/TestDirs.h"
+#include "tests/common/ThirdPartyTools.h"
 
 namespace {
 
@@ -161,13 +162,7 @@ namespace {
 // What ImageMagick says of a file: "<format> <width>x<height>", or "" without the tool.
 std::string Identify(const std::string& path)
 {
-    std::string command = "identify -format '%m %wx%h' '" + path + "' 2>/dev/null";
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return "";
-    char line[128] = {};
-    size_t n = fread(line, 1, sizeof(line) - 1, p);
-    pclose(p);
-    return std::string(line, n);
+    return ToolOutput("identify -format '%m %wx%h' " + ShellQuote(path) + " 2>/dev/null");
 }
 
 }  // namespace

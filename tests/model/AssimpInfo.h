@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/common/ThirdPartyTools.h"
+
 struct Summary {
     long faces = 0;
     long corners = 0;
@@ -18,12 +20,15 @@ struct Summary {
 inline Summary RunAssimp(const std::string& path)
 {
     Summary s;
-    std::string cmd = "assimp info '" + path + "' -r 2>/dev/null";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return s;
-    char line[1024];
+    ToolResult run = RunShell("assimp info " + ShellQuote(path) + " -r 2>/dev/null", true);
     int found = 0;
-    while (fgets(line, sizeof line, p)) {
+    size_t start = 0;
+    while (start < run.output.size()) {
+        size_t end = run.output.find('\n', start);
+        if (end == std::string::npos) end = run.output.size();
+        std::string text = run.output.substr(start, end - start);
+        start = end + 1;
+        const char* line = text.c_str();
         long v;
         if (sscanf(line, " Vertices: %ld", &v) == 1) {
             s.corners = v;
@@ -37,8 +42,8 @@ inline Summary RunAssimp(const std::string& path)
             found |= 8;
         }
     }
-    s.ok = pclose(p) == 0 && found == 15;
+    s.ok = run.status == 0 && found == 15;
     return s;
 }
 
-inline bool HaveAssimp() { return system("command -v assimp >/dev/null 2>&1") == 0; }
+inline bool HaveAssimp() { return HaveThirdPartyTool("assimp"); }

@@ -218,14 +218,9 @@ TEST(LwoExport, TheObjectReadsBackWithItsPointsSurfacesUvsAndPictures)
         EXPECT_EQ(u32(kImageIndexed), r.image.format);
         EXPECT_EQ(2u, r.image.width);
     }
-    if (system("command -v identify >/dev/null 2>&1") == 0) {
-        std::string cmd = "identify -format '%w %h %[type]' '" + (dir / "skin.png") + "' 2>/dev/null";
-        FILE* p = popen(cmd.c_str(), "r");
-        char out[128] = {};
-        ASSERT_TRUE(p);
-        ASSERT_TRUE(fgets(out, sizeof out, p));
-        pclose(p);
-        EXPECT_EQ(0, strncmp(out, "2 2 Palette", 11)) << out;
+    if (HaveThirdPartyTool("identify")) {
+        std::string out = ToolOutput("identify -format '%w %h %[type]' " + ShellQuote(dir / "skin.png") + " 2>/dev/null");
+        EXPECT_EQ(0, out.compare(0, 11, "2 2 Palette")) << out;
     }
     DeleteRenderModel(m);
 }

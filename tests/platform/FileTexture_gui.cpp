@@ -12,6 +12,7 @@
 #include "platform/FileTexture.h"
 #include "platform/GLTexture.h"
 #include "platform/Os.h"
+#include "tests/common/TempFolder.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ protected:
         ASSERT_TRUE(mkdtemp(pattern));
         folder = pattern;
     }
-    void TearDown() override { std::system(("rm -rf '" + folder + "'").c_str()); }
+    void TearDown() override { RemoveTree(folder); }
 
     static bool ok;
     std::string folder;

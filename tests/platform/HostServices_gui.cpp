@@ -16,6 +16,7 @@
 #include "platform/OsDialogs.h"
 #include "platform/OsTestSupport.h"
 #include "tests/platform/CharmapStandIn.h"
+#include "tests/common/TempFolder.h"
 
 namespace {
 
@@ -39,10 +40,7 @@ protected:
     static void TearDownTestSuite()
     {
         OsResetState();
-        if (!dir.empty()) {
-            std::string cmd = "rm -rf '" + dir + "'";
-            if (system(cmd.c_str()) != 0) fprintf(stderr, "could not remove %s\n", dir.c_str());
-        }
+        RemoveTree(dir);
     }
     void SetUp() override
     {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/Os.h"
+#include "tests/common/ThirdPartyTools.h"
 
 namespace {
 
@@ -19,12 +20,6 @@ void Char(int c, int a) { g_log.push_back("char " + std::to_string(c) + " " + st
 void Button(int b, int a) { g_log.push_back("button " + std::to_string(b) + " " + std::to_string(a)); }
 void Wheel(int p) { g_log.push_back("wheel " + std::to_string(p)); }
 void WheelH(int p) { g_log.push_back("hwheel " + std::to_string(p)); }
-
-bool Xdotool(const std::string& args)
-{
-    std::string cmd = "xdotool " + args + " >/dev/null 2>&1";
-    return system(cmd.c_str()) == 0;
-}
 
 // Polls until the log holds n entries or a second has passed.
 void PollFor(size_t n)
@@ -61,7 +56,7 @@ void PollForPointer(size_t n)
 
 TEST(InputWiring, XEventsArriveThroughTheAdapters)
 {
-    if (system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed";
+    if (!HaveThirdPartyTool("xdotool")) GTEST_SKIP() << "xdotool is not installed";
     OsUseRealBackend();
     ASSERT_TRUE(OsInit());
     ASSERT_TRUE(OsOpenWindow(200, 150, 0, 0));

@@ -15,6 +15,7 @@
 #include "tagedit/TextEdit.h"
 #include "tests/codex/CodexFixture.h"
 #include "tests/common/TempFolder.h"
+#include "tests/common/ThirdPartyTools.h"
 
 using namespace pixeltest;
 
@@ -32,12 +33,6 @@ int RealStep()
     OsPollEvents();
     WindowSystem::ProcessAndRender();
     return 1;
-}
-
-bool Xdotool(const std::string& args)
-{
-    std::string cmd = "xdotool " + args + " >/dev/null 2>&1";
-    return system(cmd.c_str()) == 0;
 }
 
 // Runs steps until done() holds or twenty seconds have passed (the emulated build is slow).
@@ -67,7 +62,7 @@ protected:
     {
         SkinnedScreen::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        if (system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed";
+        if (!HaveThirdPartyTool("xdotool")) GTEST_SKIP() << "xdotool is not installed";
         SetVornPath((game.path + "/").c_str());
         SetLogSink([](void*, u32, const char*, const char*) {}, nullptr);
         WriteBytes(game / "local/text/Sign",
