@@ -57,6 +57,50 @@ function(tavik_library name)
   set_property(GLOBAL APPEND PROPERTY TAVIK_LIBRARIES ${name})
 endfunction()
 
+# Each test's time limit, in seconds, for this kind of build: a measured one from
+# tests/time-limits.txt, or the default by kind (see tools/time-limits.sh, which writes the table).
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+  set(TAVIK_TIME_KIND emulated)
+elseif(TAVIK_SANITIZE OR TAVIK_UBSAN)
+  set(TAVIK_TIME_KIND sanitized)
+else()
+  set(TAVIK_TIME_KIND native)
+endif()
+file(STRINGS ${PROJECT_SOURCE_DIR}/tests/time-limits.txt limits REGEX "^${TAVIK_TIME_KIND} ")
+foreach(line ${limits})
+  if(line MATCHES "^[a-z]+ ([^ ]+) ([0-9]+)$")
+    set(TAVIK_TIME_LIMIT_${CMAKE_MATCH_1} ${CMAKE_MATCH_2})
+  endif()
+endforeach()
+# Debian's own Python: a version manager's shim in front of it costs seconds per test on a
+# loaded machine.
+find_program(TAVIK_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
+if(NOT TAVIK_PYTHON)
+  find_program(TAVIK_PYTHON python3 REQUIRED)
+endif()
+
+# tavik_watched_test(<name> [LIMIT <seconds>] COMMAND <command>...): a test run by
+# tools/test-watchdog.py, which prints every stack of a test that runs past its limit and
+# leaves none of its processes behind. LIMIT, when given, is the default for this name when
+# the table has none; ctest's own timeout stays above the limit by the time the stacks take.
+function(tavik_watched_test name)
+  cmake_parse_arguments(A "" "LIMIT" "COMMAND" ${ARGN})
+  set(limit "${TAVIK_TIME_LIMIT_${name}}")
+  if(NOT limit)
+    if(A_LIMIT)
+      set(limit ${A_LIMIT})
+    elseif(TAVIK_TIME_KIND STREQUAL emulated)
+      set(limit 600)
+    else()
+      set(limit 300)
+    endif()
+  endif()
+  math(EXPR ctestLimit "${limit} + 180")
+  add_test(NAME ${name} COMMAND ${TAVIK_PYTHON} -I ${PROJECT_SOURCE_DIR}/tools/test-watchdog.py ${limit} --
+                                ${A_COMMAND} WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${ctestLimit})
+endfunction()
+
 # Every tests/<folder>/*.cpp is its own test program linked with every library of that
 # folder (tavik_<folder> and tavik_<folder>_*). Files ending in _gui.cpp need a display and
 # are left out of headless builds. Each test program runs from the build folder and is told
@@ -89,10 +133,7 @@ function(tavik_add_all_tests)
       set(target test_${folder}_${stem})
       add_executable(${target} ${test} ${helpers})
       target_link_libraries(${target} PRIVATE ${folder_libs} tavik_test_dirs GTest::gtest GTest::gtest_main)
-      add_test(NAME ${folder}/${stem} COMMAND ${target} WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
-      # A hung test fails instead of using up the CI run (the slowest, emulated pixel tests
-      # take under two minutes).
-      set_tests_properties(${folder}/${stem} PROPERTIES TIMEOUT 600)
+      tavik_watched_test(${folder}/${stem} COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${target}>)
       if(stem MATCHES "_gui$")
         set_tests_properties(${folder}/${stem} PROPERTIES LABELS gui)
         # A test that sends real key presses with xdotool needs the display's keyboard focus

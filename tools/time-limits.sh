@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Writes tests/time-limits.txt from the test times of the last tools/test-all.sh run
+# (build/logs/*.log): each test's limit is eight times its slowest time in that kind of build,
+# rounded up to ten seconds, and at least a minute. Eight times covers a two-core machine
+# running every stage at once with other work beside it; a real hang is still reported in
+# minutes, not after one limit for all. The real-program scenarios keep the limits given with
+# them in app/CMakeLists.txt.
+#   bash tools/time-limits.sh [log folder]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+logs=${1:-build/logs}
+table=tests/time-limits.txt
+kind_of() {
+    case $1 in
+    i386-tests) echo emulated ;;
+    x86-64-tests) echo native ;;
+    sanitize-tests | ubsan-gui-tests | asan-gui-tests | explore) echo sanitized ;;
+    *) echo "" ;;
+    esac
+}
+{
+    sed -n '/^#/p' "$table"
+    for log in "$logs"/*.log; do
+        kind=$(kind_of "$(basename "$log" .log)")
+        [ -n "$kind" ] || continue
+        sed -nE "s|^.*Test +#[0-9]+: ([^ ]+) .*Passed +([0-9.]+) sec\$|$kind \1 \2|p" "$log"
+    done | awk '
+        { key = $1 " " $2; if ($3 > t[key]) t[key] = $3 }
+        END {
+            for (k in t) {
+                limit = int((8 * t[k] + 9.999) / 10) * 10
+                if (limit < 60) limit = 60
+                print k, limit
+            }
+        }' | sort
+} >"$table.new"
+mv "$table.new" "$table"
+echo "$(grep -vc '^#' "$table") limits written to $table"
