@@ -98,7 +98,11 @@ function(tavik_watched_test name)
   math(EXPR ctestLimit "${limit} + 180")
   add_test(NAME ${name} COMMAND ${TAVIK_PYTHON} -I ${PROJECT_SOURCE_DIR}/tools/test-watchdog.py ${limit} --
                                 ${A_COMMAND} WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${ctestLimit})
+  # No session bus: without one, GTK's accessibility bridge and GLib start dbus-launch to make
+  # one, a fork after the test's threads have run (which can hang under the emulator), and a
+  # test run on a desktop would talk to the developer's own session.
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${ctestLimit}
+                       ENVIRONMENT "DBUS_SESSION_BUS_ADDRESS=unix:path=/dev/null;NO_AT_BRIDGE=1")
 endfunction()
 
 # Every tests/<folder>/*.cpp is its own test program linked with every library of that
