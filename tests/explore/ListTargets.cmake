@@ -1,6 +1,6 @@
 # Writes the exploration driver's own list of targets (explore --list), one a line, to OUT:
-# ExploreTests.cmake makes a test with a fixed seed of each. Run after each build of the
-# driver, from the build folder (the list comes from the build's res/).
+# ExploreTests.cmake makes a test with a fixed seed of each. Run whenever the driver or the
+# structure definitions change, from the build folder (the list comes from the build's res/).
 #   cmake -D EXPLORE=<driver> [-D EMULATOR=<emulator>] -D OUT=<file> -P ListTargets.cmake
 # A sanitized driver's leak check is left out here: the list is wanted, and the runs
 # themselves check for leaks.
