@@ -20,6 +20,8 @@ export GSETTINGS_BACKEND=memory
 logs=build/logs
 mkdir -p "$logs"
 rm -f "$logs"/*.log "$logs"/*.status "$logs/times"
+# The scenarios' records of an earlier run (their retries are counted below).
+rm -rf build/*/Testing/e2e
 
 # GUI tests need an X server: each suite runs inside its own Xvfb. Suites start from different
 # display numbers so that servers started at the same moment do not race for one. -noreset: a
