@@ -79,6 +79,11 @@ if(NOT TAVIK_PYTHON)
   find_program(TAVIK_PYTHON python3 REQUIRED)
 endif()
 
+# No session bus: without one, GTK's accessibility bridge and GLib start dbus-launch to make
+# one, a fork after the test's threads have run (which can hang under the emulator), and a
+# test run on a desktop would talk to the developer's own session.
+set(TAVIK_TEST_ENVIRONMENT "DBUS_SESSION_BUS_ADDRESS=unix:path=/dev/null;NO_AT_BRIDGE=1")
+
 # tavik_watched_test(<name> [LIMIT <seconds>] COMMAND <command>...): a test run by
 # tools/test-watchdog.py, which prints every stack of a test that runs past its limit and
 # leaves none of its processes behind. LIMIT, when given, is the default for this name when
@@ -98,11 +103,7 @@ function(tavik_watched_test name)
   math(EXPR ctestLimit "${limit} + 180")
   add_test(NAME ${name} COMMAND ${TAVIK_PYTHON} -I ${PROJECT_SOURCE_DIR}/tools/test-watchdog.py ${limit} --
                                 ${A_COMMAND} WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
-  # No session bus: without one, GTK's accessibility bridge and GLib start dbus-launch to make
-  # one, a fork after the test's threads have run (which can hang under the emulator), and a
-  # test run on a desktop would talk to the developer's own session.
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${ctestLimit}
-                       ENVIRONMENT "DBUS_SESSION_BUS_ADDRESS=unix:path=/dev/null;NO_AT_BRIDGE=1")
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${ctestLimit} ENVIRONMENT "${TAVIK_TEST_ENVIRONMENT}")
 endfunction()
 
 # Every tests/<folder>/*.cpp is its own test program linked with every library of that
@@ -112,6 +113,11 @@ endfunction()
 function(tavik_add_all_tests)
   get_property(libs GLOBAL PROPERTY TAVIK_LIBRARIES)
   tavik_test_dirs_library()
+  if(NOT TARGET tavik_test_main)
+    add_library(tavik_test_main STATIC ${PROJECT_SOURCE_DIR}/tests/common/main/TestMain.cpp)
+    target_include_directories(tavik_test_main PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(tavik_test_main PUBLIC GTest::gtest)
+  endif()
   file(GLOB test_dirs LIST_DIRECTORIES true ${PROJECT_SOURCE_DIR}/tests/*)
   foreach(dir ${test_dirs})
     if(NOT IS_DIRECTORY ${dir})
@@ -136,7 +142,7 @@ function(tavik_add_all_tests)
       endif()
       set(target test_${folder}_${stem})
       add_executable(${target} ${test} ${helpers})
-      target_link_libraries(${target} PRIVATE ${folder_libs} tavik_test_dirs GTest::gtest GTest::gtest_main)
+      target_link_libraries(${target} PRIVATE ${folder_libs} tavik_test_dirs tavik_test_main GTest::gtest)
       tavik_watched_test(${folder}/${stem} COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${target}>)
       if(stem MATCHES "_gui$")
         set_tests_properties(${folder}/${stem} PROPERTIES LABELS gui)
@@ -147,6 +153,9 @@ function(tavik_add_all_tests)
           set_tests_properties(${folder}/${stem} PROPERTIES RUN_SERIAL TRUE)
         endif()
       endif()
+      # A test that could not run here (a tool or the display missing) ends its program with
+      # 77 (tests/common/main/TestMain.cpp): skipped, not passed.
+      set_tests_properties(${folder}/${stem} PROPERTIES SKIP_RETURN_CODE 77)
     endforeach()
   endforeach()
 endfunction()

@@ -20,6 +20,8 @@ export GSETTINGS_BACKEND=memory
 logs=build/logs
 mkdir -p "$logs"
 rm -f "$logs"/*.log "$logs"/*.status "$logs/times"
+# The scenarios' records of an earlier run (their retries are counted below).
+rm -rf build/*/Testing/e2e
 
 # GUI tests need an X server: each suite runs inside its own Xvfb. Suites start from different
 # display numbers so that servers started at the same moment do not race for one. -noreset: a
@@ -52,14 +54,19 @@ stage() {
     shift
     (
         start=$SECONDS
-        if "$@" >"$logs/$name.log" 2>&1; then
+        ran=ok
+        "$@" >"$logs/$name.log" 2>&1 || ran=failed
+        # A skip is not a pass: every tool is installed here (tools/ctest-not-run.sh).
+        skipped=$(bash tools/ctest-not-run.sh "$logs/$name.log") || true
+        if [ "$ran" = ok ] && [ -z "$skipped" ]; then
             echo "=== $name passed in $((SECONDS - start)) s"
             echo "$name $((SECONDS - start)) s" >>"$logs/times"
             echo ok >"$logs/$name.status"
         else
             echo "=== $name FAILED after $((SECONDS - start)) s"
             echo "$name $((SECONDS - start)) s (failed)" >>"$logs/times"
-            tail -60 "$logs/$name.log"
+            [ "$ran" = ok ] || tail -60 "$logs/$name.log"
+            [ -z "$skipped" ] || echo "=== $name: $skipped"
             echo failed >"$logs/$name.status"
         fi
     ) &
@@ -141,18 +148,29 @@ done
 echo "=== finished after $((SECONDS - start)) s"
 echo "=== times (builds one after another, test stages side by side):"
 sed 's/^/    /' "$logs/times"
-# Each real-program scenario's time, slowest first.
+# Each real-program scenario's time and its retries, slowest first: every step a scenario
+# tried again is a line "RETRY: ..." in its record (tests/app/e2e_run.sh), listed after.
 for f in "$logs"/*-scenarios.log; do
     [ -e "$f" ] || continue
-    grep 'Test *#.*app/.* sec' "$f" | sed -E "s|^.*(app/[A-Za-z]+) .* ([0-9.]+) sec\$|\2 s $(basename "$f" -scenarios.log) \1|"
+    arch=$(basename "$f" -scenarios.log)
+    grep 'Test *#.*app/.* sec' "$f" | sed -E 's|^.*app/([A-Za-z]+) .* ([0-9.]+) sec$|\2 \1|' |
+        while read -r secs test; do
+            retries=$(grep -c '^RETRY: ' "build/$arch/Testing/e2e/$test.log" 2>/dev/null) || true
+            echo "$secs s $arch app/$test, ${retries:-?} retries"
+        done
 done | sort -rn | sed 's/^/    /'
+grep -H '^RETRY: ' build/*/Testing/e2e/*.log 2>/dev/null |
+    sed -E 's|^build/([^/]+)/Testing/e2e/([A-Za-z]+)\.log:|    \1 app/\2: |' || true
 echo "=== slowest other tests:"
 grep -h 'Test *#.* sec$' "$logs"/*-tests.log 2>/dev/null |
     sed -E 's|^.*Test *#[0-9]+: ([^ ]+) .* ([0-9.]+) sec$|\2 s \1|' | sort -rn | head -8 | sed 's/^/    /' || true
-# One closing line for the whole run, summed from every suite's ctest summary.
-grep -h 'tests passed, ' "$logs"/*-tests.log "$logs"/*-scenarios.log 2>/dev/null |
+# One closing line for the whole run, summed from every suite's ctest summary (which counts
+# the skipped tests among the passed).
+skips=$(cat "$logs"/*-tests.log "$logs"/*-scenarios.log "$logs"/explore.log 2>/dev/null |
+    grep -cE '^[[:space:]]*[0-9]+ - .* \((Skipped|Disabled)\)$') || true
+grep -h 'tests passed, ' "$logs"/*-tests.log "$logs"/*-scenarios.log "$logs"/explore.log 2>/dev/null |
     sed -E 's/.*, ([0-9]+) tests failed out of ([0-9]+).*/\1 \2/' |
-    awk '{ f += $1; t += $2 } END { if (t) printf "ctest: %d passed, %d failed\n", t - f, f }' || true
+    awk -v s="${skips:-0}" '{ f += $1; t += $2 } END { if (t) printf "ctest: %d passed, %d failed, %d skipped\n", t - f - s, f, s }' || true
 
 if [ "$failed" != 0 ]; then
     echo "Some tests failed."

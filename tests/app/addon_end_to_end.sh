@@ -160,7 +160,8 @@ if [ -z "$emulator" ]; then
     sleep "$slow"
     paste_text "Edited. "
 fi
-e2e_quit "$window" focus
+# In the native build the edit leaves a second question, "Save?", after the quit question.
+if [ -z "$emulator" ]; then e2e_quit "$window" focus 2; else e2e_quit "$window" focus; fi
 pid=""
 if [ -z "$emulator" ]; then
     python3 - "$game/local/text/Local Note" <<'PY' || fail "the edited note was not saved"

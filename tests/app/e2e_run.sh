@@ -4,13 +4,23 @@
 # scenarios run side by side (in both builds at once) and none changes the build's folder.
 # Prints the scenario's time. The copy is removed after a pass and kept after a failure (the
 # failed screen and the program's log are in it).
+# The scenario's record, <program folder>/Testing/e2e/<test name>.log (E2E_TEST, set by
+# app/CMakeLists.txt; the script's name without it), holds its retries, a skip's reason and
+# its outcome; tools/test-all.sh counts the retries from it. A scenario that cannot run here
+# (a tool missing) ends with 77, which ctest reports as skipped.
 # Usage: e2e_run.sh <scenario script> <program folder> <program name> <sample game writer> [emulator]
 set -u
 script=$1 folder=$(cd "$2" && pwd) program=$3 writer=$4 emulator=${5:-}
 name=$(basename "$script" .sh)
 start=$SECONDS
 
-command -v Xvfb >/dev/null || { echo "Xvfb missing: skipped"; exit 0; }
+mkdir -p "$folder/Testing/e2e"
+export E2E_RECORD="$folder/Testing/e2e/${E2E_TEST:-$name}.log"
+: >"$E2E_RECORD"
+. "$(dirname "$0")/e2e_support.sh"
+# The X server and the tools used here to start it, then every scenario's own.
+# shellcheck disable=SC2086  # a list
+e2e_require_tools Xvfb flock $e2e_tools
 run=$(mktemp -d "${TMPDIR:-/tmp}/tavik-$name-XXXXXX")
 game="$run/game"
 mkdir -p "$game" "$run/tmp"
@@ -52,6 +62,12 @@ TMPDIR="$run/tmp" E2E_WRITER=$writer bash "$script" "$game" "$program" $emulator
 code=$?
 kill "$xvfb" 2>/dev/null
 wait "$xvfb" 2>/dev/null
-echo "=== $name: $([ "$code" = 0 ] && echo passed || echo FAILED) in $((SECONDS - start)) s"
-if [ "$code" = 0 ]; then rm -rf "$run"; else echo "kept: $run"; fi
+case $code in
+0) outcome=passed ;;
+"$e2e_skip_code") outcome=skipped ;;
+*) outcome=FAILED ;;
+esac
+echo "=== $name: $outcome in $((SECONDS - start)) s, $(grep -c '^RETRY: ' "$E2E_RECORD") retries"
+echo "$outcome in $((SECONDS - start)) s" >>"$E2E_RECORD"
+if [ "$outcome" != FAILED ]; then rm -rf "$run"; else echo "kept: $run"; fi
 exit "$code"

@@ -26,14 +26,41 @@ fail() {
     exit 1
 }
 
-# Exits 0 with "skipped" when there is no display or a tool is missing; sets slow (the wait
-# factor: 6 under an emulator) and the emulated build's Mesa settings (tools/i386-gl.sh).
-e2e_require_display() {
-    [ -n "${DISPLAY:-}" ] || { echo "no display: skipped"; exit 0; }
+# A scenario that cannot run here ends with this code, which ctest reports as skipped
+# (SKIP_RETURN_CODE in app/CMakeLists.txt), never as passed; tools/test-all.sh fails on it.
+e2e_skip_code=77
+# e2e_skip <why>: ends the scenario as skipped, with the reason in its record.
+e2e_skip() {
+    echo "SKIPPED: $*"
+    [ -z "${E2E_RECORD:-}" ] || echo "SKIPPED: $*" >>"$E2E_RECORD"
+    exit "$e2e_skip_code"
+}
+# The tools every scenario needs (ImageMagick's import stands for its convert, compare and
+# identify); a scenario that needs more checks for them itself with e2e_require_tools.
+e2e_tools="xdotool xclip import python3"
+e2e_require_tools() {
     local tool
-    for tool in xdotool xclip import python3; do
-        command -v "$tool" >/dev/null || { echo "$tool missing: skipped"; exit 0; }
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null || e2e_skip "$tool is missing"
     done
+}
+
+# e2e_retry <step> <try> <what the try before did not bring>: every step tried again is logged
+# in this one form ("RETRY: <step>: try <n> (<what>)"), which e2e_run.sh keeps in the
+# scenario's record and tools/test-all.sh counts per scenario: a retry never passes unseen.
+# Each retry says beside it why it is there.
+e2e_retry() {
+    local line="RETRY: $1: try $2 ($3)"
+    echo "$line"
+    [ -z "${E2E_RECORD:-}" ] || echo "$line" >>"$E2E_RECORD"
+}
+
+# Skips when there is no display or a tool is missing; sets slow (the wait factor: 6 under an
+# emulator) and the emulated build's Mesa settings (tools/i386-gl.sh).
+e2e_require_display() {
+    [ -n "${DISPLAY:-}" ] || e2e_skip "no display"
+    # shellcheck disable=SC2086  # a list
+    e2e_require_tools $e2e_tools
     slow=1
     if [ -n "${emulator:-}" ]; then
         slow=6
@@ -50,12 +77,18 @@ pixel() {  # pixel <window> <x> <y>: "r g b", or "none"
 # Closes the window as a window manager would and answers the quit question with Enter (its
 # first button, "Quit"), again until the program ends; fails unless it ended with 0. With
 # "focus", the keyboard is given back to the window first and the keys go through the X test
-# extension, as after a native dialog.
-e2e_quit() {  # e2e_quit <window> [focus]
-    local code="" here_support until=$((SECONDS + 30 * slow))
+# extension, as after a native dialog. <questions>: how many questions the quit asks (2 with
+# unsaved edits: "Save?" comes after the quit question), each answered by a round of its own.
+e2e_quit() {  # e2e_quit <window> [focus|""] [questions]
+    local code="" here_support until=$((SECONDS + 30 * slow)) try=0 questions=${3:-1}
     here_support=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
     [ "${2:-}" = focus ] && xdotool windowfocus --sync "$1" 2>/dev/null
     while [ "$SECONDS" -lt "$until" ]; do
+        # Why again: the start-up splash is modal and refuses a close request while it shows
+        # (end_to_end.sh closes the window that early). A scenario past the splash that needs
+        # this has lost its close request or the Enter that answers the question.
+        try=$((try + 1))
+        [ "$try" -le "$questions" ] || e2e_retry "closing the window" "$try" "the program still runs"
         python3 "$here_support/../../tools/x11_close_window.py" "$1" 2>/dev/null
         sleep "$slow"
         if [ "${2:-}" = focus ]; then
@@ -132,6 +165,9 @@ wait_change() {
 e2e_start() {
     local try before
     for try in 1 2 3; do
+        # Why again: seen twice on a loaded machine, the program could not open a display
+        # whose server had just answered; the start is logged as a retry.
+        [ "$try" = 1 ] || e2e_retry "starting the program" "$try" "it could not open $DISPLAY"
         before=$(wc -c <"$log")
         $emulator "./$program" >>"$log" 2>&1 &
         pid=$!
@@ -186,13 +222,17 @@ clipboard() {
 # keyboard, all of it selected, so that a second try replaces the first). After the text,
 # Delete drops a suffix the line's completion may have selected.
 dialog_answer() {
-    local title=$1 before=$2 text=$3 after=${4:-Return} d
+    local title=$1 before=$2 text=$3 after=${4:-Return} d try
     wait_for 20 has_window "$title" || fail "no dialog '$title'"
     [ -z "$text" ] || clipboard "$text"
-    for _ in 1 2 3 4 5; do
+    for try in 1 2 3 4 5; do
         d=$(find_window "$title")
         [ -z "$d" ] && return 0
-        wait_for 10 dialog_settled "$d"
+        # Why again: the keys go to GTK's own dialog, not through the program's input ring,
+        # and the chooser can still be placing its keyboard after it looked settled (its
+        # location line opens with ctrl+l and completes names as they come).
+        [ "$try" = 1 ] || e2e_retry "answering the dialog '$title'" "$try" "it stayed open"
+        wait_for 10 dialog_settled "$d" || fail "the dialog '$title' kept changing on screen"
         xdotool windowfocus "$d" 2>/dev/null
         sleep 0.5
         # shellcheck disable=SC2086  # a list of keys
@@ -320,11 +360,15 @@ wait_dialog() {
     fail "$2 did not show"
 }
 
-# ctrl_s <test> <what>: Ctrl+S until the test sees the file saved; one that comes with the
-# many window events of a long step (a dialog closing, an import) can be dropped beyond the
-# input ring, and saving twice does no harm.
+# ctrl_s <test> <what>: Ctrl+S until the test sees the file saved.
+# Why again: a Ctrl+S that comes with the many window events of a long step (a dialog
+# closing, an import) can be dropped beyond the step's input ring of 32 events, and saving
+# twice does no harm. That is a key the program lost, not a slow save: every retry here is
+# logged and counted.
 ctrl_s() {
-    for _ in 1 2 3; do
+    local try
+    for try in 1 2 3; do
+        [ "$try" = 1 ] || e2e_retry "Ctrl+S saving $2" "$try" "nothing saved within $((10 * slow)) s"
         keys ctrl+s
         wait_for 10 "$1" && return 0
     done

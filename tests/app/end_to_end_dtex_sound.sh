@@ -10,9 +10,7 @@ set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/e2e_support.sh"
 e2e_begin "$@"
-for tool in convert compare soxi; do
-    command -v "$tool" >/dev/null || { echo "$tool missing: skipped"; exit 0; }
-done
+e2e_require_tools convert compare soxi
 grass="$folder/local/detail textures/Grass"
 mkdir -p "$work/wavs"
 # No splash; the save dialog starts at PNG (the second image filter) and the folder dialog in
@@ -46,12 +44,9 @@ open_tag_seen D 1 G  # 'Grass', the first texture
 keys ctrl+i
 dialog_answer "Import Detail Texture" ctrl+l "$work/in.png"
 # The import's long step under the emulator can come with more window events than a step's
-# input ring holds, and a Ctrl+S among them is dropped: the user presses it again.
-for _ in 1 2 3; do
-    keys ctrl+s
-    wait_for 10 test -s "$grass" && break
-done
-test -s "$grass" || fail "Ctrl+S wrote no local copy of Grass"
+# input ring holds, and a Ctrl+S among them is dropped: ctrl_s presses it again, logged.
+grass_saved() { test -s "$grass"; }
+ctrl_s grass_saved "a local copy of Grass"
 keys ctrl+e
 dialog_answer "Export Detail Texture" "ctrl+l ctrl+a" "$work/out.png"
 wait_for 10 test -s "$work/out.png" || fail "Ctrl+E wrote no PNG: $(ls "$work")"

@@ -15,6 +15,7 @@ set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/e2e_support.sh"
 e2e_begin "$@"
+e2e_require_tools identify
 dmap="$folder/local/detail maps/Eastern Delta"
 $emulator ./dmap_info . "Eastern Delta" >"$work/before" 2>/dev/null || fail "dmap_info cannot read the sample's detail map"
 printf 'ShowSplash 0\n' >res/prefs.txt
@@ -50,11 +51,8 @@ done
 xdotool mouseup --window "$window" 1
 sleep "$slow"
 
-for _ in 1 2 3; do
-    keys ctrl+s
-    wait_for 10 test -s "$dmap" && break
-done
-test -s "$dmap" || fail "Ctrl+S wrote no local copy of the detail map: $(cat "$log")"
+dmap_saved() { test -s "$dmap"; }
+ctrl_s dmap_saved "a local copy of the detail map"
 
 $emulator ./dmap_info . "Eastern Delta" >"$work/after" 2>/dev/null || fail "dmap_info cannot read the saved detail map"
 PYTHONPATH="$here" python3 - "$work/before" "$work/after" <<'PY' || fail "the saved detail map is not the painted original"
@@ -111,10 +109,8 @@ tool_command() {  # tool_command <letter>
 tool_command e
 dialog_answer "Export Per-Vertex Details" "ctrl+l ctrl+a" "$work/vertex.bmp"
 wait_for 10 test -s "$work/vertex.bmp" || fail "Export Vertex Detail wrote no image: $(ls "$work")"
-if command -v identify >/dev/null; then
-    seen=$(identify -format '%wx%h %z %r' "$work/vertex.bmp" 2>/dev/null)
-    [ "$seen" = "512x512 8 PseudoClass sRGB " ] || fail "identify sees the exported image as '$seen'"
-fi
+seen=$(identify -format '%wx%h %z %r' "$work/vertex.bmp" 2>/dev/null)
+[ "$seen" = "512x512 8 PseudoClass sRGB " ] || fail "identify sees the exported image as '$seen'"
 
 # The exported pixels against the saved map; then a copy whose vertices x 40..45, z 20..25
 # hold 4, for the import.
@@ -160,10 +156,6 @@ for (kind, z), row in old.items():
         if new[(kind, z)][x] != want: sys.exit(1)
 PY
 }
-for _ in 1 2 3; do
-    keys ctrl+s
-    wait_for 10 imported && break
-done
-imported || fail "the imported detail map was not saved as the image holds it: $(cat "$log")"
+ctrl_s imported "the imported detail map as the image holds it"
 e2e_quit "$window" focus
 echo "passed"

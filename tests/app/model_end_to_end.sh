@@ -3,13 +3,16 @@
 # File > New Model From LWO, "Tent.lwo" pasted into "Import Model", the geometry viewer opens;
 # its context menu's "Export LWO..." into a chosen folder. The four tag files must stand in
 # the local folder with their bytes, and the exported object and picture in the folder, read
-# back by our reader (lwo_info) and, when installed, by assimp.
+# back by our reader (lwo_info) and by assimp.
 # Run through e2e_run.sh: model_end_to_end.sh <program folder> <program name> [emulator]
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 name=Tent
 . "$here/e2e_support.sh"
 e2e_begin "$@"
+# The export is read back by a reader of others too: without it the scenario is skipped, not
+# passed on our reader alone.
+e2e_require_tools assimp identify
 export_dir="$work/export"
 tags=("local/geometries/$name" "local/collections/$name" "local/collection references/$name" "local/models/$name")
 [ -f models/Tent.lwo ] || fail "the sample game has no models/Tent.lwo"
@@ -127,13 +130,9 @@ info=$($emulator ./lwo_info "$export_dir/$name.lwo") || fail "our reader cannot 
 grep -qx "points 5" <<<"$info" && grep -qx "triangles 4" <<<"$info" && grep -qx "polygons 4" <<<"$info" \
     || fail "our reader sees: $info"
 grep -qx "box -1 0 -1 1 1.5 1" <<<"$info" || fail "box: $info"
-if command -v assimp >/dev/null; then
-    faces=$(assimp info "$export_dir/$name.lwo" -r 2>/dev/null | sed -n 's/^ *Faces: *//p')
-    [ "$faces" = 4 ] || fail "assimp sees $faces faces"
-fi
-if command -v identify >/dev/null; then
-    identify "$export_dir/tent.png" | grep -q "PNG 32x32" || fail "tent.png: $(identify "$export_dir/tent.png")"
-fi
+faces=$(assimp info "$export_dir/$name.lwo" -r 2>/dev/null | sed -n 's/^ *Faces: *//p')
+[ "$faces" = 4 ] || fail "assimp sees $faces faces"
+identify "$export_dir/tent.png" | grep -q "PNG 32x32" || fail "tent.png: $(identify "$export_dir/tent.png")"
 
 # The folder dialog took the keyboard; the quit gives it back to the program first.
 e2e_quit "$window" focus

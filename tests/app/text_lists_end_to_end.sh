@@ -57,16 +57,17 @@ if problems: sys.exit("; ".join(problems))
 PY
 }
 hex() { printf "$1" | od -An -tx1 | tr -d ' \n'; }
-# save_and_check <local file> <group> <name> <expected>: Ctrl+S, again until the file says what it
-# should (a slow step may still be writing it), then the editor is closed.
+# save_and_check <local file> <group> <name> <expected>: Ctrl+S until the file has changed
+# (ctrl_s: a press tried again is logged), then until it says what it should (a slow step may
+# still be writing it); then the editor is closed.
 save_and_check() {
-    local why=""
-    for _ in $(seq 1 $((10 * slow))); do
-        keys ctrl+s
-        sleep 1
-        why=$(check_local "$@" 2>&1) && break
-    done
-    why=$(check_local "$@" 2>&1) || fail "$3 after Ctrl+S: $why; program log: $(tail -5 "$log")"
+    local why="" file_before args=("$@")
+    file_before=$(md5sum "$1" 2>/dev/null)
+    file_changed() { [ -e "${args[0]}" ] && [ "$(md5sum "${args[0]}" 2>/dev/null)" != "$file_before" ]; }
+    says_expected() { check_local "${args[@]}" >/dev/null 2>&1; }
+    ctrl_s file_changed "$3"
+    wait_for 10 says_expected || why=$(check_local "$@" 2>&1) ||
+        fail "$3 after Ctrl+S: $why; program log: $(tail -5 "$log")"
     keys ctrl+w
     sleep "$slow"
 }

@@ -8,6 +8,7 @@
 
 #include "foundation/AllocatorTuning.h"
 #include "foundation/Image.h"
+#include "tests/common/main/BuildSkip.h"
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -49,7 +50,7 @@ u64 HugePageHeapBytes() { return HugePageBytes(true); }
 TEST(AllocatorTuning, ImageSizedBlocksComeFromTheHeapAndStayThereWhenFreed)
 {
 #if !defined(__GLIBC__) || defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the C library has no such tuning, or a sanitizer's allocator stands in for it";
+    SKIP_IN_THIS_BUILD("the C library has no such tuning, or a sanitizer's allocator stands in for it");
 #else
     Image image;
     image.Init();
@@ -83,9 +84,9 @@ TEST(AllocatorTuning, ImageSizedBlocksComeFromTheHeapAndStayThereWhenFreed)
 TEST(AllocatorTuning, TheHeapsFreeTopAsksForHugePages)
 {
 #if !defined(__GLIBC__) || defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the C library has no such tuning, or a sanitizer's allocator stands in for it";
+    SKIP_IN_THIS_BUILD("the C library has no such tuning, or a sanitizer's allocator stands in for it");
 #else
-    if (sizeof(void*) != 8) GTEST_SKIP() << "the 32-bit tests run in an emulator, whose process map is its own";
+    if (sizeof(void*) != 8) SKIP_IN_THIS_BUILD("the 32-bit tests run in an emulator, whose process map is its own");
     if (access("/sys/kernel/mm/transparent_hugepage/enabled", F_OK) != 0) GTEST_SKIP() << "no huge pages";
     // Fresh image buffers are carved from there: 200 bitmaps of 128 KiB fault in 2 MiB at a
     // time. The stretch is 48 MiB with its unaligned ends cut off.
@@ -98,9 +99,9 @@ TEST(AllocatorTuning, TheHeapsFreeTopAsksForHugePages)
 TEST(AllocatorTuning, ALargeBlockAsksForHugePagesOverItsWholeHugePagesOnly)
 {
 #if !defined(__GLIBC__)
-    GTEST_SKIP() << "no such advice here";
+    SKIP_IN_THIS_BUILD("the C library has no such advice");
 #else
-    if (sizeof(void*) != 8) GTEST_SKIP() << "the 32-bit tests run in an emulator, whose process map is its own";
+    if (sizeof(void*) != 8) SKIP_IN_THIS_BUILD("the 32-bit tests run in an emulator, whose process map is its own");
     if (access("/sys/kernel/mm/transparent_hugepage/enabled", F_OK) != 0) GTEST_SKIP() << "no huge pages";
     constexpr size_t kHuge = size_t(2) << 20;
     const size_t bytes = 40 * kHuge + 12345;

@@ -15,6 +15,7 @@
 #include "platform/Os.h"
 #include "platform/OsDialogs.h"
 #include "platform/OsTestSupport.h"
+#include "tests/common/main/BuildSkip.h"
 #include "tests/platform/CharmapStandIn.h"
 #include "tests/common/TempFolder.h"
 
@@ -156,7 +157,7 @@ TEST_F(Host, SavingOverAFileThatOnlyTheAddedExtensionNamesAsksFirst)
     // dialog ends the test through the deadline instead of waiting forever. The emulated
     // 32-bit build loads the chooser too slowly for a deadline that also fits here; the 64-bit
     // suite runs it.
-    if (sizeof(void*) == 4) GTEST_SKIP() << "64-bit build only";
+    if (sizeof(void*) == 4) SKIP_IN_THIS_BUILD("64-bit build only");
     std::string existing = dir + "/old.bmp";
     FILE* f = fopen(existing.c_str(), "wb");
     ASSERT_NE(f, nullptr);
