@@ -82,6 +82,7 @@ struct Archive {
     TagInstanceArray instances;  // one per directory entry, in directory order
     DynArray<ArchiveMeshRecord> mesh_records;
     String path;            // the full path
+    String resolved_path;   // path resolved when indexed (ResolveFilePath): one file, however spelled
     const char* file_name;  // inside path, behind the last '/' or '\'
     u32 active;
     u32 layer;       // of its kind, shared by all its copies
