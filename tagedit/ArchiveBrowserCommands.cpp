@@ -113,6 +113,10 @@ void ArchiveBrowser::DuplicateSelected()
         u32 group = row->entry->group, tag = row->entry->tag;
         String name = FormatString("%s copy", row->header.name);
         if (ShowInputBox("Enter Name for Duplicate Tag", &name, "OK", "Cancel", nullptr) != 0) return;
+        if (IsBlankTagName(name.c_str())) {
+            ShowMessageBox("Not Created", "You must specify a name.", "OK", nullptr);
+            return;
+        }
         TagEntry* entry = FindTag(group, tag);
         if (entry && !DuplicateTag(entry, name.c_str()))
             LogMessage(1, "Codex", "couldn't duplicate the tag as '%s'", name.c_str());

@@ -402,6 +402,14 @@ TEST_F(NewDtexTest, AnEmptyNameCreatesNothing)
     EXPECT_EQ(OpenEditors(), 0u);
 
     Seen().clear();
+    Answer(0, "  ");
+    Answer(0);
+    NewDetailTextureCommand(false);
+    ASSERT_EQ(Seen().size(), 2u) << "spaces alone are no name either";
+    EXPECT_EQ(Seen()[1].title, "Not Created");
+    EXPECT_EQ(OpenEditors(), 0u);
+
+    Seen().clear();
     Answer(1, "Ignored");
     NewDetailTextureCommand(true);
     EXPECT_EQ(Seen().size(), 1u) << "Cancel: nothing more";

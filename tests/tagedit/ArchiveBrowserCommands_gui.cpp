@@ -145,6 +145,32 @@ TEST_F(BrowserCommandTest, DuplicateAsksForTheNameOfOneTagAndNamesSeveralByDefau
     EXPECT_TRUE(Exists(Local() + "scripts/gamma copy"));
 }
 
+// A cleared name is refused as the new-tag dialog refuses it: no tag with a blank name, the
+// id '    ' and the file "_".
+TEST_F(BrowserCommandTest, DuplicateRefusesABlankName)
+{
+    ArchiveBrowser* b = StartSample();
+    for (const char* blank : {"", "    "}) {
+        SCOPED_TRACE(std::string("'") + blank + "'");
+        SelectRows(b, {b->FindRow(kText, FourCC("beta"))});
+        Expected().push_back({"Enter Name for Duplicate Tag", "beta copy", blank, 0});
+        Expected().push_back({"Not Created", "You must specify a name.", nullptr, 0});
+        CtrlKey(b, 'D');
+        PollLocalFolder(false);
+        EXPECT_FALSE(Exists(Local() + "text/_"));
+        EXPECT_EQ(FindTagEntry(kText, FourCC("    ")), nullptr);
+        EXPECT_EQ(ByName(kText, blank), nullptr);
+    }
+    // The database refuses it too, whoever asks.
+    EXPECT_EQ(DuplicateTag(FindTag(kText, FourCC("beta")), "  "), nullptr);
+    EXPECT_EQ(DuplicateTag(FindTag(kText, FourCC("beta")), ""), nullptr);
+    TagHeader h;
+    EXPECT_EQ(CreateTag(kText, kNoTagId, " ", &h, false), nullptr);
+    PollLocalFolder(false);
+    EXPECT_FALSE(Exists(Local() + "text/_"));
+    EXPECT_FALSE(Exists(Local() + "text/ copy 1"));
+}
+
 TEST_F(BrowserCommandTest, DeleteConfirmsAndReportsEachTagThatCannotGo)
 {
     ArchiveBrowser* b = StartSample();
