@@ -28,6 +28,30 @@ u32 KeyTag(u64 key) { return u32(key); }
 
 bool IsTagRowItem(const ListItem* item) { return item && item->icon == kTagRowItemId && item->userData; }
 
+// Names the files a disassembly would replace, a few of them by name.
+String ReplaceQuestion(const DynArray<String>& files, const char* chosen)
+{
+    // Shown as the user would type it: without the final '/' some dialogs add.
+    String shown(chosen);
+    if (shown.Length() > 1 && shown.c_str()[shown.Length() - 1] == '/') shown.Set(chosen, shown.Length() - 1);
+    const char* folder = shown.c_str();
+    if (files.count == 1)
+        return FormatString("'%s' already exists in '%s'. Do you want to replace it with the archive's copy?",
+                            files[0].c_str(), folder);
+    constexpr u32 kNamed = 8;
+    String text = FormatString("%u files already exist in '%s':\n", files.count, folder);
+    for (u32 i = 0; i < files.count && i < kNamed; ++i) {
+        text.Append(files[i].c_str());
+        text.Append("\n");
+    }
+    if (files.count > kNamed) {
+        String more = FormatString("and %u more\n", files.count - kNamed);
+        text.Append(more.c_str());
+    }
+    text.Append("Do you want to replace them with the archive's copies? Skip writes only the others.");
+    return text;
+}
+
 void OpenTag(TagEntry* entry)
 {
     if (gOpenHook) gOpenHook(entry);
@@ -183,8 +207,22 @@ void ArchiveBrowser::DisassembleSelectedArchive(ListWindow* from)
     // Looked up again: the archive may have been unloaded while the dialog was open.
     Archive* archive = FindArchiveByPath(path.c_str());
     if (!archive) return;
+    u32 existing = kKeepExistingFiles;
+    ScopedDynArray<String> replaced;
+    ListReplacedArchiveTagFiles(archive, folder.c_str(), &replaced);
+    if (replaced.count) {
+        String question = ReplaceQuestion(replaced, folder.c_str());
+        switch (ShowMessageBox("Confirm Replacement", question.c_str(), "Replace", "Skip", "Cancel", nullptr)) {
+        case 0: existing = kReplaceExistingFiles; break;
+        case 1: break;
+        default: return;
+        }
+        // The question ran the main loop: the archive may have gone meanwhile.
+        archive = FindArchiveByPath(path.c_str());
+        if (!archive) return;
+    }
     u32 written = 0;
-    u32 failed = ExtractArchiveTags(archive, folder.c_str(), &written);
+    u32 failed = ExtractArchiveTags(archive, folder.c_str(), &written, existing);
     if (failed) ShowErrorBox("%u of the archive's tags could not be written to '%s'.", failed, folder.c_str());
 }
 
