@@ -11,6 +11,7 @@
 #include "foundation/Log.h"
 #include "foundation/StringUtil.h"
 #include "gui/MessageBox.h"
+#include "gui/ReplaceQuestion.h"
 #include "gui/WindowSystem.h"
 #include "platform/FileDialogs.h"
 #include "tagedit/ArchiveBrowser.h"
@@ -27,30 +28,6 @@ u32 KeyGroup(u64 key) { return u32(key >> 32); }
 u32 KeyTag(u64 key) { return u32(key); }
 
 bool IsTagRowItem(const ListItem* item) { return item && item->icon == kTagRowItemId && item->userData; }
-
-// Names the files a disassembly would replace, a few of them by name.
-String ReplaceQuestion(const DynArray<String>& files, const char* chosen)
-{
-    // Shown as the user would type it: without the final '/' some dialogs add.
-    String shown(chosen);
-    if (shown.Length() > 1 && shown.c_str()[shown.Length() - 1] == '/') shown.Set(chosen, shown.Length() - 1);
-    const char* folder = shown.c_str();
-    if (files.count == 1)
-        return FormatString("'%s' already exists in '%s'. Do you want to replace it with the archive's copy?",
-                            files[0].c_str(), folder);
-    constexpr u32 kNamed = 8;
-    String text = FormatString("%u files already exist in '%s':\n", files.count, folder);
-    for (u32 i = 0; i < files.count && i < kNamed; ++i) {
-        text.Append(files[i].c_str());
-        text.Append("\n");
-    }
-    if (files.count > kNamed) {
-        String more = FormatString("and %u more\n", files.count - kNamed);
-        text.Append(more.c_str());
-    }
-    text.Append("Do you want to replace them with the archive's copies? Skip writes only the others.");
-    return text;
-}
 
 void OpenTag(TagEntry* entry)
 {
@@ -211,10 +188,9 @@ void ArchiveBrowser::DisassembleSelectedArchive(ListWindow* from)
     ScopedDynArray<String> replaced;
     ListReplacedArchiveTagFiles(archive, folder.c_str(), &replaced);
     if (replaced.count) {
-        String question = ReplaceQuestion(replaced, folder.c_str());
-        switch (ShowMessageBox("Confirm Replacement", question.c_str(), "Replace", "Skip", "Cancel", nullptr)) {
-        case 0: existing = kReplaceExistingFiles; break;
-        case 1: break;
+        switch (AskToReplaceFiles(replaced, folder.c_str())) {
+        case kReplaceFiles: existing = kReplaceExistingFiles; break;
+        case kSkipExistingFiles: break;
         default: return;
         }
         // The question ran the main loop: the archive may have gone meanwhile.

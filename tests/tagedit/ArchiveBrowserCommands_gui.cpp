@@ -320,7 +320,7 @@ TEST_F(BrowserCommandTest, DisassembleAsksOnceBeforeReplacingExistingFiles)
         FakeOsQueueDialogAnswer(answer);
         Expected().push_back({"Confirm Replacement",
                               "2 files already exist in '" + out + "':\ntext/alpha\ntext/beta\n"
-                              "Do you want to replace them with the archive's copies? Skip writes only the others.",
+                              "Do you want to replace them? Skip writes only the others.",
                               nullptr, c.button});
         b->activeList->DeselectAllExcept(nullptr);
         b->activeList->SelectItem(b->FindArchiveItem(b->activeList, FindArchiveByName("base.dat")), 0);
@@ -348,7 +348,7 @@ TEST_F(BrowserCommandTest, DisassembleAsksOnceBeforeReplacingExistingFiles)
     FakeOsQueueDialogAnswer(answer);
     Expected().push_back({"Confirm Replacement",
                           "'scripts/gamma' already exists in '" + out +
-                              "'. Do you want to replace it with the archive's copy?",
+                              "'. Do you want to replace it?",
                           nullptr, 1});
     b->RunArchiveMenuCommand(b->activeList, kBrowserDisassemble);
     EXPECT_EQ(ReadFile(out + "/scripts/gamma"), Data("not even a tag"));
