@@ -5,6 +5,7 @@
 #include "app/AddonPopup.h"
 #include "codex/AddonTags.h"
 #include "codex/Archive.h"
+#include "foundation/Files.h"
 #include "foundation/StringUtil.h"
 #include "gui/MessageBox.h"
 
@@ -24,12 +25,20 @@ bool BuildAddon(const DynArray<TagEntry*>& tags)
 {
     AddonFields fields;
     if (!AskAddonFields(&fields)) return false;
+    // Another add-on of the same file name is the user's work too: never replaced unasked.
+    String file = CleanArchiveFileName(fields.name.c_str());
+    if (IsDirectory(GetAddonPath(fields.name.c_str()).c_str(), -1)) {
+        String question = FormatString(
+            "An add-on named '%s' already exists in the plugins folder. Are you sure you want to replace it?",
+            file.c_str());
+        if (ShowMessageBox("Confirm Replacement", question.c_str(), "Replace", "Don't Replace", nullptr) != 0)
+            return false;
+    }
     if (!BuildArchive(tags, kAddonKind, fields.name.c_str(), fields.url.c_str(), fields.priority)) {
         ShowMessageBox("Error", kBuildFailed, "OK", nullptr);
         return false;
     }
     // The file may be named otherwise than typed (characters a file name cannot hold).
-    String file = CleanArchiveFileName(fields.name.c_str());
     String text = FormatString("The addon has been written to the plugins folder as '%s'", file.c_str());
     ShowMessageBox("Success", text.c_str(), "OK", nullptr);
     return true;

@@ -10,7 +10,7 @@ void NewDetailTextureCommand(bool fromClipboard)
 {
     String name;
     if (ShowInputBox("Enter Name for Detail Texture", &name, "Create Detail Texture", "Cancel", nullptr) != 0) return;
-    if (name.IsEmpty()) {
+    if (IsBlankTagName(name.c_str())) {
         ShowMessageBox("Not Created", "You must specify a name to create a detail texture tag.", "OK", nullptr);
         return;
     }

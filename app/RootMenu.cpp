@@ -10,6 +10,7 @@
 #include "collection/ui/AutoCollectionDialog.h"
 #include "collection/ui/AutoUpResDialog.h"
 #include "foundation/PrefStore.h"
+#include "foundation/StringUtil.h"
 #include "gui/MessageBox.h"
 #include "gui/MessageLogWindow.h"
 #include "gui/WindowSystem.h"
@@ -100,6 +101,13 @@ void ImportModelCommand()
     if (!OpenFileDialog("Import Model", &record, kFileKindModel, nullptr)) return;
     String folder, name, extension;
     SplitPath(record.path.c_str(), &folder, &name, &extension);
+    // An earlier import of the same name may have been edited since: replaced only when asked.
+    if (ModelImportReplacesTags(name.c_str())) {
+        String question = FormatString(
+            "A model named '%s' already exists in the local folder. Are you sure you want to replace it?",
+            name.c_str());
+        if (ShowMessageBox("Confirm Replacement", question.c_str(), "Replace", "Don't Replace", nullptr) != 0) return;
+    }
     if (TagEntry* entry = ImportModel(record.path.c_str(), folder.c_str(), name.c_str())) OpenTagEditor(entry);
 }
 

@@ -195,6 +195,7 @@ Archive* OpenArchive(const char* path)
 Archive* IndexLoadedArchive(Archive* archive)
 {
     if (!archive) return nullptr;
+    archive->resolved_path = ResolveFilePath(archive->path.c_str());
     if (Archive* loaded = FindArchiveByPath(archive->path.c_str())) {
         FreeArchive(archive);
         return loaded;

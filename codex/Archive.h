@@ -82,6 +82,7 @@ struct Archive {
     TagInstanceArray instances;  // one per directory entry, in directory order
     DynArray<ArchiveMeshRecord> mesh_records;
     String path;            // the full path
+    String resolved_path;   // path resolved when indexed (ResolveFilePath): one file, however spelled
     const char* file_name;  // inside path, behind the last '/' or '\'
     u32 active;
     u32 layer;       // of its kind, shared by all its copies
@@ -143,11 +144,23 @@ bool BuildArchive(const DynArray<TagEntry*>& tags, u32 kind, const char* name, c
 // The cleaned file name BuildArchive uses for an add-on name (no separators, no "." or "..",
 // nothing empty): for callers that show where the add-on went.
 String CleanArchiveFileName(const char* name);
+// The path BuildArchive writes the add-on of that name to: for callers that ask before an
+// earlier file is replaced.
+String GetAddonPath(const char* name);
+// What ExtractArchiveTags does with a file that already stands where a tag goes.
+enum : u32 { kKeepExistingFiles = 0, kReplaceExistingFiles = 1 };
+// The files under folder that ExtractArchiveTags with kReplaceExistingFiles would replace,
+// as group folder + '/' + file name relative to folder, in directory order.
+void ListReplacedArchiveTagFiles(Archive* archive, const char* folder, DynArray<String>* names);
 // Writes every directory entry as a single tag file under folder (group folder by lower-cased
-// plural name, the cleaned tag name as file name). Existing files that hold another tag or
-// belong to a tag in use or being written are not overwritten. Answers the number of entries
-// that could not be written (0 = all written); *written, when given, gets the number written.
-u32 ExtractArchiveTags(Archive* archive, const char* folder, u32* written = nullptr);
+// plural name, the cleaned tag name as file name), each through a temporary file renamed into
+// place. An existing file is kept (and its entry skipped) unless existing is
+// kReplaceExistingFiles; files that hold another tag, folders, and files of a tag in use or
+// being written are never replaced and count as failures. Answers the number of entries that
+// could not be written (0 = all written or skipped); *written, when given, gets the number
+// written.
+u32 ExtractArchiveTags(Archive* archive, const char* folder, u32* written = nullptr,
+                       u32 existing = kKeepExistingFiles);
 
 // Shuts the tag database down: unloads every archive, drops every local copy and frees the
 // folder watches; the listeners stay registered. False (and the in-use tags and their archives kept) when

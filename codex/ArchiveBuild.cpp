@@ -86,6 +86,14 @@ String CleanArchiveFileName(const char* name)
     return String(buffer);
 }
 
+String GetAddonPath(const char* name)
+{
+    String path = GetVornPath();
+    path.Append("plugins/");
+    path.Append(CleanArchiveFileName(name).c_str());
+    return path;
+}
+
 bool BuildArchive(const DynArray<TagEntry*>& tags, u32 kind, const char* name, const char* url, u32 priority)
 {
     if (ArchiveLayerForKind(kind) < 0 || tags.count > 0xFFFF) return false;
@@ -94,8 +102,7 @@ bool BuildArchive(const DynArray<TagEntry*>& tags, u32 kind, const char* name, c
     String folder = GetVornPath();
     folder.Append("plugins/");
     if (!MakeDirectory(folder.c_str())) return false;
-    String path(folder);
-    path.Append(CleanArchiveFileName(name).c_str());
+    String path = GetAddonPath(name);
 
     // An earlier version that cannot be unloaded cannot be replaced: find out before writing.
     Archive* previous = FindArchiveByPath(path.c_str());
@@ -125,7 +132,60 @@ bool BuildArchive(const DynArray<TagEntry*>& tags, u32 kind, const char* name, c
     return OpenArchive(path.c_str()) != nullptr;
 }
 
-u32 ExtractArchiveTags(Archive* archive, const char* folder, u32* written)
+namespace {
+
+enum ExtractTarget { kTargetFree, kTargetExisting, kTargetRefused };
+
+// The header an archive entry is written out with.
+TagHeader SingleFileHeader(const TagInstance& instance)
+{
+    TagHeader h = instance.header;
+    h.identifier = 0xFFFF;
+    h.type = 0;
+    h.offset = kTagHeaderSize;
+    h.foundation_index = 0xFF;
+    h.owner_index = 0xFF;
+    h.game = kTagSignature;
+    return h;
+}
+
+// Where an entry goes under root (normalised), and whether a file stands there already.
+ExtractTarget FindExtractTarget(const TagInstance& instance, const char* root, String* groupFolder, String* path)
+{
+    const TagHeader& h = instance.header;
+    *groupFolder = ResolveGroupFolder(root, h.group);
+    *path = *groupFolder;
+    path->Append("/");
+    path->Append(SafeTagFileName(h.name).c_str());
+    if (!IsDirectory(path->c_str(), -1)) return kTargetFree;
+    if (IsDirectory(path->c_str(), 1)) return kTargetRefused;
+    // A local copy that is open, or is being written, is not overwritten underneath.
+    TagEntry* entry = instance.entry;
+    if (entry && (entry->attachments.count || TagWriteStream(entry))) return kTargetRefused;
+    // Nor is a file that holds another tag.
+    FILE* existing = fopen(path->c_str(), "rb");
+    TagHeader other;
+    bool another = existing && ReadTagHeadersAnyVersion(&other, 1, existing) &&
+                   (other.group != h.group || other.tag != h.tag);
+    if (existing) fclose(existing);
+    return another ? kTargetRefused : kTargetExisting;
+}
+
+}  // namespace
+
+void ListReplacedArchiveTagFiles(Archive* archive, const char* folder, DynArray<String>* names)
+{
+    if (!archive) return;
+    String root(folder ? folder : "");
+    NormalizeFolderPath(root);
+    for (const TagInstance& instance : archive->instances) {
+        String groupFolder, path;
+        if (FindExtractTarget(instance, root.c_str(), &groupFolder, &path) == kTargetExisting)
+            names->Push(String(path.c_str() + root.Length()));
+    }
+}
+
+u32 ExtractArchiveTags(Archive* archive, const char* folder, u32* written, u32 existing)
 {
     if (written) *written = 0;
     if (!archive) return 0;
@@ -135,46 +195,28 @@ u32 ExtractArchiveTags(Archive* archive, const char* folder, u32* written)
     NormalizeFolderPath(root);
     u32 failures = 0;
     for (const TagInstance& instance : archive->instances) {
-        TagHeader h = instance.header;
-        h.identifier = 0xFFFF;
-        h.type = 0;
-        h.offset = kTagHeaderSize;
-        h.foundation_index = 0xFF;
-        h.owner_index = 0xFF;
-        h.game = kTagSignature;
-        String groupFolder = ResolveGroupFolder(root.c_str(), h.group);
-        String path(groupFolder);
-        path.Append("/");
-        path.Append(SafeTagFileName(h.name).c_str());
-
-        bool ok = MakeDirectories(groupFolder.c_str());
-        // A local copy that is open, or is being written, is not overwritten underneath.
-        TagEntry* entry = instance.entry;
-        if (ok && entry && (entry->attachments.count || TagWriteStream(entry)) && IsDirectory(path.c_str(), -1))
-            ok = false;
-        // Nor is a file that holds another tag.
-        if (ok && IsDirectory(path.c_str(), -1)) {
-            FILE* existing = fopen(path.c_str(), "rb");
-            TagHeader other;
-            if (existing && ReadTagHeadersAnyVersion(&other, 1, existing) &&
-                (other.group != h.group || other.tag != h.tag))
-                ok = false;
-            if (existing) fclose(existing);
-            if (IsDirectory(path.c_str(), 1)) ok = false;
-        }
+        TagHeader h = SingleFileHeader(instance);
+        String groupFolder, path;
+        const ExtractTarget target = FindExtractTarget(instance, root.c_str(), &groupFolder, &path);
+        if (target == kTargetExisting && existing == kKeepExistingFiles) continue;
+        bool ok = target != kTargetRefused && MakeDirectories(groupFolder.c_str());
+        // Written beside its place and renamed over it: whatever happens, no file stands half
+        // written, and a file the user meant to keep that appeared meanwhile is not replaced.
         FILE* out = nullptr;
         String temp;
         if (ok) ok = OpenTagTempFile(path.c_str(), h, &out, &temp);
         if (ok) {
             ok = fseeko(in, off_t(instance.header.offset), SEEK_SET) == 0 && CopyStreamBytes(out, in, h.size);
             if (ok) {
-                ok = CommitTagTempFile(&out, &temp, path.c_str(), true);
+                ok = CommitTagTempFile(&out, &temp, path.c_str(), existing == kReplaceExistingFiles);
             } else {
                 AbandonTagTempFile(&out, &temp);
             }
         }
         if (ok) {
             if (written) ++*written;
+        } else if (target == kTargetFree && existing == kKeepExistingFiles && IsDirectory(path.c_str(), 0)) {
+            continue;  // another program put a file there meanwhile: kept, as the others
         } else {
             LogMessage(0, "Codex", "couldn't open tag file '%s' for writing\n", path.c_str());
             ++failures;

@@ -7,6 +7,7 @@
 #include "codex/Archive.h"
 #include "codex/CodexState.h"
 #include "codex/TagGroups.h"
+#include "foundation/Files.h"
 #include "foundation/Log.h"
 #include "foundation/Sort.h"
 
@@ -542,8 +543,15 @@ Archive* GetArchive(u32 index) { return index < gState.archives.count ? gState.a
 
 Archive* FindArchiveByPath(const char* path)
 {
+    if (!path) return nullptr;
     for (Archive* a : gState.archives)
-        if (path && a->path == path) return a;
+        if (a->path == path) return a;
+    // "./tags/x", the absolute path of the same file or a link to it name one archive: loaded
+    // twice, its tags would have two copies and the working set would list it twice.
+    String wanted = ResolveFilePath(path);
+    if (wanted.IsEmpty()) return nullptr;
+    for (Archive* a : gState.archives)
+        if (!a->resolved_path.IsEmpty() && a->resolved_path == wanted) return a;
     return nullptr;
 }
 

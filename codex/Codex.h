@@ -193,6 +193,7 @@ void GetCodexStorageBytes(size_t* inUse, size_t* mapped);
 
 u32 GetArchiveCount();
 Archive* GetArchive(u32 index);
+// The loaded archive of that file, whichever spelling of its path (links, ".", "..") is given.
 Archive* FindArchiveByPath(const char* path);
 Archive* FindArchiveByName(const char* fileName);
 const char* GetArchiveName(const Archive* archive);

@@ -6,6 +6,7 @@
 
 #include "codex/Archive.h"
 #include "codex/TagData.h"
+#include "foundation/Files.h"
 #include "foundation/Ima4.h"
 #include "foundation/StringUtil.h"
 #include "foundation/WavFile.h"
@@ -116,22 +117,33 @@ String SoundData::FileName(u32 permutation) const
     return CleanArchiveFileName(permutation < names.count ? names[permutation].name : "");
 }
 
-u32 SoundData::ExportPermutations(const char* folder, const u32* list, u32 count, DynArray<String>* failed) const
+void SoundData::ExportFiles(const u32* list, u32 count, DynArray<u32>* permutations, DynArray<String>* files) const
 {
     if (!list) count = records.count;
-    ScopedDynArray<String> used;
-    u32 failures = 0;
     for (u32 k = 0; k < count; ++k) {
         const u32 i = list ? list[k] : k;
         if (i >= records.count || !records[i].samples) continue;  // nothing to write
         const String base = FileName(i);
-        String name = base;
-        for (u32 copy = 2; used.IndexOf(name) >= 0; ++copy) name = FormatString("%s %u", base.c_str(), copy);
-        used.Push(name);
-        const String path = FormatString("%s/%s.wav", folder, name.c_str());
-        if (!ExportWav(records[i], path.c_str())) {
+        String name = FormatString("%s.wav", base.c_str());
+        for (u32 copy = 2; files->IndexOf(name) >= 0; ++copy) name = FormatString("%s %u.wav", base.c_str(), copy);
+        permutations->Push(i);
+        files->Push(name);
+    }
+}
+
+u32 SoundData::ExportPermutations(const char* folder, const u32* list, u32 count, DynArray<String>* failed,
+                                  bool keepExisting) const
+{
+    ScopedDynArray<u32> permutations;
+    ScopedDynArray<String> files;
+    ExportFiles(list, count, &permutations, &files);
+    u32 failures = 0;
+    for (u32 k = 0; k < files.count; ++k) {
+        const String path = FormatString("%s/%s", folder, files[k].c_str());
+        if (keepExisting && IsDirectory(path.c_str(), -1)) continue;
+        if (!ExportWav(records[permutations[k]], path.c_str())) {
             ++failures;
-            if (failed) failed->Push(FormatString("%s.wav", name.c_str()));
+            if (failed) failed->Push(files[k]);
         }
     }
     return failures;

@@ -87,10 +87,15 @@ public:
     // The permutation's name as a file name: separators and control bytes replaced, never
     // empty, "." or "..".
     String FileName(u32 permutation) const;
-    // Exports the listed permutations (all of them for a null list) as "<folder>/<name>.wav";
-    // a name used twice in one run gets " 2", " 3" and so on. Answers the number of files
-    // that could not be written and, when failed is given, appends their file names.
-    u32 ExportPermutations(const char* folder, const u32* list, u32 count, DynArray<String>* failed) const;
+    // The files an export of the listed permutations (all of them for a null list) writes:
+    // "<name>.wav", a name used twice in one run getting " 2", " 3" and so on; permutations
+    // without samples are left out. Appends each permutation and its file name.
+    void ExportFiles(const u32* list, u32 count, DynArray<u32>* permutations, DynArray<String>* files) const;
+    // Exports the listed permutations as "<folder>/<file>" (ExportFiles); with keepExisting a
+    // file that exists already is left alone. Answers the number of files that could not be
+    // written and, when failed is given, appends their file names.
+    u32 ExportPermutations(const char* folder, const u32* list, u32 count, DynArray<String>* failed,
+                           bool keepExisting = false) const;
 
     SoundHeader header;
     DynArray<SoundNameRecord> names;

@@ -35,12 +35,13 @@ void LogCreateRefusal(const char* name, u32 tag, u32 group, bool allowOverwrite,
 {
     static const char* const kReasons[] = {"A file with the same tagid already exists",
                                            "A file with the same name already exists",
-                                           "An existing file could not be overwritten"};
+                                           "An existing file could not be overwritten",
+                                           "The name is blank"};
     char id[5];
     TagCodeToText(tag, id);
     LogMessage(2, "Codex", "CreateTag(name='%s', tagid='%s', type='%s', allow_overwrite='%s') failed because '%s'.\n",
                name ? name : "", id, GroupText(group), allowOverwrite ? "True" : "False",
-               reason < 3 ? kReasons[reason] : "Unknown");
+               reason < 4 ? kReasons[reason] : "Unknown");
 }
 
 // A new tag not yet saved holds its entry through an attachment or an open write.
@@ -243,7 +244,9 @@ TagEntry* CreateTag(u32 group, u32 tag, const char* name, TagHeader* out, bool a
     else h.tag = tag;
 
     int reason = -1;
-    if (TagEntry* existing = FindTag(group, h.tag)) {
+    if (IsBlankTagName(name)) {
+        reason = kCreateBlankName;
+    } else if (TagEntry* existing = FindTag(group, h.tag)) {
         if (!allowOverwrite) reason = kCreateIdExists;
         else if (!DeleteLocalTag(existing)) reason = kCreateCannotOverwrite;
     } else if (EntryInUse(FindTagEntry(group, h.tag))) {
@@ -277,6 +280,11 @@ TagEntry* CreateTag(u32 group, u32 tag, const char* name, TagHeader* out, bool a
 TagEntry* DuplicateTag(TagEntry* entry, const char* name)
 {
     if (!entry) return nullptr;
+    // Refused, not numbered: " copy 1" would not be the name asked for either.
+    if (name && IsBlankTagName(name)) {
+        LogCreateRefusal(name, kNoTagId, entry->group, false, kCreateBlankName);
+        return nullptr;
+    }
     TagHeader source;
     GetTagHeader(entry, &source);
     char base[32];
@@ -381,6 +389,10 @@ TagEntry* ChangeTagInfo(TagEntry* entry, u32 tag, const char* name)
 {
     if (!entry) return nullptr;
     if (tag == kNoTagId && !name) return entry;
+    if (name && IsBlankTagName(name)) {
+        LogMessage(0, "Codex", "ChangeTagInfo: a blank name is refused.\n");
+        return nullptr;
+    }
     if (!entry->local_copy) return WriteChangedArchiveCopy(entry, tag, name);
     LocalTagInstance* local = entry->local_copy;
     TagHeader h = local->header;

@@ -38,14 +38,14 @@ bool FinishTagWrite(TagEntry* entry, const TagHeader* header, bool success);
 u64 CopyFileBytes(FILE* to, FILE* from, u64 count);
 
 // Reasons a CreateTag refusal is logged with.
-enum : u32 { kCreateIdExists = 0, kCreateNameExists = 1, kCreateCannotOverwrite = 2 };
+enum : u32 { kCreateIdExists = 0, kCreateNameExists = 1, kCreateCannotOverwrite = 2, kCreateBlankName = 3 };
 
 // The entry for a new tag (no file is written) with its header in *header; null on refusal
 // (logged at level 2). An explicit id refuses when the tag exists or its entry is in use
 // by an unsaved new tag.
 TagEntry* CreateTag(u32 group, u32 tag, const char* name, TagHeader* header, bool allowOverwrite);
 // Writes a copy of the tag under a new name (name, or "<name> copy", "<name> copy N") with a
-// new id. Empty tags duplicate too. Null on failure.
+// new id. Empty tags duplicate too. Null on failure and for a blank name (IsBlankTagName).
 TagEntry* DuplicateTag(TagEntry* entry, const char* name);
 // Writes the winning archive copy as the tag's local file (also an empty one). False when the
 // tag has a local copy already, no winning copy, or the write failed.

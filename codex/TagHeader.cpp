@@ -1,5 +1,6 @@
 #include "codex/TagHeader.h"
 
+#include <cctype>
 #include <cstring>
 
 namespace {
@@ -126,6 +127,13 @@ bool IsTagHeader(const void* bytes, u64 fileSize)
     // The old layout keeps the data size 4 bytes further on (offset 48 is its data offset).
     const u32 size = h.game == kTagSignature ? h.size : h.user;
     return u64(size) == fileSize - kTagHeaderSize;
+}
+
+bool IsBlankTagName(const char* name)
+{
+    for (const char* p = name; p && *p; ++p)
+        if (!isspace(u8(*p))) return false;
+    return true;
 }
 
 void SetTagName(TagHeader& header, const char* name)

@@ -87,6 +87,9 @@ bool IsTagHeaderSignature(const TagHeader& header);
 // data size is exactly the file size minus 64. Files shorter than 64 bytes are never tags.
 bool IsTagHeader(const void* bytes, u64 fileSize);
 
+// A name with nothing but white space (or none at all, or null): it would make a tag with a
+// blank name, a blank id and a file named "_", so no tag is created under it.
+bool IsBlankTagName(const char* name);
 // Stores a cleaned copy of name (null counts as empty): at most 31 characters, each of
 // \ / | " < > * ? : replaced by '_', trailing '.' and ' ' removed except the first character,
 // the rest of the 32 bytes zeroed.

@@ -289,6 +289,31 @@ String ResolveFolderPath(const char* path)
     return result;
 }
 
+String ResolveFilePath(const char* path)
+{
+    String result;
+    if (!path || !*path) return result;
+    if (char* real = realpath(path, nullptr)) {
+        result.Adopt(real);
+        return result;
+    }
+    const char* slash = strrchr(path, '/');
+    String folder;
+    if (slash == path) folder.Set("/");
+    else if (slash) folder.Set(path, u32(slash - path));
+    else folder.Set(".");
+    const char* name = slash ? slash + 1 : path;
+    char* real = realpath(folder.c_str(), nullptr);
+    if (!real || !*name) {
+        free(real);
+        return result;
+    }
+    result.Adopt(real);
+    if (result.Length() == 0 || result.c_str()[result.Length() - 1] != '/') result.Append("/");
+    result.Append(name);
+    return result;
+}
+
 const char* BaseName(const char* path, int stripExtension)
 {
     static char buffer[kBaseNameSize];

@@ -71,6 +71,10 @@ void NormalizeFolderPath(String& path);
 // '/') when it names an existing folder, since Linux names may hold '\' and "*?<>|";
 // otherwise the path normalised as above.
 String ResolveFolderPath(const char* path);
+// The absolute path of a file with symbolic links, "." and ".." resolved, so that two
+// spellings of one file compare equal. A file that does not exist gets its folder resolved
+// and its name kept; empty when not even the folder exists.
+String ResolveFilePath(const char* path);
 // The file-name part of path in a static buffer (overwritten by the next call): a leading
 // drive ("X:") is skipped and the name starts after the last '/' or '\'; with
 // stripExtension the name is cut at its last '.' (a name starting with '.' becomes empty).

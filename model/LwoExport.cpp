@@ -375,7 +375,29 @@ int BuildLwoObject(const RenderModel* model, LwoWriter* w)
     return !w->failed;
 }
 
-int ExportModelToLwo(const RenderModel* model, const char* folder, const char* name)
+namespace {
+
+String LwoObjectFileName(const char* name)
+{
+    String file = SafeFileName(name, "Model");
+    if (!strstr(file.c_str(), ".lwo")) file.Append(".lwo");
+    return file;
+}
+
+bool HasExportPicture(const RenderMaterial& material) { return material.imageLoaded && material.image.pixels; }
+
+}  // namespace
+
+void LwoExportFiles(const RenderModel* model, const char* name, DynArray<String>* files)
+{
+    ScopedDynArray<String> pictures;
+    LwoExportPictureNames(model, &pictures);
+    for (u32 m = 0; m < model->materials.count; ++m)
+        if (HasExportPicture(model->materials.data[m]) && files->IndexOf(pictures[m]) < 0) files->Push(pictures[m]);
+    files->Push(LwoObjectFileName(name));
+}
+
+int ExportModelToLwo(const RenderModel* model, const char* folder, const char* name, bool keepExisting)
 {
     MakeDirectory(folder);
     String root = ResolveFolderPath(folder);
@@ -384,9 +406,10 @@ int ExportModelToLwo(const RenderModel* model, const char* folder, const char* n
     LwoExportPictureNames(model, &pictures);
     for (u32 m = 0; m < model->materials.count; ++m) {
         const RenderMaterial& material = model->materials.data[m];
-        if (!material.imageLoaded || !material.image.pixels) continue;
+        if (!HasExportPicture(material)) continue;
         String path(root);
         path.Append(pictures.data[m].c_str());
+        if (keepExisting && IsDirectory(path.c_str(), -1)) continue;
         FileRecord record(path.c_str());
         record.kind = kFileKindImage;
         record.format = kFileFormatPng;
@@ -398,11 +421,11 @@ int ExportModelToLwo(const RenderModel* model, const char* folder, const char* n
     pictures.Clear();
     pictures.Free();
 
+    String path(root);
+    path.Append(LwoObjectFileName(name).c_str());
+    if (keepExisting && IsDirectory(path.c_str(), 0)) return 1;
     LwoWriter writer;
     if (!BuildLwoObject(model, &writer)) return 0;
-    String path(root);
-    path.Append(SafeFileName(name, "Model").c_str());
-    if (!strstr(path.c_str() + root.Length(), ".lwo")) path.Append(".lwo");
     SaveFile save;
     if (!save.Begin(path.c_str())) return 0;
     save.Write(writer.bytes.data, writer.bytes.count);

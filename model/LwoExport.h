@@ -60,4 +60,8 @@ int BuildLwoObject(const RenderModel* model, LwoWriter* writer);
 // without a picture writes none), then the object named name (".lwo" appended unless it
 // contains ".lwo") through a temporary file. Answers 1 when the object file was written
 // completely, else 0 (an earlier file of that name is then left as it was).
-int ExportModelToLwo(const RenderModel* model, const char* folder, const char* name);
+// With keepExisting, files that exist already (LwoExportFiles) are left as they are and
+// count as written.
+int ExportModelToLwo(const RenderModel* model, const char* folder, const char* name, bool keepExisting = false);
+// The files ExportModelToLwo writes into the folder: each picture once, then the object.
+void LwoExportFiles(const RenderModel* model, const char* name, DynArray<String>* files);

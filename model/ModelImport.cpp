@@ -218,6 +218,27 @@ bool LocalNameBlocked(u32 group, const char* name)
 // The bytes of the local tag file that CreateTag, allowed to overwrite, deletes to make room
 // for a new tag of the same name. An import failing after that puts them back, so a failed
 // re-import never loses the model it was replacing.
+}  // namespace
+
+bool ModelImportReplacesTags(const char* name)
+{
+    for (u32 group : kModelGroups) {
+        TagHeader h = {};
+        h.group = group;
+        SetTagName(h, name);
+        String path = GetLocalTagPath(h, nullptr);
+        FILE* stream = fopen(path.c_str(), "rb");
+        if (!stream) continue;
+        TagHeader other;
+        bool isTag = ReadTagHeadersAnyVersion(&other, 1, stream) && IsTagHeaderSignature(other);
+        fclose(stream);
+        if (isTag) return true;
+    }
+    return false;
+}
+
+namespace {
+
 struct ReplacedTagFile {
     String path;
     std::vector<char> bytes;

@@ -27,3 +27,6 @@ TagEntry* ConvertImportToModelTags(RenderModel* model, const char* name);
 // texture must be 8-bit paletted. Answers the new 'geom' entry, or null with "Import
 // Failed." in the log.
 TagEntry* ImportModel(const char* path, const char* folder, const char* name);
+// Whether ImportModel under that name would replace local tag files (an earlier import of
+// the same name): for the command, which asks first.
+bool ModelImportReplacesTags(const char* name);

@@ -11,6 +11,7 @@
 #include "foundation/Log.h"
 #include "foundation/StringUtil.h"
 #include "gui/MessageBox.h"
+#include "gui/ReplaceQuestion.h"
 #include "gui/WindowSystem.h"
 #include "platform/FileDialogs.h"
 #include "tagedit/ArchiveBrowser.h"
@@ -113,6 +114,10 @@ void ArchiveBrowser::DuplicateSelected()
         u32 group = row->entry->group, tag = row->entry->tag;
         String name = FormatString("%s copy", row->header.name);
         if (ShowInputBox("Enter Name for Duplicate Tag", &name, "OK", "Cancel", nullptr) != 0) return;
+        if (IsBlankTagName(name.c_str())) {
+            ShowMessageBox("Not Created", "You must specify a name.", "OK", nullptr);
+            return;
+        }
         TagEntry* entry = FindTag(group, tag);
         if (entry && !DuplicateTag(entry, name.c_str()))
             LogMessage(1, "Codex", "couldn't duplicate the tag as '%s'", name.c_str());
@@ -179,8 +184,21 @@ void ArchiveBrowser::DisassembleSelectedArchive(ListWindow* from)
     // Looked up again: the archive may have been unloaded while the dialog was open.
     Archive* archive = FindArchiveByPath(path.c_str());
     if (!archive) return;
+    u32 existing = kKeepExistingFiles;
+    ScopedDynArray<String> replaced;
+    ListReplacedArchiveTagFiles(archive, folder.c_str(), &replaced);
+    if (replaced.count) {
+        switch (AskToReplaceFiles(replaced, folder.c_str())) {
+        case kReplaceFiles: existing = kReplaceExistingFiles; break;
+        case kSkipExistingFiles: break;
+        default: return;
+        }
+        // The question ran the main loop: the archive may have gone meanwhile.
+        archive = FindArchiveByPath(path.c_str());
+        if (!archive) return;
+    }
     u32 written = 0;
-    u32 failed = ExtractArchiveTags(archive, folder.c_str(), &written);
+    u32 failed = ExtractArchiveTags(archive, folder.c_str(), &written, existing);
     if (failed) ShowErrorBox("%u of the archive's tags could not be written to '%s'.", failed, folder.c_str());
 }
 

@@ -2,11 +2,13 @@
 
 #include <cstring>
 
+#include "foundation/Files.h"
 #include "foundation/StringUtil.h"
 #include "gui/Button.h"
 #include "gui/ListWindow.h"
 #include "gui/core/Font.h"
 #include "gui/MessageBox.h"
+#include "gui/ReplaceQuestion.h"
 #include "platform/FileDialogs.h"
 
 namespace {
@@ -112,8 +114,18 @@ void SoundEdit::Export(const u32* permutations, u32 count)
 {
     String folder;
     if (!ChooseFolderDialog(nullptr, &folder, nullptr, kFileKindSound, nullptr)) return;
+    // Files of an earlier export, perhaps edited since, are not written over unasked.
+    ScopedDynArray<u32> listed;
+    ScopedDynArray<String> files, existing;
+    sound.ExportFiles(permutations, count, &listed, &files);
+    for (const String& f : files) {
+        String path = FormatString("%s/%s", folder.c_str(), f.c_str());
+        if (IsDirectory(path.c_str(), -1)) existing.Push(f);
+    }
+    const int answer = AskToReplaceFiles(existing, folder.c_str(), files.count > 1);
+    if (answer == kCancelReplace) return;
     ScopedDynArray<String> failed;
-    if (!sound.ExportPermutations(folder.c_str(), permutations, count, &failed)) return;
+    if (!sound.ExportPermutations(folder.c_str(), permutations, count, &failed, answer == kSkipExistingFiles)) return;
     String text("The file could not be written.");
     for (u32 i = 0; i < failed.count; ++i) {
         text.Append(i ? ", " : " ");

@@ -194,7 +194,7 @@ TagEdit* NewTagDialog(u32 group)
     String create = FormatString("Create %s", row->singular_name);
     String name;
     if (ShowInputBox(title.c_str(), &name, create.c_str(), "Cancel", nullptr) != 0) return nullptr;
-    if (name.IsEmpty()) {
+    if (IsBlankTagName(name.c_str())) {
         ShowMessageBox("Not Created", "You must specify a name.", "OK", nullptr);
         return nullptr;
     }

@@ -142,7 +142,7 @@ int TagInfoWindow::Apply()
         Refuse("The subgroup id must be exactly 4 characters long.");
         return 0;
     }
-    if (name.IsEmpty()) {
+    if (IsBlankTagName(name.c_str())) {
         Refuse("The name field must not be empty.");
         return 0;
     }

@@ -5,9 +5,11 @@
 #include <cmath>
 
 #include "foundation/FileRecord.h"
+#include "foundation/Files.h"
 #include "foundation/StringUtil.h"
 #include "gui/Menu.h"
 #include "gui/MessageBox.h"
+#include "gui/ReplaceQuestion.h"
 #include "gui/Skin.h"
 #include "gui/WindowSystem.h"
 #include "gui/core/Font.h"
@@ -146,7 +148,18 @@ void GeomEdit::ExportLwo()
 {
     String folder;
     if (!ChooseFolderDialog("Choose a destination folder", &folder, nullptr, kFileKindModel, nullptr)) return;
-    if (!model || !ExportModelToLwo(model, folder.c_str(), header.name))
+    // An earlier export, perhaps edited in the modeller since, is not written over unasked.
+    ScopedDynArray<String> files, existing;
+    if (model) LwoExportFiles(model, header.name, &files);
+    String root = ResolveFolderPath(folder.c_str());
+    for (const String& f : files) {
+        String path(root);
+        path.Append(f.c_str());
+        if (IsDirectory(path.c_str(), -1)) existing.Push(f);
+    }
+    const int answer = AskToReplaceFiles(existing, folder.c_str(), files.count > 1);
+    if (answer == kCancelReplace) return;
+    if (!model || !ExportModelToLwo(model, folder.c_str(), header.name, answer == kSkipExistingFiles))
         ShowErrorBox("The LightWave object '%s.lwo' could not be written to '%s'.", header.name, folder.c_str());
 }
 

@@ -278,13 +278,63 @@ TEST_F(AddonTest, AFailedBuildListsTheReasonsAndKeepsTheEarlierAddon)
 
     Seen().clear();
     Popup(true, "Mine");
+    Answer(0);  // Replace
     Answer(0);
     BuildRegularAddon();
-    ASSERT_EQ(Seen().size(), 1u);
-    EXPECT_EQ(Seen()[0].title, "Error");
-    EXPECT_EQ(Seen()[0].text, kBuildFailed);
+    ASSERT_EQ(Titles(), (std::vector<std::string>{"Confirm Replacement", "Error"}));
+    EXPECT_EQ(Seen()[1].text, kBuildFailed);
     EXPECT_EQ(ReadFile(Plugins() + "Mine"), before);
     DetachFromTag(inside[0], kAttachEditor, &holder);
+}
+
+// Another add-on of the same file name is asked about before it is replaced, by both
+// commands; "Don't Replace" leaves it byte for byte.
+TEST_F(AddonTest, AnEarlierAddonOfTheSameNameIsReplacedOnlyWhenTheUserSaysSo)
+{
+    const std::string question =
+        "An add-on named 'Sample Addon' already exists in the plugins folder. Are you sure you want to replace it?";
+    const Bytes other = ArchiveBytes(6, 100, "Sample Addon", {{kText, FourCC("adnt"), "Addon Note", Data("theirs")}});
+    WriteBytes(Plugins() + "Sample Addon", other);
+    archives.push_back(Plugins() + "Sample Addon");
+    WriteLocalTag("text", "Note", "Note", kText, FourCC("note"), Data("mine"));
+    WriteLocalTag("detail maps", "Hills", "Hills", kDmap, FourCC("hill"), DmapBytes({{0, FourCC("rock")}}, {0}), 0, 2);
+    WriteLocalTag("detail textures", "Rock", "Rock", kDtex, FourCC("rock"), Data("rock pixels"));
+    StartDatabase();
+
+    struct Case {
+        const char* what;
+        void (*command)();
+    };
+    for (const Case& c : {Case{"regular", BuildRegularAddon}, Case{"dtex", BuildDtexAddon}}) {
+        SCOPED_TRACE(c.what);
+        Seen().clear();
+        Popup(true, "Sample Addon");
+        Answer(1);  // Don't Replace
+        c.command();
+        ASSERT_EQ(Titles(), std::vector<std::string>{"Confirm Replacement"});
+        EXPECT_EQ(Seen()[0].text, question);
+        EXPECT_EQ(Seen()[0].labels, (std::vector<std::string>{"Replace", "Don't Replace"}));
+        EXPECT_EQ(ReadFile(Plugins() + "Sample Addon"), other);
+        EXPECT_NE(FindTag(kText, FourCC("adnt")), nullptr) << "the other add-on stays loaded";
+    }
+
+    Seen().clear();
+    Popup(true, "Sample Addon");
+    Answer(0);  // Replace
+    Answer(0);
+    BuildRegularAddon();
+    ASSERT_EQ(Titles(), (std::vector<std::string>{"Confirm Replacement", "Success"}));
+    Bytes b = ReadFile(Plugins() + "Sample Addon");
+    ASSERT_GE(b.size(), 128u + 64u);
+    EXPECT_EQ(BigU16(b, 102), 1u);
+    EXPECT_EQ(CString(b, 128 + 4, 32), "Note");
+
+    // A new name asks nothing.
+    Seen().clear();
+    Popup(true, "Fresh Addon");
+    Answer(0);
+    BuildRegularAddon();
+    EXPECT_EQ(Titles(), std::vector<std::string>{"Success"});
 }
 
 TEST_F(AddonTest, NothingToPackIsSaidBeforeTheDialog)
@@ -399,6 +449,14 @@ TEST_F(NewDtexTest, AnEmptyNameCreatesNothing)
     EXPECT_EQ(Seen()[0].labels, (std::vector<std::string>{"Create Detail Texture", "Cancel"}));
     EXPECT_EQ(Seen()[1].title, "Not Created");
     EXPECT_EQ(Seen()[1].text, "You must specify a name to create a detail texture tag.");
+    EXPECT_EQ(OpenEditors(), 0u);
+
+    Seen().clear();
+    Answer(0, "  ");
+    Answer(0);
+    NewDetailTextureCommand(false);
+    ASSERT_EQ(Seen().size(), 2u) << "spaces alone are no name either";
+    EXPECT_EQ(Seen()[1].title, "Not Created");
     EXPECT_EQ(OpenEditors(), 0u);
 
     Seen().clear();

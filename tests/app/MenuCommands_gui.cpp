@@ -234,6 +234,42 @@ TEST_F(MenuCommandsTest, EveryCommandShowsWhatItIsFor)
     delete stray;
 }
 
+// Importing a model again under a name whose tags are already in the local folder (perhaps
+// edited since) asks before anything is replaced; Don't Replace imports nothing.
+TEST_F(MenuCommandsTest, NewModelFromLwoAsksBeforeReplacingTheModelOfThatName)
+{
+    const Bytes mine = Concat(TagHeaderBytes("Square", FourCC("geom"), FourCC("Squa"), 64, 4), Data("mine"));
+    WriteBytes(Local() + "geometries/Square", mine);
+    // Enough of an object for the dialog to take the file; the import itself would fail.
+    const Bytes lwo = {'F', 'O', 'R', 'M', 0, 0, 0, 4, 'L', 'W', 'O', '2'};
+    WriteBytes(root + "models/Square.lwo", lwo);
+    Start();
+    FakeOsDialogAnswer answer;
+    const std::string path = root + "models/Square.lwo";
+    answer.paths[0] = path.c_str();
+    FakeOsQueueDialogAnswer(answer);
+    Expected().push_back({"Confirm Replacement",
+                          "A model named 'Square' already exists in the local folder. Are you sure you want to "
+                          "replace it?",
+                          nullptr, 1});
+    ImportModelCommand();
+    EXPECT_TRUE(Expected().empty());
+    ASSERT_EQ(Seen().size(), 1u);
+    EXPECT_EQ(Seen()[0].labels, (std::vector<std::string>{"Replace", "Don't Replace"}));
+    EXPECT_EQ(ReadFile(Local() + "geometries/Square"), mine);
+    EXPECT_TRUE(std::none_of(logs.begin(), logs.end(), [](const std::string& l) { return l.find("Import") != l.npos; }))
+        << "nothing was imported";
+
+    // Another name asks nothing.
+    Seen().clear();
+    const std::string other = root + "models/Round.lwo";
+    WriteBytes(other, lwo);
+    answer.paths[0] = other.c_str();
+    FakeOsQueueDialogAnswer(answer);
+    ImportModelCommand();
+    EXPECT_TRUE(Seen().empty());
+}
+
 TEST_F(MenuCommandsTest, ReloadLocalFolderIndexesAFileAnotherProgramWroteAtOnce)
 {
     Start();

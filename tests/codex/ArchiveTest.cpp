@@ -1,5 +1,7 @@
 #include "CodexFixture.h"
 
+#include "codex/CodexState.h"
+
 #include <algorithm>
 
 #include <unistd.h>
@@ -220,6 +222,61 @@ TEST_F(ArchiveTest, EmptyTagsArchiveAndExtract)
     EXPECT_EQ(0u, ExtractArchiveTags(a, (root + "out").c_str(), &written));
     EXPECT_EQ(1u, written);
     EXPECT_EQ(TagHeaderBytes("Empty", kText, FourCC("Empt"), 64, 0), ReadFile(root + "out/text/Empty"));
+}
+
+// A file already standing where a tag goes is listed, and kept unless replacing is asked
+// for; a file of another tag is neither listed nor replaced.
+TEST_F(ArchiveTest, ExtractingKeepsOrReplacesExistingFilesAsAsked)
+{
+    Archive* a = OpenTestArchive(Tags() + "a", 3, 0,
+                                 {{kText, FourCC("t001"), "One", Data("1")},
+                                  {kText, FourCC("t002"), "Two", Data("2")},
+                                  {kText, FourCC("t003"), "Three", Data("3")}});
+    ASSERT_TRUE(a);
+    const std::string out = root + "out/";
+    const Bytes edited = Concat(TagHeaderBytes("One", kText, FourCC("t001"), 64, 6), Data("edited"));
+    const Bytes another = Concat(TagHeaderBytes("Two", kText, FourCC("zzzz"), 64, 1), Data("z"));
+    WriteBytes(out + "text/One", edited);
+    WriteBytes(out + "text/Two", another);
+    ScopedDynArray<String> names;
+    ListReplacedArchiveTagFiles(a, out.c_str(), &names);
+    ASSERT_EQ(names.count, 1u);
+    EXPECT_STREQ(names[0].c_str(), "text/One");
+
+    u32 written = 0;
+    EXPECT_EQ(1u, ExtractArchiveTags(a, out.c_str(), &written)) << "the other tag's file";
+    EXPECT_EQ(1u, written);
+    EXPECT_EQ(ReadFile(out + "text/One"), edited) << "kept by default";
+    EXPECT_EQ(ReadFile(out + "text/Two"), another);
+    EXPECT_EQ(ReadFile(out + "text/Three").size(), 64u + 1);
+
+    EXPECT_EQ(1u, ExtractArchiveTags(a, out.c_str(), &written, kReplaceExistingFiles));
+    EXPECT_EQ(2u, written);
+    EXPECT_EQ(ReadFile(out + "text/One"), Concat(TagHeaderBytes("One", kText, FourCC("t001"), 64, 1), Data("1")));
+    EXPECT_EQ(ReadFile(out + "text/Two"), another);
+
+    // A read that fails halfway leaves the earlier file whole and no temporary file behind.
+    const Bytes editedThree = Concat(TagHeaderBytes("Three", kText, FourCC("t003"), 64, 4), Data("mine"));
+    WriteBytes(out + "text/Three", editedThree);
+    ASSERT_EQ(0, truncate((Tags() + "a").c_str(), 128 + 3 * 64 + 2));
+    EXPECT_EQ(2u, ExtractArchiveTags(a, out.c_str(), &written, kReplaceExistingFiles));
+    EXPECT_EQ(ReadFile(out + "text/Three"), editedThree);
+    for (auto& f : std::filesystem::recursive_directory_iterator(out))
+        EXPECT_EQ(f.path().filename().string().rfind(kTagTempPrefix, 0), std::string::npos) << f.path();
+}
+
+// The same file under another spelling of its path is one archive, loaded once.
+TEST_F(ArchiveTest, OpeningAnArchiveUnderAnotherSpellingAnswersTheLoadedOne)
+{
+    Archive* a = OpenTestArchive(Tags() + "a", 3, 0, {{kText, FourCC("t001"), "One", Data("1")}});
+    ASSERT_TRUE(a);
+    std::filesystem::create_symlink(Tags() + "a", root + "link");
+    for (const std::string& other : {Tags() + "./a", Tags() + "../tags/a", root + "link"}) {
+        EXPECT_EQ(OpenArchive(other.c_str()), a) << other;
+        EXPECT_EQ(FindArchiveByPath(other.c_str()), a) << other;
+    }
+    EXPECT_EQ(1u, GetArchiveCount());
+    EXPECT_EQ(FindArchiveByPath((Tags() + "b").c_str()), nullptr);
 }
 
 TEST_F(ArchiveTest, RebuildingAnAddonFromItsOwnPreviousVersionWorks)

@@ -169,6 +169,39 @@ TEST_F(GeomEditTest, ExportLwoWritesTheObjectWhereTheUserChoseAndShowsAFailure)
     EXPECT_EQ(0u, FakeOsUnexpectedDialogCount());
 }
 
+// An earlier export of the same name, perhaps edited since, is replaced only when the user
+// says so.
+TEST_F(GeomEditTest, ExportLwoAsksBeforeReplacingAnEarlierExport)
+{
+    u32 id = WriteSquareGeometry("Square", kNoTagId);
+    GeomEdit* ed = static_cast<GeomEdit*>(OpenTagEditor(FindTag(kGeom, id)));
+    ASSERT_NE(ed, nullptr);
+    TempFolder out("tavik-geom-export");
+    const Bytes mine = Data("my edited square");
+    WriteBytes(out / "Square.lwo", mine);
+    FakeOsDialogAnswer answer;
+    answer.paths[0] = out.path.c_str();
+    for (int button : {1, 0}) {
+        SCOPED_TRACE(button ? "Cancel" : "Replace");
+        tetest::Seen().clear();
+        FakeOsQueueDialogAnswer(answer);
+        Answer(button);
+        ed->ExportLwo();
+        ASSERT_EQ(1u, tetest::Seen().size());
+        EXPECT_EQ("Confirm Replacement", tetest::Seen()[0].title);
+        EXPECT_EQ("'Square.lwo' already exists in '" + out.path + "'. Do you want to replace it?",
+                  tetest::Seen()[0].text);
+        EXPECT_EQ((std::vector<std::string>{"Replace", "Cancel"}), tetest::Seen()[0].labels);
+        const Bytes now = ReadFile(out / "Square.lwo");
+        if (button) {
+            EXPECT_EQ(mine, now);
+        } else {
+            ASSERT_GT(now.size(), 12u);
+            EXPECT_EQ("FORM", std::string(now.begin(), now.begin() + 4));
+        }
+    }
+}
+
 // The viewer on a real screen: the textured square in the middle, the counts at the top left
 // and the three icons at the top right.
 class GeomEditPixels : public pixeltest::SkinnedScreen {

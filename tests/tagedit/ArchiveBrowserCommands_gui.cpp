@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "codex/Archive.h"
+#include "codex/CodexState.h"
 #include "gui/Menu.h"
 #include "tagedit/TagInfoWindow.h"
 
@@ -145,6 +146,32 @@ TEST_F(BrowserCommandTest, DuplicateAsksForTheNameOfOneTagAndNamesSeveralByDefau
     EXPECT_TRUE(Exists(Local() + "scripts/gamma copy"));
 }
 
+// A cleared name is refused as the new-tag dialog refuses it: no tag with a blank name, the
+// id '    ' and the file "_".
+TEST_F(BrowserCommandTest, DuplicateRefusesABlankName)
+{
+    ArchiveBrowser* b = StartSample();
+    for (const char* blank : {"", "    "}) {
+        SCOPED_TRACE(std::string("'") + blank + "'");
+        SelectRows(b, {b->FindRow(kText, FourCC("beta"))});
+        Expected().push_back({"Enter Name for Duplicate Tag", "beta copy", blank, 0});
+        Expected().push_back({"Not Created", "You must specify a name.", nullptr, 0});
+        CtrlKey(b, 'D');
+        PollLocalFolder(false);
+        EXPECT_FALSE(Exists(Local() + "text/_"));
+        EXPECT_EQ(FindTagEntry(kText, FourCC("    ")), nullptr);
+        EXPECT_EQ(ByName(kText, blank), nullptr);
+    }
+    // The database refuses it too, whoever asks.
+    EXPECT_EQ(DuplicateTag(FindTag(kText, FourCC("beta")), "  "), nullptr);
+    EXPECT_EQ(DuplicateTag(FindTag(kText, FourCC("beta")), ""), nullptr);
+    TagHeader h;
+    EXPECT_EQ(CreateTag(kText, kNoTagId, " ", &h, false), nullptr);
+    PollLocalFolder(false);
+    EXPECT_FALSE(Exists(Local() + "text/_"));
+    EXPECT_FALSE(Exists(Local() + "text/ copy 1"));
+}
+
 TEST_F(BrowserCommandTest, DeleteConfirmsAndReportsEachTagThatCannotGo)
 {
     ArchiveBrowser* b = StartSample();
@@ -261,4 +288,69 @@ TEST_F(BrowserCommandTest, DisassembleWritesTheArchivesTagsIntoTheChosenFolder)
     EXPECT_STREQ(FakeOsLastDialog()->title.c_str(), "Choose Destination Folder");
     for (const char* f : {"/text/alpha", "/text/beta", "/scripts/gamma"}) EXPECT_TRUE(Exists(out + f)) << f;
     EXPECT_EQ(ReadFile(out + "/text/alpha").size(), 64u + 2) << "the archive's copy, not the local one";
+}
+
+// A tag file's data.
+static std::string Tail(const Bytes& file) { return file.size() < 64 ? "<short>" : std::string(file.begin() + 64, file.end()); }
+
+// Disassembling into a folder that holds files of the archive's tags (the user's edited
+// local copies) asks once for the whole set: Replace writes every tag, Skip only the new
+// ones, Cancel nothing. No temporary file is left behind either way.
+TEST_F(BrowserCommandTest, DisassembleAsksOnceBeforeReplacingExistingFiles)
+{
+    ArchiveBrowser* b = StartSample();
+    const Bytes editedAlpha = Concat(TagHeaderBytes("alpha", kText, FourCC("alph"), 64, 6), Data("edited"));
+    const Bytes editedBeta = Concat(TagHeaderBytes("beta", kText, FourCC("beta"), 64, 4), Data("mine"));
+    struct Case {
+        const char* what;
+        int button;
+        bool replaced, gammaWritten;
+    } cases[] = {
+        {"Cancel", 2, false, false},
+        {"Skip", 1, false, true},
+        {"Replace", 0, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string out = root + "out-" + c.what;
+        WriteBytes(out + "/text/alpha", editedAlpha);
+        WriteBytes(out + "/text/beta", editedBeta);
+        FakeOsDialogAnswer answer;
+        answer.paths[0] = out.c_str();
+        FakeOsQueueDialogAnswer(answer);
+        Expected().push_back({"Confirm Replacement",
+                              "2 files already exist in '" + out + "':\ntext/alpha\ntext/beta\n"
+                              "Do you want to replace them? Skip writes only the others.",
+                              nullptr, c.button});
+        b->activeList->DeselectAllExcept(nullptr);
+        b->activeList->SelectItem(b->FindArchiveItem(b->activeList, FindArchiveByName("base.dat")), 0);
+        b->RunArchiveMenuCommand(b->activeList, kBrowserDisassemble);
+        ASSERT_EQ(Seen().size(), 1u);
+        EXPECT_EQ(Seen()[0].labels, (std::vector<std::string>{"Replace", "Skip", "Cancel"}));
+        Seen().clear();
+        if (c.replaced) {
+            EXPECT_EQ(Tail(ReadFile(out + "/text/alpha")), "a0");
+            EXPECT_EQ(Tail(ReadFile(out + "/text/beta")), "b0");
+        } else {
+            EXPECT_EQ(ReadFile(out + "/text/alpha"), editedAlpha);
+            EXPECT_EQ(ReadFile(out + "/text/beta"), editedBeta);
+        }
+        EXPECT_EQ(Exists(out + "/scripts/gamma"), c.gammaWritten);
+        for (auto& f : std::filesystem::recursive_directory_iterator(out))
+            EXPECT_EQ(f.path().filename().string().rfind(kTagTempPrefix, 0), std::string::npos) << f.path();
+    }
+
+    // One file is named alone.
+    const std::string out = root + "out-one";
+    WriteBytes(out + "/scripts/gamma", Data("not even a tag"));
+    FakeOsDialogAnswer answer;
+    answer.paths[0] = out.c_str();
+    FakeOsQueueDialogAnswer(answer);
+    Expected().push_back({"Confirm Replacement",
+                          "'scripts/gamma' already exists in '" + out +
+                              "'. Do you want to replace it?",
+                          nullptr, 1});
+    b->RunArchiveMenuCommand(b->activeList, kBrowserDisassemble);
+    EXPECT_EQ(ReadFile(out + "/scripts/gamma"), Data("not even a tag"));
+    EXPECT_TRUE(Exists(out + "/text/alpha"));
 }

@@ -422,6 +422,58 @@ TEST_F(ArchiveBrowserTest, AddArchivesActivatesWhatOpensAndSkipsTheRest)
     EXPECT_EQ(GetArchiveCount(), 5u);
 }
 
+// Another spelling of a loaded archive's path (the absolute one of "./tags/x", a link to it,
+// "." and ".." in it) names the same archive: it is not loaded, listed or saved twice.
+TEST_F(ArchiveBrowserTest, AnArchiveAddedAgainUnderAnotherSpellingIsListedOnce)
+{
+    ArchiveBrowser* b = StartSample();
+    std::filesystem::create_directories(root + "elsewhere");
+    std::filesystem::create_symlink(Tags() + "base.dat", root + "elsewhere/link.dat");
+    const std::string spellings[] = {Tags() + "./base.dat", root + "elsewhere/../tags/base.dat",
+                                     root + "elsewhere/link.dat", root + "/tags//base.dat"};
+    for (const std::string& spelling : spellings) {
+        ScopedDynArray<String> paths;
+        paths.Push(String(spelling.c_str()));
+        AddArchives(paths);
+        EXPECT_EQ(GetArchiveCount(), 4u) << spelling;
+        EXPECT_EQ(ListTexts(b->activeList), (std::vector<std::string>{"combined", "foundation", "local", "found.dat",
+                                                                      "base.dat", "extra.dat"}))
+            << spelling;
+        EXPECT_EQ(WorkingSetPref(), "found.dat;base.dat;extra.dat;") << spelling;
+    }
+    // An inactive archive added again under another spelling is activated, not doubled.
+    ScopedDynArray<String> paths;
+    paths.Push(String((root + "elsewhere/../plugins/old.dat").c_str()));
+    AddArchives(paths);
+    EXPECT_EQ(GetArchiveCount(), 4u);
+    EXPECT_EQ(WorkingSetPref(), "found.dat;base.dat;extra.dat;old.dat;");
+    EXPECT_TRUE(ListTexts(b->inactiveList).empty());
+}
+
+// A working set that names an archive twice (as an earlier version could save it) activates
+// it once and is saved back with it once.
+TEST_F(ArchiveBrowserTest, AWorkingSetNamingAnArchiveTwiceIsReadWithItOnce)
+{
+    SetPrefString("CodexWorkingSet", "base.dat;found.dat;base.dat;");
+    ArchiveBrowser* b = StartSample();
+    EXPECT_EQ(ListTexts(b->activeList),
+              (std::vector<std::string>{"combined", "foundation", "local", "found.dat", "base.dat"}));
+    EXPECT_EQ(WorkingSetPref(), "found.dat;base.dat;");
+    ScopedDynArray<Archive*> back;
+    ASSERT_TRUE(LoadWorkingSet("CodexWorkingSet", &back));
+    EXPECT_EQ(back.count, 2u);
+    SetPrefString("CodexWorkingSet", "base.dat;base.dat;");
+    back.ResizeRaw(0);
+    ASSERT_TRUE(LoadWorkingSet("CodexWorkingSet", &back));
+    ASSERT_EQ(back.count, 1u);
+    EXPECT_STREQ(GetArchiveName(back[0]), "base.dat");
+    ScopedDynArray<Archive*> twice;
+    twice.Push(back[0]);
+    twice.Push(back[0]);
+    SaveWorkingSet("CodexWorkingSet", twice);
+    EXPECT_EQ(WorkingSetPref(), "base.dat;");
+}
+
 TEST_F(ArchiveBrowserTest, WorkingSetNamesThePreferenceFileCannotCarryAreLeftOut)
 {
     const char* names[] = {"good.dat", "semi;colon.dat", "quote\".dat", "tab\tname.dat", "fine two.dat"};

@@ -148,6 +148,46 @@ TEST_F(SoundEditTest, ExportAllWritesEveryPermutationAndSelectedOnlyWhenSomethin
     EXPECT_EQ(Seen()[0].text, "The file could not be written. Rain.wav, Wind_Gust.wav");
 }
 
+// Files of an earlier export are not written over unasked: one question for the set
+// (Replace, Skip, Cancel), or Replace and Cancel for a single file.
+TEST_F(SoundEditTest, ExportAsksBeforeReplacingExistingFiles)
+{
+    SoundEdit* ed = OpenSound({Perm("Rain", 2, 44100, 640), Perm("Wind/Gust", 1, 22050, 128)});
+    ASSERT_NE(ed, nullptr);
+    const Bytes mine = Data("my own rain");
+    struct Case {
+        const char* what;
+        int button;
+        bool replaced, windWritten;
+    } cases[] = {{"Cancel", 2, false, false}, {"Skip", 1, false, true}, {"Replace", 0, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = root + "export-" + c.what;
+        WriteBytes(folder + "/Rain.wav", mine);
+        Seen().clear();
+        AnswerFolder(folder);
+        Answer(c.button);
+        ed->exportAll->SetState(1, 0);
+        ASSERT_EQ(Seen().size(), 1u);
+        EXPECT_EQ(Seen()[0].title, "Confirm Replacement");
+        EXPECT_EQ(Seen()[0].text, "'Rain.wav' already exists in '" + folder + "'. Do you want to replace it?");
+        EXPECT_EQ(Seen()[0].labels, (std::vector<std::string>{"Replace", "Skip", "Cancel"}));
+        EXPECT_EQ(ReadFile(folder + "/Rain.wav") == mine, !c.replaced);
+        EXPECT_EQ(std::filesystem::exists(folder + "/Wind_Gust.wav"), c.windWritten);
+    }
+
+    const std::string one = root + "export-one";
+    WriteBytes(one + "/Wind_Gust.wav", mine);
+    ed->GetList()->SelectItem(ed->GetList()->GetFirstItem()->next, 0);
+    Seen().clear();
+    AnswerFolder(one);
+    Answer(1);
+    ed->exportSelected->SetState(1, 0);
+    ASSERT_EQ(Seen().size(), 1u);
+    EXPECT_EQ(Seen()[0].labels, (std::vector<std::string>{"Replace", "Cancel"}));
+    EXPECT_EQ(ReadFile(one + "/Wind_Gust.wav"), mine);
+}
+
 TEST_F(SoundEditTest, SavingIsRefusedAndLeavesTheTagFileAlone)
 {
     SoundEdit* ed = OpenSound({Perm("Rain", 1, 22050, 64)});

@@ -281,12 +281,18 @@ TEST_F(TagEditTest, NewTagDialogRefusesAnEmptyNameAnExistingOneAndACancel)
     WriteLocalTag("text", "Taken", "Taken", kText, FourCC("take"), Data("t"));
     StartDatabase();
 
-    Answer(0, "");
-    Answer(0);
-    EXPECT_EQ(NewTagDialog(kText), nullptr);
-    ASSERT_EQ(Seen().size(), 2u);
-    EXPECT_EQ(Seen()[1].title, "Not Created");
-    EXPECT_EQ(Seen()[1].text, "You must specify a name.");
+    // Spaces alone would make a blank name, a blank id and a file named "_".
+    for (const char* blank : {"", "   "}) {
+        SCOPED_TRACE(std::string("'") + blank + "'");
+        Seen().clear();
+        Answer(0, blank);
+        Answer(0);
+        EXPECT_EQ(NewTagDialog(kText), nullptr);
+        ASSERT_EQ(Seen().size(), 2u);
+        EXPECT_EQ(Seen()[1].title, "Not Created");
+        EXPECT_EQ(Seen()[1].text, "You must specify a name.");
+        EXPECT_EQ(FindTagEntry(kText, FourCC("    ")), nullptr);
+    }
 
     Seen().clear();
     Answer(0, "Taken");

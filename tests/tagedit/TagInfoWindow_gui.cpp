@@ -90,6 +90,7 @@ TEST_F(TagInfoTest, ApplyRefusesInOrderAndLeavesTheFilesAsTheyWere)
         {"three-character subgroup before the empty name", false, "", "abc",
          "The subgroup id must be exactly 4 characters long."},
         {"empty name", false, "", "abcd", "The name field must not be empty."},
+        {"a name of spaces only", false, "   ", "abcd", "The name field must not be empty."},
         {"id of a local copy", false, "Fine", "locl",
          "A tag with the specified group and subgroup combination already exists in the local folder."},
         {"id held only by an archive copy", false, "Fine", "arch",
