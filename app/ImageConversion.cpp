@@ -85,10 +85,15 @@ void ConvertImagesInFolder()
     std::vector<std::string> files;
     ScanFolder(folder.c_str(), 1, CollectFile, nullptr, &files);
     int count = 0;
-    // Busy, as the collection builders run: input that comes meanwhile is dropped and a quit
-    // waits for the last file instead of being asked (and carried out) between two of them.
+    // Busy, as the collection builders run: input that comes meanwhile is dropped and a quit is
+    // not asked (and carried out) in the middle of a file. Each file stands on its own, so a
+    // quit stops the tree after the file in hand instead of waiting for all of it.
     WindowSystem::BeginBusy();
-    for (const std::string& f : files) count += ConvertImageFile(f.c_str(), targetFormat, alphaOnly);
+    bool stopped = false;
+    for (size_t i = 0; i < files.size() && !stopped; ++i) {
+        count += ConvertImageFile(files[i].c_str(), targetFormat, alphaOnly);
+        stopped = WindowSystem::IsQuitWaiting() && i + 1 < files.size();
+    }
     const int quit = WindowSystem::EndBusy();
 
     OsSetWindowTitle("Tavik");
@@ -97,5 +102,7 @@ void ConvertImagesInFolder()
         // No box once the program is quitting: its loop would wait for a window that is gone.
         if (!WindowSystem::IsRunning()) return;
     }
-    ShowMessageBox("Operation complete", FormatString("%d files processed", count).c_str(), "OK", nullptr);
+    // A quit that was declined has still cut the tree short: the box says so, with what was done.
+    ShowMessageBox(stopped ? "Operation stopped" : "Operation complete", FormatString("%d files processed", count).c_str(),
+                   "OK", nullptr);
 }

@@ -593,6 +593,8 @@ int WindowSystem::EndBusy()
 
 bool WindowSystem::IsBusy() { return g_ws.busy != 0; }
 
+bool WindowSystem::IsQuitWaiting() { return g_ws.busy != 0 && g_ws.quitWhileBusy != 0; }
+
 int WindowSystem::CloseAllTopLevelWindows()
 {
     if (!g_ws.layer0) return 1;

@@ -176,6 +176,9 @@ public:
     static void BeginBusy();
     static int EndBusy();
     static bool IsBusy();
+    // Whether a quit was requested since the outermost BeginBusy: work that can stop between
+    // two of its pieces asks after each one, so a quit does not wait for all of them.
+    static bool IsQuitWaiting();
     static int CloseAllTopLevelWindows();
     static void RunMainLoop();
     static int RunStepHook();

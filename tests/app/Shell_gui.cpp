@@ -475,18 +475,29 @@ TEST_F(ShellTest, RecursiveImageConversionConvertsTheTreeAndReportsTheCount)
     EXPECT_EQ(FakeOsUnexpectedDialogCount(), 0u);
 }
 
-// A quit asked for partway (the window closed) waits for the last file; then the quit goes
-// on and no box opens. Declined, the closing box still reports the count.
-TEST_F(ShellTest, AQuitDuringImageConversionWaitsForItsEndAndOpensNoBox)
+// A quit asked for partway (the window closed while the second file is in hand) stops the tree
+// after that file: the files done stay, the rest are not touched, and the quit is asked at
+// once. Declined, the closing box says the operation stopped and how many files were done.
+// A quit that comes with the last file in hand cut nothing short.
+TEST_F(ShellTest, AQuitDuringImageConversionStopsAfterTheFileInHand)
 {
-    for (int declined = 0; declined < 2; ++declined) {
-        SCOPED_TRACE(declined ? "quit declined" : "quit confirmed");
+    struct Case {
+        const char* what;
+        int closeAtStep, quitAnswer, done;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {"quit confirmed", 1, 1, 2, {}},
+        {"quit declined", 1, 0, 2, {"Operation stopped / 2 files processed"}},
+        {"declined with the last file in hand", 5, 0, 6, {"Operation complete / 6 files processed"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         TempFolder temp("convert-quit");
         const std::string folder = temp.path;
         for (int i = 0; i < 6; ++i) WriteImage(folder + FormatString("/f%d.bmp", i).c_str(), kFileFormatBmp);
         ConversionWatch watch;
-        watch.closeAtStep = 1;
-        watch.quitAnswer = declined ? 0 : 1;
+        watch.closeAtStep = c.closeAtStep;
+        watch.quitAnswer = c.quitAnswer;
         gWatch = &watch;
         WindowSystem::SetStepHook(ConversionStep);
         WindowSystem::SetCanQuitHook(CountConversionQuit);
@@ -496,19 +507,20 @@ TEST_F(ShellTest, AQuitDuringImageConversionWaitsForItsEndAndOpensNoBox)
         gWatch = nullptr;
         WindowSystem::SetCanQuitHook(nullptr);
 
-        for (int i = 0; i < 6; ++i)
-            EXPECT_TRUE(std::filesystem::exists(folder + FormatString("/f%d.png", i).c_str())) << i;
+        // The scan's order is the folder's: count the converted files rather than name them.
+        int converted = 0;
+        for (int i = 0; i < 6; ++i) {
+            const bool png = std::filesystem::exists(folder + FormatString("/f%d.png", i).c_str());
+            converted += png;
+            if (png) EXPECT_GT(std::filesystem::file_size(folder + FormatString("/f%d.png", i).c_str()), 0u) << i;
+        }
+        EXPECT_EQ(converted, c.done);
         EXPECT_EQ(watch.quitAsked, 1);
         EXPECT_EQ(watch.quitAskedBusy, 0);
-        EXPECT_EQ(watch.quitAskedAfter, 6) << "asked once every file was done";
+        EXPECT_EQ(watch.quitAskedAfter, c.done) << "asked right after the file in hand";
         EXPECT_STREQ(FakeOsWindowTitle(), "Tavik");
         EXPECT_FALSE(WindowSystem::IsBusy());
-        if (declined) {
-            EXPECT_EQ(watch.boxes, std::vector<std::string>{"Operation complete / 6 files processed"});
-            EXPECT_TRUE(WindowSystem::IsRunning());
-        } else {
-            EXPECT_EQ(watch.boxes, std::vector<std::string>{});
-            EXPECT_FALSE(WindowSystem::IsRunning());
-        }
+        EXPECT_EQ(watch.boxes, c.boxes);
+        EXPECT_EQ(WindowSystem::IsRunning(), c.quitAnswer == 0);
     }
 }
