@@ -6,6 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <vector>
 #include <strings.h>
 
 #include "collection/SequenceEditing.h"
@@ -852,6 +853,8 @@ void X256SequenceEdit::ExportBitmaps(bool alpha)
     if (base.empty() || base.back() != '/') base += '/';
     u32 F, U;
     GridSize(*sequence, &F, &U);
+    std::vector<const CollectionBitmap*> bitmaps;
+    std::vector<std::string> paths;
     for (u32 f = 0; f < F; ++f)
         for (u32 v = 0; v < U; ++v) {
             CollectionBitmap* b = sequence->GetBitmap(f, v);
@@ -860,12 +863,10 @@ void X256SequenceEdit::ExportBitmaps(bool alpha)
             SequenceExportName(f, v, alpha, name, sizeof(name));
             std::string path = base + name;
             if (!EndsWithNoCase(path, extension)) path += extension;
-            FileRecord file(path.c_str());
-            file.kind = kFileKindImage;
-            file.format = format;
-            // One failure is reported once, not once per bitmap left.
-            if (!ExportBitmapFile(*collection, *b, file, alpha)) return;
+            bitmaps.push_back(b);
+            paths.push_back(path);
         }
+    ExportBitmapFiles(*collection, bitmaps.data(), paths, format, alpha);
 }
 
 void X256SequenceEdit::ExportPlate(bool alpha)

@@ -477,13 +477,20 @@ TEST_F(Sequences, ExportsAreNamedByFrameAndView)
 {
     X256SequenceEdit* e = OpenEdit(roll);
     roll->GetFrameView(0, 1).bitmap = nullptr;
+    // A true-colour bitmap in a cell is named once and does not stop the cells after it.
+    std::vector<u8> rgba(2 * 2 * 4, 0x80);
+    roll->GetFrameView(1, 0).bitmap = c.AddBitmap("Glow", kBitmapTrueColor, rgba.data(), 2, 2, 4, nullptr);
+    Seen().clear();
     Answer({dir.path});
     e->RunCommand(X256SequenceEdit::kExportBitmaps);
     Run();
     struct stat st;
     EXPECT_EQ(stat((dir / "Frame #00, view #00.bmp").c_str(), &st), 0);
     EXPECT_NE(stat((dir / "Frame #00, view #01.bmp").c_str(), &st), 0) << "a view without a bitmap writes nothing";
+    EXPECT_NE(stat((dir / "Frame #01, view #00.bmp").c_str(), &st), 0);
     EXPECT_EQ(stat((dir / "Frame #04, view #01.bmp").c_str(), &st), 0);
+    ASSERT_EQ(Seen().size(), 1u);
+    EXPECT_EQ(Seen()[0].text, "True-color bitmaps cannot be exported as 8-bit images. Not exported: Glow.");
     Answer({dir.path});
     e->RunCommand(X256SequenceEdit::kExportAlphas);
     Run();
