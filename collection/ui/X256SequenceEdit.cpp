@@ -780,14 +780,26 @@ void X256SequenceEdit::ImportAlphas(bool viewsFastest)
     if (!CountMatches(chosen.files.count, U * F)) return;
     for (FileRecord* file : chosen.files)
         if (!CheckGreyscaleImageFile(*file)) return;
-    u32 applied = 0;
+    // Every mask is checked against its cell first: a refusal at a later cell would leave the
+    // cells before it changed and the rest not, with nothing saying so.
+    ScopedDynArray<CollectionBitmap*> targets;
     for (u32 k = 0; k < chosen.files.count; ++k) {
         u32 frame, view;
-        if (!ImportTargetCell(k, U, F, viewsFastest, &frame, &view)) break;
-        CollectionBitmap* b = sequence->GetBitmap(frame, view);
-        if (!b || !ApplyAlphaMaskFile(*collection, *b, *chosen.files.data[k])) break;
-        ++applied;
+        CollectionBitmap* b = ImportTargetCell(k, U, F, viewsFastest, &frame, &view) ? sequence->GetBitmap(frame, view)
+                                                                                      : nullptr;
+        const FileRecord& f = *chosen.files.data[k];
+        if (b && (f.image.width != b->width || f.image.height != b->height)) {
+            ShowErrorBox("'%s': The alpha mask must have the same dimensions as the image. Found: %d x %d. Expected: "
+                         "%d x %d.",
+                         FileNameOfPath(f.path.c_str()), int(f.image.width), int(f.image.height), int(b->width),
+                         int(b->height));
+            return;
+        }
+        targets.Push(b);
     }
+    u32 applied = 0;
+    for (u32 k = 0; k < chosen.files.count; ++k)
+        if (targets.data[k] && ApplyAlphaMaskFile(*collection, *targets.data[k], *chosen.files.data[k])) ++applied;
     if (!applied) return;
     grid->Invalidate(0);
     bitmapsChanged.Emit();

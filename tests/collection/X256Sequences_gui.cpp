@@ -435,6 +435,27 @@ TEST_F(Sequences, CellsDraggedWithinTheGridKeepTheirPlacementAndPoints)
     EXPECT_STREQ(g->items.data[4].caption, "<no bitmap>");
 }
 
+// Replacement alphas are taken all or none: a mask of the wrong size for a later cell is
+// reported before any cell's alpha changes, instead of stopping half way through the cells.
+TEST_F(Sequences, AlphaImportChecksEveryMaskBeforeChangingAny)
+{
+    roll->Resize(2, 1);  // frame 0: b0 (4 x 3), b1 (5 x 3)
+    X256SequenceEdit* e = OpenEdit(roll);
+    std::vector<u8> half(5 * 3, 128);
+    std::vector<std::string> files = {Write("a0.png", 4, 3, kImageAlpha, half.data()),
+                                      Write("a1.png", 4, 3, kImageAlpha, half.data())};
+    const std::vector<u8> before(colour[0]->pixels, colour[0]->pixels + 4 * 3 * 2);
+    Seen().clear();
+    Answer(files);
+    e->RunCommand(X256SequenceEdit::kImportAlphasViewsFirst);
+    Run();
+    ASSERT_EQ(Seen().size(), 1u);
+    EXPECT_EQ(Seen()[0].text, "'a1.png': The alpha mask must have the same dimensions as the image. Found: 4 x 3. "
+                              "Expected: 5 x 3.");
+    EXPECT_EQ(std::vector<u8>(colour[0]->pixels, colour[0]->pixels + 4 * 3 * 2), before)
+        << "the first cell's alpha changed although the import was refused";
+}
+
 TEST_F(Sequences, ImportsCheckTheFileCountAndTheAssignments)
 {
     roll->Resize(4, 2);  // 8 cells
