@@ -429,14 +429,14 @@ void WriteImage(const std::string& path, u32 format)
 }
 
 // The folder dialog's answer: the folder, PNG as the target, Full mode.
-void AnswerFolder(const std::string& folder)
+void AnswerFolder(const std::string& folder, u32 target = kFileFormatPng)
 {
     FakeOsDialogAnswer answer;
     answer.paths[0] = folder.c_str();
     const FileKindInfo* images = GetFileKindInfo(kFileKindImage);
     ASSERT_NE(images, nullptr);
     for (u32 i = 0; i < images->filters.count; ++i)
-        if (FindFormatByExtension(images->filters[i].pattern.c_str()) == kFileFormatPng) answer.options[0] = s32(i);
+        if (FindFormatByExtension(images->filters[i].pattern.c_str()) == target) answer.options[0] = s32(i);
     answer.options[1] = 0;
     FakeOsQueueDialogAnswer(answer);
 }
@@ -473,6 +473,36 @@ TEST_F(ShellTest, RecursiveImageConversionConvertsTheTreeAndReportsTheCount)
               watch.titles.end());
     EXPECT_STREQ(FakeOsWindowTitle(), "Tavik");
     EXPECT_EQ(FakeOsUnexpectedDialogCount(), 0u);
+}
+
+// A file that cannot be read is named in the closing box, not only left out of the count.
+TEST_F(ShellTest, RecursiveImageConversionNamesTheFilesItCouldNotRead)
+{
+    TempFolder temp("convert-cut");
+    const std::string folder = temp.path;
+    WriteImage(folder + "/good.png", kFileFormatPng);
+    {
+        FileRecord cut((folder + "/deep/cut.png").c_str());
+        std::filesystem::create_directories(folder + "/deep");
+        cut.kind = kFileKindImage;
+        cut.format = kFileFormatPng;
+        cut.image.Init();
+        std::vector<u8> noise(64 * 64 * 3);
+        for (size_t i = 0; i < noise.size(); ++i) noise[i] = u8(i * 131 + i / 7);
+        ASSERT_TRUE(cut.image.Create(64, 64, kImageRgb, noise.data()));
+        ASSERT_TRUE(cut.Save());
+    }
+    std::filesystem::resize_file(folder + "/deep/cut.png", std::filesystem::file_size(folder + "/deep/cut.png") / 2);
+    ConversionWatch watch;
+    gWatch = &watch;
+    WindowSystem::SetStepHook(ConversionStep);
+    AnswerFolder(folder, kFileFormatBmp);
+    ConvertImagesInFolder();
+    gWatch = nullptr;
+    EXPECT_TRUE(std::filesystem::exists(folder + "/good.bmp"));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/deep/cut.bmp"));
+    EXPECT_EQ(watch.boxes, std::vector<std::string>{"Operation complete / 1 files processed\n1 files could not be "
+                                                    "read or written: deep/cut.png."});
 }
 
 // A quit asked for partway (the window closed while the second file is in hand) stops the tree
