@@ -748,8 +748,14 @@ void X256SequenceEdit::ImportBitmaps(bool viewsFastest)
         imported.Push(b);
     }
     if (imported.count < chosen.files.count) {
-        // What was imported stays in the collection, unassigned: the pages must show it.
-        if (imported.count) bitmapsChanged.Emit();
+        // What was imported stays in the collection, unassigned: the pages must show it, and the
+        // user must hear of it, or the stop looks like nothing happened.
+        if (imported.count) {
+            bitmapsChanged.Emit();
+            ShowErrorBox("%u of %u bitmaps were imported before the import stopped. They were added to the collection "
+                         "without being assigned to any cell.",
+                         imported.count, chosen.files.count);
+        }
         return;
     }
     for (u32 k = 0; k < imported.count; ++k) {

@@ -494,6 +494,30 @@ TEST_F(Sequences, ImportsCheckTheFileCountAndTheAssignments)
     EXPECT_EQ(counter.bitmaps, 1);
 }
 
+// An import that stops at a file (its colour question answered Cancel) says what became of
+// the files before it: they stay in the collection, assigned to no cell.
+TEST_F(Sequences, AnImportStoppedHalfWaySaysWhatItLeft)
+{
+    roll->Resize(2, 1);
+    X256SequenceEdit* e = OpenEdit(roll);
+    CollectionBitmap* cell0 = roll->GetBitmap(0, 0);
+    Rgb foreign[2] = {{1, 2, 3}, {200, 100, 50}};
+    std::vector<u8> px(3 * 2, 1);
+    std::vector<std::string> files = {Paletted("fits.png", 3, 2), Write("odd.png", 3, 2, kImageIndexed, px.data(),
+                                                                       foreign, 2)};
+    const u32 before = c.GetBitmapCount();
+    Seen().clear();
+    Answers().push_back(1);  // the colour table question: Cancel
+    Answer(files);
+    e->RunCommand(X256SequenceEdit::kImportViewsFirst);
+    Run();
+    ASSERT_EQ(Seen().size(), 2u);
+    EXPECT_EQ(Seen()[1].text, "1 of 2 bitmaps were imported before the import stopped. They were added to the "
+                              "collection without being assigned to any cell.");
+    EXPECT_EQ(c.GetBitmapCount(), before + 1);
+    EXPECT_EQ(roll->GetBitmap(0, 0), cell0);
+}
+
 TEST_F(Sequences, ExportsAreNamedByFrameAndView)
 {
     X256SequenceEdit* e = OpenEdit(roll);
