@@ -43,7 +43,7 @@ int ConvertImageFile(const char* path, u32 targetFormat, u32 alphaOnly)
     if (!source.Sniff() || source.kind != kFileKindImage) return 0;
     if (source.format == targetFormat && !alphaOnly) return 0;
     u32 ownFormat = source.format;
-    if (!source.Load()) return 0;
+    if (!source.Load()) return -1;
     // Whether the pixels are 8-bit alpha is known only once they are read: a bitmap's header
     // shows a paletted image, which turns out to be alpha when its palette is a grey ramp.
     if (source.format == targetFormat && source.image.format == kImageAlpha) return 0;
@@ -69,7 +69,7 @@ int ConvertImageFile(const char* path, u32 targetFormat, u32 alphaOnly)
     out.kind = kFileKindImage;
     out.format = targetFormat;
     out.image.MoveFrom(source.image);
-    return out.Save() ? 1 : 0;
+    return out.Save() ? 1 : -1;
 }
 
 void ConvertImagesInFolder()
@@ -85,10 +85,24 @@ void ConvertImagesInFolder()
     std::vector<std::string> files;
     ScanFolder(folder.c_str(), 1, CollectFile, nullptr, &files);
     int count = 0;
-    // Busy, as the collection builders run: input that comes meanwhile is dropped and a quit
-    // waits for the last file instead of being asked (and carried out) between two of them.
+    std::vector<std::string> failed;
+    // Busy, as the collection builders run: input that comes meanwhile is dropped and a quit is
+    // not asked (and carried out) in the middle of a file. Each file stands on its own, so a
+    // quit stops the tree after the file in hand instead of waiting for all of it.
     WindowSystem::BeginBusy();
-    for (const std::string& f : files) count += ConvertImageFile(f.c_str(), targetFormat, alphaOnly);
+    bool stopped = false;
+    for (size_t i = 0; i < files.size() && !stopped; ++i) {
+        const int result = ConvertImageFile(files[i].c_str(), targetFormat, alphaOnly);
+        if (result > 0) ++count;
+        // Named from the chosen folder, which the user knows.
+        if (result < 0) {
+            const std::string& f = files[i];
+            size_t skip = f.compare(0, folder.Length(), folder.c_str()) == 0 ? folder.Length() : 0;
+            while (skip < f.size() && f[skip] == '/') ++skip;
+            failed.push_back(f.substr(skip));
+        }
+        stopped = WindowSystem::IsQuitWaiting() && i + 1 < files.size();
+    }
     const int quit = WindowSystem::EndBusy();
 
     OsSetWindowTitle("Tavik");
@@ -97,5 +111,17 @@ void ConvertImagesInFolder()
         // No box once the program is quitting: its loop would wait for a window that is gone.
         if (!WindowSystem::IsRunning()) return;
     }
-    ShowMessageBox("Operation complete", FormatString("%d files processed", count).c_str(), "OK", nullptr);
+    // A quit that was declined has still cut the tree short: the box says so, with what was done.
+    // Files that could not be read or written are named, or the count would hide them.
+    String text = FormatString("%d files processed", count);
+    if (!failed.empty()) {
+        text.Append(FormatString("\n%u files could not be read or written: ", u32(failed.size())).c_str());
+        const size_t shown = failed.size() < 20 ? failed.size() : 20;
+        for (size_t i = 0; i < shown; ++i) {
+            text.Append(failed[i].c_str());
+            text.Append(i + 1 < shown ? ", " : ".");
+        }
+        if (failed.size() > shown) text.Append(FormatString("(%u more)", u32(failed.size() - shown)).c_str());
+    }
+    ShowMessageBox(stopped ? "Operation stopped" : "Operation complete", text.c_str(), "OK", nullptr);
 }

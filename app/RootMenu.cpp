@@ -166,12 +166,16 @@ void RootMenu::OnCommand(MenuItem* item)
     case kCmdRecursiveImageConversion: ConvertImagesInFolder(); return;
     case kCmdBuildStandardCollection: OpenBuildCollectionDialog(); return;
     case kCmdBuildHighResCollection: OpenUpResDialog(); return;
-    case kCmdCloseAllWindows:
+    case kCmdCloseAllWindows: {
+        // Every question is asked before any window goes, so a Cancel leaves them all open.
+        ScopedDynArray<Window*> closable;
         for (u32 i = 0; i < windows.count; ++i) {
             Window* w = LiveListedWindow(windows[i]);
-            if (w && w->TestFlags(WF_CLOSEBOX) && !w->TryClose(1)) break;
+            if (w && w->TestFlags(WF_CLOSEBOX)) closable.Push(w);
         }
+        WindowSystem::CloseWindows(closable, 1);
         return;
+    }
     case kCmdWindowSpy: ShowWindowSpy(); return;
     case kCmdAbout: ShowAboutBox(); return;
     default: break;

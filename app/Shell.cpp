@@ -216,8 +216,9 @@ int MainLoopStep()
 int ConfirmQuit()
 {
     if (ShowQuitQuestion() != 0) return 0;
-    // The windows are asked front to back and each one that agrees is closed at once: the
-    // menu bar's own window goes last, so that a refusal leaves the menu bar working.
+    // The windows are asked front to back, every question before any window closes, so that a
+    // Cancel leaves them all open; the menu bar's own window goes last, so that a refusal
+    // leaves the menu bar working.
     if (RootMenu* menu = GetRootMenu()) menu->SendToBack();
     return WindowSystem::CloseAllTopLevelWindows();
 }

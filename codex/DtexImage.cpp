@@ -1,8 +1,10 @@
 #include "codex/DtexImage.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "codex/DtexCodec.h"
+#include "foundation/Image.h"
 
 namespace {
 
@@ -10,7 +12,47 @@ bool IsPowerOfTwo(u32 v) { return v && !(v & (v - 1)); }
 
 u8 Clamp(int v) { return u8(v < 0 ? 0 : v > 255 ? 255 : v); }
 
+const char* const kNoMemory = "There is not enough memory to import the image.";
+
 }  // namespace
+
+const char* DtexPixelsFromImage(Image* image)
+{
+    const u64 n = u64(image->width) * image->height;
+    const u8* px = image->pixels;
+    switch (image->format) {
+    case kImageRgb: return nullptr;
+    case kImageIndexed: break;
+    case kImageAlpha: {
+        // Grey: each value is all three channels.
+        Image rgb;
+        rgb.Init();
+        if (!rgb.Create(image->width, image->height, kImageRgb, nullptr)) return kNoMemory;
+        for (u64 i = 0; i < n; ++i) memset(rgb.pixels + i * 3, px[i], 3);
+        image->MoveFrom(rgb);
+        return nullptr;
+    }
+    case kImageRgba:
+    case kImageAlphaIndex: {
+        const u32 step = image->format == kImageRgba ? 4 : 2, alpha = image->format == kImageRgba ? 3 : 0;
+        for (u64 i = 0; i < n; ++i)
+            if (px[i * step + alpha] != 255) return "The texture cannot be transparent: the image must be opaque.";
+        break;
+    }
+    default: return "The image format cannot be used for a texture.";
+    }
+    if (image->format == kImageRgba) {
+        // Opaque: dropping the alpha loses nothing.
+        Image rgb;
+        rgb.Init();
+        if (!rgb.Create(image->width, image->height, kImageRgb, nullptr)) return kNoMemory;
+        for (u64 i = 0; i < n; ++i) memcpy(rgb.pixels + i * 3, px + i * 4, 3);
+        image->MoveFrom(rgb);
+        return nullptr;
+    }
+    if (image->format == kImageAlphaIndex && !image->ConvertTo(kImageIndexed)) return kNoMemory;
+    return image->ConvertTo(kImageRgb) ? nullptr : kNoMemory;
+}
 
 const char* DtexSidesProblem(u32 width, u32 height)
 {

@@ -7,6 +7,15 @@
 // (below 4096). Answers null for such sides, else the message to show the user.
 const char* DtexSidesProblem(u32 width, u32 height);
 
+// Makes a loaded image the texture's RGB pixels where nothing is lost on the way: paletted
+// and greyscale images become RGB, and so do images with alpha when every pixel is opaque.
+// Answers null when the image is RGB now, else the message to show the user (the image is
+// then left as it was): "The texture cannot be transparent: the image must be opaque." or
+// "The image format cannot be used for a texture."; "There is not enough memory to import
+// the image." when the conversion ran out of memory.
+struct Image;
+const char* DtexPixelsFromImage(Image* image);
+
 // Moves the average of each channel (luma = false) or of the luma (77 R + 151 G + 28 B) / 256
 // (luma = true) to 128, clamping every channel to 0..255. Sums are 64-bit.
 void MeanCenterPixels(u8* rgb, u32 width, u32 height, bool luma);

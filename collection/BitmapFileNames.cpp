@@ -17,7 +17,12 @@ int CleanExportFileName(const char* name, String* out)
 
 void UnmatchedNamesText(const char* const* names, u32 count, String* out)
 {
-    *out = String("The following bitmaps were not matched by name: ");
+    NamesListText("The following bitmaps were not matched by name: ", names, count, out);
+}
+
+void NamesListText(const char* lead, const char* const* names, u32 count, String* out)
+{
+    *out = String(lead);
     const u32 shown = count < 20 ? count : 20;
     for (u32 i = 0; i < shown; ++i) {
         out->Append(names[i]);

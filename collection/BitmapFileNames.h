@@ -12,3 +12,6 @@ int CleanExportFileName(const char* name, String* out);
 // "The following bitmaps were not matched by name: " and the names (at most 20) separated by
 // ", ", the last listed one followed by "."; with more than 20, "(%d more)" with the rest.
 void UnmatchedNamesText(const char* const* names, u32 count, String* out);
+// The same list after any lead text: lead, the names (at most 20) separated by ", ", the last
+// listed one followed by ".", and "(%d more)" with the rest past 20.
+void NamesListText(const char* lead, const char* const* names, u32 count, String* out);

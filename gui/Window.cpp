@@ -461,6 +461,10 @@ void Window::ParentChanging(Window*, Window*) {}
 void Window::Track(Point, Point, u32) {}
 int Window::DragDrop(Point, u32, DragDropData*) { return 0; }
 
+int Window::AskToClose(u32) { return 1; }
+
+void Window::ForgetCloseAnswer() {}
+
 int Window::CanClose(u32)
 {
     if (WindowSystem::IsOnModalStack(this, 0)) WindowSystem::EndModal(this, 0);

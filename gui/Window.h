@@ -154,6 +154,13 @@ public:
     // Answers whether the window may close. The base ends the top modal loop (result 0)
     // when the window is on the modal stack, and agrees.
     virtual int CanClose(u32 reason);
+    // Asks the question closing needs (an editor's "Save?") and keeps the answer for the
+    // CanClose that follows, acting on nothing yet; 0 when the user cancelled. A group of
+    // windows closed together is asked in full first, so that a Cancel for one leaves all of
+    // them open. The base has nothing to ask and agrees.
+    virtual int AskToClose(u32 reason);
+    // Drops an answer AskToClose kept: the group's close was called off.
+    virtual void ForgetCloseAnswer();
     virtual void Closing();
     virtual void Tick();
     virtual void Moved(Point oldPos, Point newPos);

@@ -593,16 +593,52 @@ int WindowSystem::EndBusy()
 
 bool WindowSystem::IsBusy() { return g_ws.busy != 0; }
 
+bool WindowSystem::IsQuitWaiting() { return g_ws.busy != 0 && g_ws.quitWhileBusy != 0; }
+
+namespace {
+
+// The listed window when it is still an open window of layer 0: a question's modal loop may
+// have closed (and freed) it since it was listed, so only the pointer is compared.
+Window* LiveTopLevel(Window* listed)
+{
+    for (Window* w = g_ws.layer0 ? g_ws.layer0->firstChild : nullptr; w; w = w->nextSibling)
+        if (w == listed) return w->state == WS_CLOSED ? nullptr : w;
+    return nullptr;
+}
+
+}  // namespace
+
+int WindowSystem::CloseWindows(const DynArray<Window*>& windows, u32 reason)
+{
+    for (u32 i = 0; i < windows.count; ++i) {
+        Window* w = LiveTopLevel(windows.data[i]);
+        if (!w || w->AskToClose(reason)) continue;
+        for (u32 j = 0; j < i; ++j)
+            if (Window* asked = LiveTopLevel(windows.data[j])) asked->ForgetCloseAnswer();
+        return 0;
+    }
+    for (u32 i = 0; i < windows.count; ++i) {
+        Window* w = LiveTopLevel(windows.data[i]);
+        if (!w) continue;
+        if (!w->CanClose(reason)) {
+            for (u32 j = i + 1; j < windows.count; ++j)
+                if (Window* rest = LiveTopLevel(windows.data[j])) rest->ForgetCloseAnswer();
+            return 0;
+        }
+        w->Close();
+    }
+    return 1;
+}
+
 int WindowSystem::CloseAllTopLevelWindows()
 {
     if (!g_ws.layer0) return 1;
-    for (Window* w = g_ws.layer0->firstChild; w; w = w->nextSibling) {
-        if (w->state == WS_CLOSED) continue;
-        if (!w->CanClose(0)) return 0;
-        w->Close();
-    }
+    ScopedDynArray<Window*> windows;
+    for (Window* w = g_ws.layer0->firstChild; w; w = w->nextSibling)
+        if (w->state != WS_CLOSED) windows.Push(w);
+    const int closed = CloseWindows(windows, 0);
     ProcessDeferredDeletes();
-    return 1;
+    return closed;
 }
 
 int WindowSystem::RunStepHook() { return g_ws.stepHook ? g_ws.stepHook() : 0; }

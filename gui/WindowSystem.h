@@ -176,7 +176,15 @@ public:
     static void BeginBusy();
     static int EndBusy();
     static bool IsBusy();
+    // Whether a quit was requested since the outermost BeginBusy: work that can stop between
+    // two of its pieces asks after each one, so a quit does not wait for all of them.
+    static bool IsQuitWaiting();
     static int CloseAllTopLevelWindows();
+    // Closes the windows of layer 0 in the list's order with the reason: every one is asked
+    // its question first (Window::AskToClose) and a Cancel closes none of them; then each is
+    // asked CanClose and closed, up to the first refusal. A listed window that went away
+    // meanwhile is passed over. Answers 1 when all closed.
+    static int CloseWindows(const DynArray<Window*>& windows, u32 reason);
     static void RunMainLoop();
     static int RunStepHook();
     static int ProcessAndRender();

@@ -194,8 +194,16 @@ int DtexEdit::Import()
 {
     FileRecord record;
     if (!OpenFileDialog("Import Detail Texture", &record, kFileKindImage, nullptr)) return 0;
-    if (!record.Load() || record.image.format != kImageRgb) return 0;
+    // Every refusal says why: a file that shows nothing would look like an import that worked.
+    if (record.kind != kFileKindImage || !record.Load() || !record.image.pixels) {
+        ShowMessageBox("Error", "The file could not be read as an image.", "OK", nullptr);
+        return 0;
+    }
     if (!AcceptSides(record.image.width, record.image.height)) return 0;
+    if (const char* problem = DtexPixelsFromImage(&record.image)) {
+        ShowMessageBox("Error", problem, "OK", nullptr);
+        return 0;
+    }
     return SetPixels(record.image.pixels, record.image.width, record.image.height);
 }
 

@@ -21,6 +21,7 @@ TagEdit::TagEdit(TagEntry* tag) : Window(kTagEditFlags, nullptr)
     modified = 0;
     entry = tag;
     attached = 0;
+    closeAnswer = -1;
 }
 
 TagEdit::~TagEdit()
@@ -34,12 +35,31 @@ TagEdit::~TagEdit()
 
 const char* TagEdit::GetClassName() const { return "TagEdit"; }
 
+int TagEdit::AskSave()
+{
+    String text = FormatString("Do you wish to save your changes to '%.31s'?", header.name);
+    if (text.Length() > kSaveQuestionLimit) text.Set(text.c_str(), kSaveQuestionLimit);
+    return ShowMessageBox("Save?", text.c_str(), "Save", "Discard", "Cancel", nullptr);
+}
+
+int TagEdit::AskToClose(u32)
+{
+    closeAnswer = -1;
+    if (!modified) return 1;
+    const int answer = AskSave();
+    if (answer != 0 && answer != 1) return 0;
+    closeAnswer = answer;
+    return 1;
+}
+
+void TagEdit::ForgetCloseAnswer() { closeAnswer = -1; }
+
 int TagEdit::CanClose(u32 reason)
 {
+    const int kept = closeAnswer;
+    closeAnswer = -1;
     if (modified) {
-        String text = FormatString("Do you wish to save your changes to '%.31s'?", header.name);
-        if (text.Length() > kSaveQuestionLimit) text.Set(text.c_str(), kSaveQuestionLimit);
-        switch (ShowMessageBox("Save?", text.c_str(), "Save", "Discard", "Cancel", nullptr)) {
+        switch (kept >= 0 ? kept : AskSave()) {
         case 0:
             if (!SaveAndReport()) return 0;
             break;

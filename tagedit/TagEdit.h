@@ -46,6 +46,9 @@ public:
     // When modified asks "Save?" (Save, Discard, Cancel): a failed save or Cancel keeps the
     // editor open; Discard runs DiscardChanges. Then the window's own check decides.
     int CanClose(u32 reason) override;
+    // The same question, asked ahead for a group close: the answer waits for CanClose.
+    int AskToClose(u32 reason) override;
+    void ForgetCloseAnswer() override;
     // Detaches 'edit' from the tag when Show attached it.
     void Closing() override;
     // Ctrl+S runs SaveAndReport and is taken; every other key is not.
@@ -90,7 +93,11 @@ public:
     TagHeader header;
 
 private:
-    u32 attached;  // Show attached the editor to entry under 'edit'
+    // The "Save?" box: 0 Save, 1 Discard, 2 Cancel.
+    int AskSave();
+
+    u32 attached;     // Show attached the editor to entry under 'edit'
+    s32 closeAnswer;  // kept by AskToClose for the next CanClose; -1 none
 };
 
 // The factory's editor for the entry's group; null when the group is not in the table, has

@@ -162,14 +162,40 @@ int TagInfoWindow::Apply()
     return 1;
 }
 
-int TagInfoWindow::CanClose(u32 reason)
+int TagInfoWindow::HasEdits() const
 {
     TagHeader header;
     memset(&header, 0, sizeof header);
     GetTagHeader(tag, &header);
-    if (tag && IsEdited(header)) {
-        switch (ShowMessageBox("Save?", "Do you wish to save your changes to the tag?", "Save", "Discard", "Cancel",
-                               nullptr)) {
+    return tag && IsEdited(header);
+}
+
+namespace {
+int AskSaveInfo()
+{
+    return ShowMessageBox("Save?", "Do you wish to save your changes to the tag?", "Save", "Discard", "Cancel",
+                          nullptr);
+}
+}  // namespace
+
+int TagInfoWindow::AskToClose(u32)
+{
+    closeAnswer = -1;
+    if (!HasEdits()) return 1;
+    const int answer = AskSaveInfo();
+    if (answer != 0 && answer != 1) return 0;
+    closeAnswer = answer;
+    return 1;
+}
+
+void TagInfoWindow::ForgetCloseAnswer() { closeAnswer = -1; }
+
+int TagInfoWindow::CanClose(u32 reason)
+{
+    const int kept = closeAnswer;
+    closeAnswer = -1;
+    if (HasEdits()) {
+        switch (kept >= 0 ? kept : AskSaveInfo()) {
         case 0:
             if (!Apply()) return 0;
             break;

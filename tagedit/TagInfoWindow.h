@@ -17,6 +17,9 @@ public:
     // 1 when nothing is edited; otherwise asks "Save?" (Save: Apply's answer, Discard: 1,
     // Cancel: 0). Then the window's own check decides.
     int CanClose(u32 reason) override;
+    // The same question, asked ahead for a group close: the answer waits for CanClose.
+    int AskToClose(u32 reason) override;
+    void ForgetCloseAnswer() override;
     // The window goes: its tag is free again at once.
     void Closing() override;
     // Ctrl+S runs Apply and is taken; other keys are passed on.
@@ -49,6 +52,10 @@ public:
 
 private:
     void ShowHeader();
+    // 1 when the boxes hold an edit of the tag.
+    int HasEdits() const;
+
+    s32 closeAnswer = -1;  // kept by AskToClose for the next CanClose; -1 none
     TextBox* AddRow(u32 row, const char* label, u32 maxLength, int editable);
 };
 

@@ -5,8 +5,8 @@
 // "table <768 bytes in hex>" (the colour table as an ".act" file starts) and "content <crc>",
 // a checksum of everything else as our writer stores it (with the flags left out), so two
 // copies that differ only in their flags print the same content; then each sequence with its
-// cells ("sequence ..." and "cell ..." lines), one line per bitmap ("image <index> <w>x<h>
-// <bytes per pixel> <name>") and, sequence by sequence, one per frame view ("view <frame>
+// cells ("sequence ..." and "cell ..." lines), two lines per bitmap ("image <index> <w>x<h>
+// <bytes per pixel> <name>", then "bitmapflags <index> 0x<flags>") and, sequence by sequence, one per frame view ("view <frame>
 // <view> bitmap <index> at <x>,<y>", with " highres <index> scale 0x<16.16> at <x>,<y>" when it
 // has a high-res assignment; -1 for no bitmap). Exits with 1 when the tag is missing or cannot
 // be read.
@@ -82,6 +82,7 @@ int main(int argc, char** argv)
     for (u32 i = 0; i < c->GetBitmapCount(); ++i) {
         const CollectionBitmap* b = c->GetBitmap(i);
         printf("image %u %ux%u %u %s\n", i, b->width, b->height, b->bytesPerPixel, b->name);
+        printf("bitmapflags %u 0x%x\n", i, b->flags);
     }
     // Every cell again with its standard and high-res assignments as read.
     for (u32 i = 0; i < c->GetSequenceCount(); ++i) {

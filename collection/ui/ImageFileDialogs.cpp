@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "collection/BitmapExport.h"
+#include "collection/BitmapFileNames.h"
 #include "collection/ImageImport.h"
 #include "foundation/PrefStore.h"
 #include "gui/MessageBox.h"
@@ -98,6 +99,40 @@ int ExportBitmapFile(const Collection& collection, const CollectionBitmap& bitma
     int ok = alpha ? ExportBitmapAlphaToImage(collection, bitmap, file) : ExportBitmapToImage(collection, bitmap, file);
     if (!ok) ShowErrorBox("'%s': The image could not be saved.", name);
     return ok;
+}
+
+u32 ExportBitmapFiles(const Collection& collection, const CollectionBitmap* const* bitmaps,
+                      const std::vector<std::string>& paths, u32 format, bool alpha)
+{
+    std::vector<const char*> trueColour, notSaved;
+    u32 written = 0;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        const CollectionBitmap& bitmap = *bitmaps[i];
+        if (bitmap.bytesPerPixel != 2) {
+            trueColour.push_back(bitmap.name);
+            continue;
+        }
+        FileRecord file(paths[i].c_str());
+        file.kind = kFileKindImage;
+        file.format = format;
+        const int ok = alpha ? ExportBitmapAlphaToImage(collection, bitmap, file)
+                             : ExportBitmapToImage(collection, bitmap, file);
+        if (ok) ++written;
+        else notSaved.push_back(FileNameOfPath(paths[i].c_str()));
+    }
+    if (trueColour.empty() && notSaved.empty()) return written;
+    String text, line;
+    if (!trueColour.empty()) {
+        NamesListText("True-color bitmaps cannot be exported as 8-bit images. Not exported: ", trueColour.data(),
+                      u32(trueColour.size()), &text);
+    }
+    if (!notSaved.empty()) {
+        NamesListText("The images could not be saved: ", notSaved.data(), u32(notSaved.size()), &line);
+        if (!text.IsEmpty()) text.Append("\n");
+        text.Append(line.c_str());
+    }
+    ShowMessageBox("Error", text.c_str(), "OK", nullptr);
+    return written;
 }
 
 int OpenMultipleImagesDialog(const char* title, DynArray<FileRecord*>* files)

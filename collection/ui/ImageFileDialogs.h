@@ -6,6 +6,9 @@
 #include "foundation/DynArray.h"
 #include "foundation/FileRecord.h"
 
+#include <string>
+#include <vector>
+
 // 1 when the file loads as an 8-bit paletted image (also a grey-ramp indexed file, which
 // loads as 8-bit grey: its values are indices into the ramp); else 0 after an error box:
 // "'%s': The file is not of the right format.", "'%s': An error occurred while reading the
@@ -34,6 +37,15 @@ int ApplyAlphaMaskFile(Collection& collection, CollectionBitmap& bitmap, FileRec
 // shows "'%s': True-color bitmaps cannot be exported as 8-bit images."; a failed save shows
 // "'%s': The image could not be saved." (the previous file stays). 1 or 0.
 int ExportBitmapFile(const Collection& collection, const CollectionBitmap& bitmap, FileRecord& file, bool alpha);
+
+// Exports bitmaps[i] (or its alpha) to paths[i] in the format, for every i below count. One
+// bitmap that cannot be written does not stop the others: every one that can be is written,
+// then one box titled "Error" names the rest and says why, a line for each reason: "True-color
+// bitmaps cannot be exported as 8-bit images. Not exported: " with the bitmaps' names, and
+// "The images could not be saved: " with the file names (each list as NamesListText makes
+// it). Answers the number of files written.
+u32 ExportBitmapFiles(const Collection& collection, const CollectionBitmap* const* bitmaps,
+                      const std::vector<std::string>& paths, u32 format, bool alpha);
 
 // The file name with extension of a path (after its last '/').
 const char* FileNameOfPath(const char* path);

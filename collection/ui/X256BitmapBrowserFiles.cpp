@@ -379,15 +379,12 @@ void X256BitmapBrowser::ExportBitmaps(const DynArray<CollectionBitmap*>& list, b
     const std::string extension = FindFileTypeByFormat(format).extension;
     std::string base = folder.c_str();
     if (base.empty() || base.back() != '/') base += '/';
+    std::vector<std::string> paths;
     for (u32 i = 0; i < list.count; ++i) {
-        std::string path = base + names[i];
-        if (!EndsWithNoCase(names[i], extension)) path += extension;
-        FileRecord file(path.c_str());
-        file.kind = kFileKindImage;
-        file.format = format;
-        // One failure is reported once, not once per bitmap left.
-        if (!ExportBitmapFile(*collection, *list.data[i], file, alpha)) break;
+        paths.push_back(base + names[i]);
+        if (!EndsWithNoCase(names[i], extension)) paths.back() += extension;
     }
+    ExportBitmapFiles(*collection, list.data, paths, format, alpha);
 }
 
 void X256BitmapBrowser::ExportPlate(const DynArray<CollectionBitmap*>& list, bool alpha)

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <vector>
 #include <strings.h>
 
 #include "collection/SequenceEditing.h"
@@ -747,8 +748,14 @@ void X256SequenceEdit::ImportBitmaps(bool viewsFastest)
         imported.Push(b);
     }
     if (imported.count < chosen.files.count) {
-        // What was imported stays in the collection, unassigned: the pages must show it.
-        if (imported.count) bitmapsChanged.Emit();
+        // What was imported stays in the collection, unassigned: the pages must show it, and the
+        // user must hear of it, or the stop looks like nothing happened.
+        if (imported.count) {
+            bitmapsChanged.Emit();
+            ShowErrorBox("%u of %u bitmaps were imported before the import stopped. They were added to the collection "
+                         "without being assigned to any cell.",
+                         imported.count, chosen.files.count);
+        }
         return;
     }
     for (u32 k = 0; k < imported.count; ++k) {
@@ -779,14 +786,26 @@ void X256SequenceEdit::ImportAlphas(bool viewsFastest)
     if (!CountMatches(chosen.files.count, U * F)) return;
     for (FileRecord* file : chosen.files)
         if (!CheckGreyscaleImageFile(*file)) return;
-    u32 applied = 0;
+    // Every mask is checked against its cell first: a refusal at a later cell would leave the
+    // cells before it changed and the rest not, with nothing saying so.
+    ScopedDynArray<CollectionBitmap*> targets;
     for (u32 k = 0; k < chosen.files.count; ++k) {
         u32 frame, view;
-        if (!ImportTargetCell(k, U, F, viewsFastest, &frame, &view)) break;
-        CollectionBitmap* b = sequence->GetBitmap(frame, view);
-        if (!b || !ApplyAlphaMaskFile(*collection, *b, *chosen.files.data[k])) break;
-        ++applied;
+        CollectionBitmap* b = ImportTargetCell(k, U, F, viewsFastest, &frame, &view) ? sequence->GetBitmap(frame, view)
+                                                                                      : nullptr;
+        const FileRecord& f = *chosen.files.data[k];
+        if (b && (f.image.width != b->width || f.image.height != b->height)) {
+            ShowErrorBox("'%s': The alpha mask must have the same dimensions as the image. Found: %d x %d. Expected: "
+                         "%d x %d.",
+                         FileNameOfPath(f.path.c_str()), int(f.image.width), int(f.image.height), int(b->width),
+                         int(b->height));
+            return;
+        }
+        targets.Push(b);
     }
+    u32 applied = 0;
+    for (u32 k = 0; k < chosen.files.count; ++k)
+        if (targets.data[k] && ApplyAlphaMaskFile(*collection, *targets.data[k], *chosen.files.data[k])) ++applied;
     if (!applied) return;
     grid->Invalidate(0);
     bitmapsChanged.Emit();
@@ -852,6 +871,8 @@ void X256SequenceEdit::ExportBitmaps(bool alpha)
     if (base.empty() || base.back() != '/') base += '/';
     u32 F, U;
     GridSize(*sequence, &F, &U);
+    std::vector<const CollectionBitmap*> bitmaps;
+    std::vector<std::string> paths;
     for (u32 f = 0; f < F; ++f)
         for (u32 v = 0; v < U; ++v) {
             CollectionBitmap* b = sequence->GetBitmap(f, v);
@@ -860,12 +881,10 @@ void X256SequenceEdit::ExportBitmaps(bool alpha)
             SequenceExportName(f, v, alpha, name, sizeof(name));
             std::string path = base + name;
             if (!EndsWithNoCase(path, extension)) path += extension;
-            FileRecord file(path.c_str());
-            file.kind = kFileKindImage;
-            file.format = format;
-            // One failure is reported once, not once per bitmap left.
-            if (!ExportBitmapFile(*collection, *b, file, alpha)) return;
+            bitmaps.push_back(b);
+            paths.push_back(path);
         }
+    ExportBitmapFiles(*collection, bitmaps.data(), paths, format, alpha);
 }
 
 void X256SequenceEdit::ExportPlate(bool alpha)

@@ -429,14 +429,14 @@ void WriteImage(const std::string& path, u32 format)
 }
 
 // The folder dialog's answer: the folder, PNG as the target, Full mode.
-void AnswerFolder(const std::string& folder)
+void AnswerFolder(const std::string& folder, u32 target = kFileFormatPng)
 {
     FakeOsDialogAnswer answer;
     answer.paths[0] = folder.c_str();
     const FileKindInfo* images = GetFileKindInfo(kFileKindImage);
     ASSERT_NE(images, nullptr);
     for (u32 i = 0; i < images->filters.count; ++i)
-        if (FindFormatByExtension(images->filters[i].pattern.c_str()) == kFileFormatPng) answer.options[0] = s32(i);
+        if (FindFormatByExtension(images->filters[i].pattern.c_str()) == target) answer.options[0] = s32(i);
     answer.options[1] = 0;
     FakeOsQueueDialogAnswer(answer);
 }
@@ -475,18 +475,59 @@ TEST_F(ShellTest, RecursiveImageConversionConvertsTheTreeAndReportsTheCount)
     EXPECT_EQ(FakeOsUnexpectedDialogCount(), 0u);
 }
 
-// A quit asked for partway (the window closed) waits for the last file; then the quit goes
-// on and no box opens. Declined, the closing box still reports the count.
-TEST_F(ShellTest, AQuitDuringImageConversionWaitsForItsEndAndOpensNoBox)
+// A file that cannot be read is named in the closing box, not only left out of the count.
+TEST_F(ShellTest, RecursiveImageConversionNamesTheFilesItCouldNotRead)
 {
-    for (int declined = 0; declined < 2; ++declined) {
-        SCOPED_TRACE(declined ? "quit declined" : "quit confirmed");
+    TempFolder temp("convert-cut");
+    const std::string folder = temp.path;
+    WriteImage(folder + "/good.png", kFileFormatPng);
+    {
+        FileRecord cut((folder + "/deep/cut.png").c_str());
+        std::filesystem::create_directories(folder + "/deep");
+        cut.kind = kFileKindImage;
+        cut.format = kFileFormatPng;
+        cut.image.Init();
+        std::vector<u8> noise(64 * 64 * 3);
+        for (size_t i = 0; i < noise.size(); ++i) noise[i] = u8(i * 131 + i / 7);
+        ASSERT_TRUE(cut.image.Create(64, 64, kImageRgb, noise.data()));
+        ASSERT_TRUE(cut.Save());
+    }
+    std::filesystem::resize_file(folder + "/deep/cut.png", std::filesystem::file_size(folder + "/deep/cut.png") / 2);
+    ConversionWatch watch;
+    gWatch = &watch;
+    WindowSystem::SetStepHook(ConversionStep);
+    AnswerFolder(folder, kFileFormatBmp);
+    ConvertImagesInFolder();
+    gWatch = nullptr;
+    EXPECT_TRUE(std::filesystem::exists(folder + "/good.bmp"));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/deep/cut.bmp"));
+    EXPECT_EQ(watch.boxes, std::vector<std::string>{"Operation complete / 1 files processed\n1 files could not be "
+                                                    "read or written: deep/cut.png."});
+}
+
+// A quit asked for partway (the window closed while the second file is in hand) stops the tree
+// after that file: the files done stay, the rest are not touched, and the quit is asked at
+// once. Declined, the closing box says the operation stopped and how many files were done.
+// A quit that comes with the last file in hand cut nothing short.
+TEST_F(ShellTest, AQuitDuringImageConversionStopsAfterTheFileInHand)
+{
+    struct Case {
+        const char* what;
+        int closeAtStep, quitAnswer, done;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {"quit confirmed", 1, 1, 2, {}},
+        {"quit declined", 1, 0, 2, {"Operation stopped / 2 files processed"}},
+        {"declined with the last file in hand", 5, 0, 6, {"Operation complete / 6 files processed"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         TempFolder temp("convert-quit");
         const std::string folder = temp.path;
         for (int i = 0; i < 6; ++i) WriteImage(folder + FormatString("/f%d.bmp", i).c_str(), kFileFormatBmp);
         ConversionWatch watch;
-        watch.closeAtStep = 1;
-        watch.quitAnswer = declined ? 0 : 1;
+        watch.closeAtStep = c.closeAtStep;
+        watch.quitAnswer = c.quitAnswer;
         gWatch = &watch;
         WindowSystem::SetStepHook(ConversionStep);
         WindowSystem::SetCanQuitHook(CountConversionQuit);
@@ -496,19 +537,20 @@ TEST_F(ShellTest, AQuitDuringImageConversionWaitsForItsEndAndOpensNoBox)
         gWatch = nullptr;
         WindowSystem::SetCanQuitHook(nullptr);
 
-        for (int i = 0; i < 6; ++i)
-            EXPECT_TRUE(std::filesystem::exists(folder + FormatString("/f%d.png", i).c_str())) << i;
+        // The scan's order is the folder's: count the converted files rather than name them.
+        int converted = 0;
+        for (int i = 0; i < 6; ++i) {
+            const bool png = std::filesystem::exists(folder + FormatString("/f%d.png", i).c_str());
+            converted += png;
+            if (png) EXPECT_GT(std::filesystem::file_size(folder + FormatString("/f%d.png", i).c_str()), 0u) << i;
+        }
+        EXPECT_EQ(converted, c.done);
         EXPECT_EQ(watch.quitAsked, 1);
         EXPECT_EQ(watch.quitAskedBusy, 0);
-        EXPECT_EQ(watch.quitAskedAfter, 6) << "asked once every file was done";
+        EXPECT_EQ(watch.quitAskedAfter, c.done) << "asked right after the file in hand";
         EXPECT_STREQ(FakeOsWindowTitle(), "Tavik");
         EXPECT_FALSE(WindowSystem::IsBusy());
-        if (declined) {
-            EXPECT_EQ(watch.boxes, std::vector<std::string>{"Operation complete / 6 files processed"});
-            EXPECT_TRUE(WindowSystem::IsRunning());
-        } else {
-            EXPECT_EQ(watch.boxes, std::vector<std::string>{});
-            EXPECT_FALSE(WindowSystem::IsRunning());
-        }
+        EXPECT_EQ(watch.boxes, c.boxes);
+        EXPECT_EQ(WindowSystem::IsRunning(), c.quitAnswer == 0);
     }
 }

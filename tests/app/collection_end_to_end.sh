@@ -5,6 +5,8 @@
 # pasted into the native dialog) and the collection saved with Ctrl+S; then, on "Bitmaps", the
 # sample's "import/Pebble.png" added from the page's right-button menu, "Merge Identical
 # Bitmaps" on "Optimize" and Ctrl+S again; then File > New Collection, a name and Ctrl+S.
+# Before the import, All Bitmaps > Export writes every 8-bit bitmap of the page as numbered
+# PNG files, those after the true-colour one too, and says once which it left out.
 # Checked with our reader (collection_info): the first save differs from the archive copy only
 # in the "Monsters" bit, the ".act" holds its table, the second lists the archive's bitmaps
 # without the duplicate "Boulder 1 Again" and with "Pebble" last, and the new collection is
@@ -21,7 +23,9 @@ fresh_name="Fresh Pebbles"
 fresh="$folder/local/collections/$fresh_name"
 info() { $emulator ./collection_info "$folder" "$1" 2>/dev/null; }
 archive_copy=$(info Rocks) || fail "collection_info cannot read the archive's Rocks"
-printf 'ShowSplash 0\n' >res/prefs.txt
+# The image folder chooser opens on the export folder, with PNG (the second format) chosen.
+mkdir -p "$work/export"
+printf 'ShowSplash 0\nLastImageFolderPath "%s"\nLastImageFolderFormat 1\n' "$work/export" >res/prefs.txt
 
 # The first point of the window showing exactly this colour, as "x y".
 find_colour() {  # find_colour <r> <g> <b>
@@ -70,6 +74,55 @@ flags_copy=$(info Rocks) || fail "collection_info cannot read the first saved Ro
 # "Bitmaps" is four tabs to the left; it lies where the colour grid was. In its right-button
 # menu "a" highlights "All Bitmaps" and a second "a" "Add Bitmap(s) from File(s)".
 step "going to the Bitmaps page" ctrl+Left ctrl+Left ctrl+Left ctrl+Left
+
+# ---- All Bitmaps > Export with a true-colour bitmap among the 8-bit ones ---------------------
+# In the right-button menu "a" opens "All Bitmaps", Right highlights its "Export", Enter runs
+# it; the folder chooser opens on the export folder and Alt+S selects it ("By Numbering", PNG).
+# Every 8-bit bitmap of the page is written, those after the true-colour one too, and one box
+# names what was left out (its text is checked by the page's own tests); Enter closes it.
+before=$(screen)
+xdotool mousemove --window "$window" $((cx + 150)) $((cy + 120)) click 3
+wait_changed "$before" "the Bitmaps menu"
+keys a
+keys Right
+keys Return
+dialog_answer "Choose a destination folder" "" "" alt+s
+# The page lists the bitmaps without the shadow flag (0x80), in collection order.
+mapfile -t page < <(python3 - "$flags_copy" <<'PY'
+import sys
+lines = sys.argv[1].splitlines()
+bpp = {l.split(" ", 4)[1]: (l.split(" ", 4)[3], l.split(" ", 4)[4]) for l in lines if l.startswith("image ")}
+for l in lines:
+    if l.startswith("bitmapflags "):
+        _, i, flags = l.split()
+        if not int(flags, 16) & 0x80: print(bpp[i][0], bpp[i][1])
+PY
+)
+[ "${#page[@]}" -gt 2 ] || fail "collection_info lists no bitmaps for the Bitmaps page"
+true_colour=() last_written=""
+for i in "${!page[@]}"; do
+    f="$work/export/$(printf 'bitmap #%04d.png' "$i")"
+    if [ "${page[$i]%% *}" = 2 ]; then last_written=$f; else true_colour+=("${page[$i]#* }"); fi
+done
+[ "${#true_colour[@]}" -gt 0 ] && [ -n "$last_written" ] || fail "Rocks has no true-colour bitmap among 8-bit ones"
+wait_for 30 test -s "$last_written" || fail "the last 8-bit bitmap was not exported: $(ls "$work/export")"
+for i in "${!page[@]}"; do
+    f="$work/export/$(printf 'bitmap #%04d.png' "$i")"
+    if [ "${page[$i]%% *}" = 2 ]; then
+        [ "$(identify -format '%wx%h' "$f" 2>/dev/null)" != "" ] || fail "$f (${page[$i]#* }) is no image"
+    else
+        [ ! -e "$f" ] || fail "$f was written for the true-colour ${page[$i]#* }"
+    fi
+done
+# The box is up once the picture differs from the page's before the menu and holds still.
+box_shown() {
+    local a
+    a=$(screen)
+    changed_from "$before" && sleep "$slow" && [ "$(screen)" = "$a" ]
+}
+wait_for 20 box_shown || fail "no box reported the bitmaps left out (${true_colour[*]})"
+step "closing the export report" Return
+# ---- end of the export step ----------------------------------------------------------------
 # The page's count ("9 Bitmaps:") changes once the import is done; keys sent while its long
 # step runs can be dropped.
 count_label() { import -window "$window" -crop 100x18+72+150 -depth 8 rgb:- 2>/dev/null | md5sum | cut -c1-32; }

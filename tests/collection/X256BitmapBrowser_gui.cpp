@@ -3,6 +3,7 @@
 // shadows, reordering and drag payloads.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "collection/ui/PlateFiles.h"
 #include "collection/ui/X256BitmapBrowser.h"
 #include "foundation/PrefStore.h"
+#include "foundation/StringUtil.h"
 #include "gui/GridWindow.h"
 #include "gui/ListWindow.h"
 #include "platform/FileDialogs.h"
@@ -620,6 +622,51 @@ TEST_F(BitmapBrowser, ExportsByNumberingAndByNameIntoTheChosenFolder)
     EXPECT_STREQ("Export Bitmap", FakeOsLastDialog()->title.c_str());
     EXPECT_STREQ("Glow", FakeOsLastDialog()->fileName.c_str());
     EXPECT_TRUE(Exists(one)) << ::testing::PrintToString(Texts());
+    EXPECT_EQ(0, counter.changed);
+}
+
+// A bitmap that cannot be written does not stop the ones after it: every other file is
+// written, and one box names the skipped bitmaps and unsaved files and says why.
+TEST_F(BitmapBrowser, ExportingAllWritesEveryBitmapItCanAndNamesTheRestOnce)
+{
+    // Rock, Sand, the true-colour Glow, then two ordinary ones and a second true-colour one.
+    std::vector<u8> px = Solid(2, 2, 255, 7);
+    c.AddBitmap("Pebble", 0, px.data(), 2, 2, 2, nullptr);
+    std::vector<u8> sun(2 * 2 * 4, 0x80);
+    c.AddBitmap("Sun", kBitmapTrueColor, sun.data(), 2, 2, 4, nullptr);
+    c.AddBitmap("Stone", 0, px.data(), 2, 2, 2, nullptr);
+    page->Refresh();
+    const char* skipped = "True-color bitmaps cannot be exported as 8-bit images. Not exported: Glow, Sun.";
+    struct Case {
+        s32 id;
+        const char* numbered;
+        std::vector<int> written;  // numbers of the files written
+    } cases[] = {
+        {X256BitmapBrowser::kExportAll, "bitmap", {0, 1, 3, 5}},
+        {X256BitmapBrowser::kExportAlphaAll, "alpha", {0, 1, 3, 5}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.numbered);
+        Seen().clear();
+        Answer({dir.path}, 1, 0);  // PNG, By Numbering
+        Choose(page, k.id);
+        for (int i = 0; i < 6; ++i) {
+            std::string f = dir / FormatString("%s #%04d.png", k.numbered, i).c_str();
+            const bool expected = std::count(k.written.begin(), k.written.end(), i) != 0;
+            EXPECT_EQ(expected, Exists(f)) << f;
+        }
+        EXPECT_EQ(std::vector<std::string>{skipped}, Texts());
+    }
+
+    // A file that cannot be saved (a folder stands in its way) is named too; the rest are written.
+    TempFolder other;
+    ASSERT_EQ(0, mkdir((other / "bitmap #0001.png").c_str(), 0755));
+    Seen().clear();
+    Answer({other.path}, 1, 0);
+    Choose(page, X256BitmapBrowser::kExportAll);
+    for (int i : {0, 3, 5}) EXPECT_TRUE(Exists(other / FormatString("bitmap #%04d.png", i).c_str())) << i;
+    EXPECT_EQ(std::vector<std::string>{std::string(skipped) + "\nThe images could not be saved: bitmap #0001.png."},
+              Texts());
     EXPECT_EQ(0, counter.changed);
 }
 

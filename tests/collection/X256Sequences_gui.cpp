@@ -435,6 +435,27 @@ TEST_F(Sequences, CellsDraggedWithinTheGridKeepTheirPlacementAndPoints)
     EXPECT_STREQ(g->items.data[4].caption, "<no bitmap>");
 }
 
+// Replacement alphas are taken all or none: a mask of the wrong size for a later cell is
+// reported before any cell's alpha changes, instead of stopping half way through the cells.
+TEST_F(Sequences, AlphaImportChecksEveryMaskBeforeChangingAny)
+{
+    roll->Resize(2, 1);  // frame 0: b0 (4 x 3), b1 (5 x 3)
+    X256SequenceEdit* e = OpenEdit(roll);
+    std::vector<u8> half(5 * 3, 128);
+    std::vector<std::string> files = {Write("a0.png", 4, 3, kImageAlpha, half.data()),
+                                      Write("a1.png", 4, 3, kImageAlpha, half.data())};
+    const std::vector<u8> before(colour[0]->pixels, colour[0]->pixels + 4 * 3 * 2);
+    Seen().clear();
+    Answer(files);
+    e->RunCommand(X256SequenceEdit::kImportAlphasViewsFirst);
+    Run();
+    ASSERT_EQ(Seen().size(), 1u);
+    EXPECT_EQ(Seen()[0].text, "'a1.png': The alpha mask must have the same dimensions as the image. Found: 4 x 3. "
+                              "Expected: 5 x 3.");
+    EXPECT_EQ(std::vector<u8>(colour[0]->pixels, colour[0]->pixels + 4 * 3 * 2), before)
+        << "the first cell's alpha changed although the import was refused";
+}
+
 TEST_F(Sequences, ImportsCheckTheFileCountAndTheAssignments)
 {
     roll->Resize(4, 2);  // 8 cells
@@ -473,17 +494,48 @@ TEST_F(Sequences, ImportsCheckTheFileCountAndTheAssignments)
     EXPECT_EQ(counter.bitmaps, 1);
 }
 
+// An import that stops at a file (its colour question answered Cancel) says what became of
+// the files before it: they stay in the collection, assigned to no cell.
+TEST_F(Sequences, AnImportStoppedHalfWaySaysWhatItLeft)
+{
+    roll->Resize(2, 1);
+    X256SequenceEdit* e = OpenEdit(roll);
+    CollectionBitmap* cell0 = roll->GetBitmap(0, 0);
+    Rgb foreign[2] = {{1, 2, 3}, {200, 100, 50}};
+    std::vector<u8> px(3 * 2, 1);
+    std::vector<std::string> files = {Paletted("fits.png", 3, 2), Write("odd.png", 3, 2, kImageIndexed, px.data(),
+                                                                       foreign, 2)};
+    const u32 before = c.GetBitmapCount();
+    Seen().clear();
+    Answers().push_back(1);  // the colour table question: Cancel
+    Answer(files);
+    e->RunCommand(X256SequenceEdit::kImportViewsFirst);
+    Run();
+    ASSERT_EQ(Seen().size(), 2u);
+    EXPECT_EQ(Seen()[1].text, "1 of 2 bitmaps were imported before the import stopped. They were added to the "
+                              "collection without being assigned to any cell.");
+    EXPECT_EQ(c.GetBitmapCount(), before + 1);
+    EXPECT_EQ(roll->GetBitmap(0, 0), cell0);
+}
+
 TEST_F(Sequences, ExportsAreNamedByFrameAndView)
 {
     X256SequenceEdit* e = OpenEdit(roll);
     roll->GetFrameView(0, 1).bitmap = nullptr;
+    // A true-colour bitmap in a cell is named once and does not stop the cells after it.
+    std::vector<u8> rgba(2 * 2 * 4, 0x80);
+    roll->GetFrameView(1, 0).bitmap = c.AddBitmap("Glow", kBitmapTrueColor, rgba.data(), 2, 2, 4, nullptr);
+    Seen().clear();
     Answer({dir.path});
     e->RunCommand(X256SequenceEdit::kExportBitmaps);
     Run();
     struct stat st;
     EXPECT_EQ(stat((dir / "Frame #00, view #00.bmp").c_str(), &st), 0);
     EXPECT_NE(stat((dir / "Frame #00, view #01.bmp").c_str(), &st), 0) << "a view without a bitmap writes nothing";
+    EXPECT_NE(stat((dir / "Frame #01, view #00.bmp").c_str(), &st), 0);
     EXPECT_EQ(stat((dir / "Frame #04, view #01.bmp").c_str(), &st), 0);
+    ASSERT_EQ(Seen().size(), 1u);
+    EXPECT_EQ(Seen()[0].text, "True-color bitmaps cannot be exported as 8-bit images. Not exported: Glow.");
     Answer({dir.path});
     e->RunCommand(X256SequenceEdit::kExportAlphas);
     Run();

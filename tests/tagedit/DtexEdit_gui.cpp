@@ -2,6 +2,8 @@
 // import and export through the file dialogs, the clipboard, mean-centring from the
 // right-button menu and the shifted preview. Runs headless.
 #include <algorithm>
+#include <cstring>
+#include <filesystem>
 
 #include "TagEditSupport.h"
 
@@ -266,6 +268,82 @@ TEST_F(DtexEditTest, ImportTakesPowerOfTwoSidesTheCodecCanStore)
             const s32 titleBar = ed->TitleBarMinimumWidth() - (ed->GetFrameRect().Width() - s.width);
             EXPECT_EQ(s.width, std::max(s32(c.w > 512 ? 512 : c.w), titleBar));
             EXPECT_EQ(s.height, s32(c.h));
+        }
+        Answer(1);
+        if (ed->IsModified()) ed->TryClose(1);
+        else Answers().clear();
+        TearDown();
+        SetUp();
+    }
+}
+
+// Images of other kinds are taken where nothing is lost (paletted, greyscale, opaque RGBA
+// become RGB); a transparent image and a file that does not read say why they are refused.
+TEST_F(DtexEditTest, ImportConvertsWhatItCanAndSaysWhyItRefusesTheRest)
+{
+    const u32 w = 8, h = 4, n = w * h;
+    std::vector<u8> indexed(n), grey(n), opaque(n * 4), clear(n * 4), fromIndexed(n * 3), fromGrey(n * 3),
+        fromOpaque(n * 3);
+    Rgb palette[256] = {};
+    for (u32 i = 0; i < 256; ++i) palette[i] = Rgb{u8(i), u8(255 - i), u8(i * 3)};
+    for (u32 i = 0; i < n; ++i) {
+        indexed[i] = u8(i * 7);
+        memcpy(&fromIndexed[i * 3], &palette[indexed[i]], 3);
+        grey[i] = u8(i * 5);
+        memset(&fromGrey[i * 3], grey[i], 3);
+        for (u32 c = 0; c < 3; ++c) opaque[i * 4 + c] = fromOpaque[i * 3 + c] = u8(i + 40 * c);
+        opaque[i * 4 + 3] = 255;
+        memcpy(&clear[i * 4], &opaque[i * 4], 4);
+    }
+    clear[4 * 5 + 3] = 128;  // one pixel half transparent
+    auto write = [&](const char* name, u32 format, const std::vector<u8>& px, bool withPalette) {
+        FileRecord r(File(name).c_str());
+        r.kind = kFileKindImage;
+        r.format = kFileFormatPng;
+        ASSERT_TRUE(r.image.Create(w, h, format, px.data()));
+        if (withPalette) {
+            ASSERT_TRUE(r.image.SetPalette(256, palette));
+        }
+        ASSERT_TRUE(r.Save());
+    };
+    struct Case {
+        const char* file;
+        u32 format;
+        const std::vector<u8>* source;
+        const std::vector<u8>* pixels;  // null: refused
+        const char* error;
+    } cases[] = {
+        {"paletted.png", kImageIndexed, &indexed, &fromIndexed, nullptr},
+        {"grey.png", kImageAlpha, &grey, &fromGrey, nullptr},
+        {"opaque.png", kImageRgba, &opaque, &fromOpaque, nullptr},
+        {"clear.png", kImageRgba, &clear, nullptr, "The texture cannot be transparent: the image must be opaque."},
+        {"cut.png", kImageRgba, &opaque, nullptr, "The file could not be read as an image."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        write(c.file, c.format, *c.source, c.format == kImageIndexed);
+        if (!strcmp(c.file, "cut.png"))
+            std::filesystem::resize_file(File(c.file), std::filesystem::file_size(File(c.file)) / 2);
+        TagEntry* e = MakeTag("Sand", 16, 16);
+        DtexEdit* ed = Open(e);
+        ASSERT_NE(ed, nullptr);
+        const std::vector<u8> before = Pixels(ed->GetResource());
+        AnswerPath(File(c.file));
+        if (c.error) Answer(0);
+        Ctrl('I');
+        DtexTag* d = ed->GetResource();
+        if (c.error) {
+            ASSERT_EQ(Seen().size(), 1u);
+            EXPECT_EQ(Seen()[0].title, "Error");
+            EXPECT_EQ(Seen()[0].text, c.error);
+            EXPECT_EQ(Pixels(d), before) << "the texture is kept";
+            EXPECT_FALSE(ed->IsModified());
+        } else {
+            EXPECT_TRUE(Seen().empty());
+            EXPECT_EQ(d->width, w);
+            EXPECT_EQ(d->height, h);
+            EXPECT_EQ(Pixels(d), *c.pixels);
+            EXPECT_TRUE(ed->IsModified());
         }
         Answer(1);
         if (ed->IsModified()) ed->TryClose(1);

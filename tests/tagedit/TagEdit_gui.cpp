@@ -183,6 +183,54 @@ TEST_F(TagEditTest, AQuitAsksTheModifiedEditorAndCancelStopsIt)
     WindowSystem::SetCanQuitHook(nullptr);
 }
 
+// Every editor is asked before any window closes: a Cancel for the editor at the back leaves
+// the window in front (the browser's place) and the editor answered first open, its edit
+// neither discarded nor saved. Quitting again carries out each answer.
+TEST_F(TagEditTest, ACancelledQuitLeavesEveryWindowOpen)
+{
+    WindowSystem::SetCanQuitHook([] { return WindowSystem::CloseAllTopLevelWindows(); });
+    AddArchive({{kText, FourCC("back"), "Back", Data("b")}, {kText, FourCC("fron"), "Front", Data("f")}});
+    StartDatabase();
+    BytesEdit* back = Open(FindTag(kText, FourCC("back")));
+    BytesEdit* front = Open(FindTag(kText, FourCC("fron")));
+    ASSERT_TRUE(back && front);
+    Window* browser = new Window(WF_VISIBLE | WF_TITLEBAR, nullptr);
+    browser->SetTitle("Archive Browser");
+    browser->SetFrameXYWH(0, 0, 200, 100);
+    back->Edit("b2");
+    front->Edit("f2");
+    Answer(1);  // Front: Discard
+    Answer(2);  // Back: Cancel
+    FakeOsCloseRequest();
+    Run();
+    RunSteps(3);
+    ASSERT_EQ(Seen().size(), 2u);
+    EXPECT_EQ(Seen()[0].text, "Do you wish to save your changes to 'Front'?");
+    EXPECT_EQ(Seen()[1].text, "Do you wish to save your changes to 'Back'?");
+    EXPECT_TRUE(WindowSystem::IsRunning());
+    EXPECT_NE(browser->GetState(), u32(WS_CLOSED)) << "the window in front was closed by a cancelled quit";
+    ASSERT_EQ(OpenEditors(), 2u);
+    EXPECT_TRUE(front->IsModified()) << "the Discard of a cancelled quit was carried out";
+    EXPECT_EQ(Str(front->bytes), "f2");
+    EXPECT_FALSE(Exists(TextFile("Front")));
+    EXPECT_FALSE(Exists(TextFile("Back")));
+
+    // Each editor is asked once again, and only then does anything close.
+    Seen().clear();
+    Answer(0);  // Front: Save
+    Answer(1);  // Back: Discard
+    FakeOsCloseRequest();
+    Run();
+    RunSteps(3);
+    EXPECT_EQ(Seen().size(), 2u);
+    EXPECT_FALSE(WindowSystem::IsRunning());
+    Bytes saved = ReadFile(TextFile("Front"));
+    ASSERT_GE(saved.size(), 64u);
+    EXPECT_EQ(Str(Bytes(saved.begin() + 64, saved.end())), "f2");
+    EXPECT_FALSE(Exists(TextFile("Back")));
+    WindowSystem::SetCanQuitHook(nullptr);
+}
+
 TEST_F(TagEditTest, AFailedSaveReportsStaysModifiedAndLeavesTheEarlierFile)
 {
     struct Case {
