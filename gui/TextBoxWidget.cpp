@@ -183,6 +183,7 @@ int TextBox::KeyEvent(Event* event)
     }
     if (consumed) lastCursorMove = OsGetTime();
     EmitIfChanged();
+    ReportRefusedRange();
     return consumed;
 }
 
@@ -195,6 +196,7 @@ void TextBox::CharEvent(Event* event)
         lastCursorMove = OsGetTime();
     }
     EmitIfChanged();
+    ReportRefusedRange();
 }
 
 // Mouse selection.
@@ -234,7 +236,7 @@ void TextBox::DragSelection()
     u32 l = 0;
     TextParagraph* p = FindLine(u32(n), &l);
     const TextLine& tl = p->lines.data[l];
-    s32 x = m.x - LineOffset(tl);
+    s32 x = m.x - LineOffset(tl) + scrollX;
     if (x < 0) x = 0;
     u32 c = IndexAtX(p, tl, x);
     bool moved = cursor.paragraph != p || cursor.line != l || cursor.character != c;
@@ -294,7 +296,7 @@ void TextBox::DrawContent()
     u32 l = topLine;
     for (s32 y = 0; p && y < height; y += lh) {
         const TextLine& tl = p->lines.data[l];
-        s32 offset = LineOffset(tl);
+        s32 offset = LineOffset(tl) - scrollX;
         if (selection && skin && p->index >= s.paragraph->index && p->index <= e.paragraph->index) {
             u32 from = p == s.paragraph && s.character > tl.start ? s.character : tl.start;
             u32 to = p == e.paragraph && e.character < tl.end ? e.character : tl.end;
