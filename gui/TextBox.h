@@ -135,6 +135,11 @@ public:
     String RangeMessage() const;
     // The number as a range names it: no exponent, no trailing zeros of the fraction.
     static String FormatRangeBound(double value);
+    // The frame width at which the box shows the text whole, with the cursor bar after it;
+    // each digit counts as the font's widest, so any number of as many digits fits too.
+    s32 FrameWidthFor(const char* text);
+    // Widens the frame to FrameWidthFor(text), never below minimum; the height stays.
+    void FitWidthTo(const char* text, s32 minimum);
     // Inserts the text at the end of the text, whatever the cursor. Emits textChanged.
     void AppendText(const char* text);
     // One empty paragraph, cursor and anchor at the start, history reset; emits textChanged

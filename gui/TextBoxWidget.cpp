@@ -1,5 +1,7 @@
 // TextBox as a window: keys, cursor movement, mouse selection, caret blink, drawing, focus,
 // CreateLabel and the in-place TextPopup.
+#include <string>
+
 #include "gui/Button.h"
 #include "gui/Skin.h"
 #include "gui/TextBox.h"
@@ -366,6 +368,32 @@ void TextBox::FlagsChanged(u32 changedBits)
 }
 
 // Labels.
+
+s32 TextBox::FrameWidthFor(const char* text)
+{
+    char widest = '0';
+    s32 widestWidth = -1;
+    for (char d = '0'; d <= '9'; ++d) {
+        const char digit[2] = {d, 0};
+        const s32 w = GetTextWidth(0, digit, 0x106);
+        if (w > widestWidth) {
+            widestWidth = w;
+            widest = d;
+        }
+    }
+    std::string shown(text ? text : "");
+    for (char& c : shown)
+        if (c >= '0' && c <= '9') c = widest;
+    // The cursor bar stands one pixel past the last character; the borders come on top.
+    const s32 insets = GetFrameWidth() - GetContentWidth();
+    return GetTextWidth(0, shown.c_str(), 0x106) + 2 + (insets > 0 ? insets : 0);
+}
+
+void TextBox::FitWidthTo(const char* text, s32 minimum)
+{
+    const s32 w = FrameWidthFor(text);
+    SetSize(w > minimum ? w : minimum, GetFrameHeight());
+}
 
 TextBox* CreateLabel(Window* parent, const char* text)
 {
