@@ -842,7 +842,9 @@ TEST_F(Sequences, NumberFieldsRefuseValuesPastTheirRangeWithAMessage)
         Answers().push_back(0);
         Type("70000");
         EXPECT_EQ(Text(k.field), "7000");
-        if (k.stored) EXPECT_EQ(*k.stored, 7000);
+        if (k.stored) {
+            EXPECT_EQ(*k.stored, 7000);
+        }
         ASSERT_EQ(Seen().size(), 1u);
         EXPECT_EQ(Seen()[0].text, k.message);
         k.field->SelectAll();
