@@ -54,6 +54,7 @@ AddonPopup::AddonPopup()
     nameBox->SetText("<addon name>");
     urlBox->SetMaxLength(63);
     urlBox->SetText("<addon url>");
+    priorityBox->SetRange(kMinPriority, kMaxPriority);
     priorityBox->SetInt(100);
     helpBox->SetText(kHelpText);
 

@@ -1,5 +1,7 @@
 // Message boxes: layout from the texts and labels, the modal run and the ways it ends.
 #include "gui/MessageBox.h"
+#include "platform/Clipboard.h"
+#include "platform/OsKeys.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -156,6 +158,18 @@ u64 MessageBoxWindow::Run()
     u64 result = WindowSystem::RunModal(this, MODAL_KEYS_TO_WINDOW | MODAL_DIM, nullptr);
     if (watch.IsAlive()) Close();
     return result;
+}
+
+int MessageBoxWindow::KeyEvent(Event* event)
+{
+    if (event->Action() == LIBACTION_RELEASE || event->Key() != 'C' || !(event->KeyModifiers() & MOD_CTRL_A))
+        return Window::KeyEvent(event);
+    if (field && !boundText) {
+        String text;
+        field->GetText(&text);
+        ClipboardSetText(text.c_str());
+    }
+    return 1;
 }
 
 void MessageBoxWindow::OnButton(s32 index)

@@ -35,6 +35,10 @@ public:
     // nothing.
     void OnEnter(s32 pressed);
 
+    // Ctrl+C in a message box puts its text on the clipboard (an input box's line copies its
+    // own selection), so that a message can be quoted without typing it out.
+    int KeyEvent(Event* event) override;
+
     Button* GetButton(u32 index) const { return index < buttonCount ? buttons[index] : nullptr; }
     u32 GetButtonCount() const { return buttonCount; }
     TextBox* GetField() const { return field; }

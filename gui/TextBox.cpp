@@ -63,6 +63,9 @@ TextBox::TextBox(u32 style, Window* parent) : ScrollableWindow(WF_VISIBLE | WF_E
     scrolls = row.scrolls;
     undo = row.undo;
     maxLength = row.maxLength;
+    scrollX = 0;
+    hasRange = rangeRefused = settingText = 0;
+    rangeLo = rangeHi = 0.0;
     wrapWidth = u32(GetContentWidth() > 0 ? GetContentWidth() : 0);
     ResetText();
     if (editable || selectable) AddFlags(WF_FOCUSABLE);
@@ -275,6 +278,7 @@ void TextBox::Resized()
     UpdatePosition(&anchor);
     if (IsEnabled() && (editable || selectable)) AddFlags(WF_FOCUSABLE);
     Relayout();
+    ScrollCursorIntoViewX();
 }
 
 // Positions.
@@ -371,6 +375,33 @@ void TextBox::ScrollToCursor()
     s64 top = GetVScrollPos(), page = GetVPageSize();
     if (line < top) SetVScrollPos(s32(line));
     else if (line > top + page) SetVScrollPos(s32(line - page + 1));
+    ScrollCursorIntoViewX();
+}
+
+void TextBox::ScrollCursorIntoViewX()
+{
+    if (!cursor.paragraph || !cursor.paragraph->lines.count) return;
+    s32 x = 0;
+    if (!wordWrap) {
+        // The line runs from its offset to one pixel past its end, where the cursor bar stands
+        // after the last character; the view shows as much of it as the box is wide.
+        const TextLine& line = cursor.paragraph->lines.data[cursor.line < cursor.paragraph->lines.count ? cursor.line : 0];
+        const s64 w = GetContentWidth();
+        const s64 from = LineOffset(line), to = from + s64(line.width) + 1;
+        if (w > 0 && to - from > w) {
+            const s64 at = from + s64(cursor.x);
+            s64 sx = scrollX;
+            if (at < sx) sx = at;
+            if (at >= sx + w) sx = at - w + 1;
+            if (sx < from) sx = from;
+            if (sx > to - w) sx = to - w;
+            x = s32(sx);
+        }
+    }
+    if (x != scrollX) {
+        scrollX = x;
+        Invalidate(0);
+    }
 }
 
 void TextBox::EmitIfChanged()
@@ -385,7 +416,10 @@ void TextBox::EmitIfChanged()
 void TextBox::SetTextInternal(const char* text)
 {
     ResetText();
+    const u32 outer = settingText;
+    settingText = 1;
     InsertText(text ? text : "");
+    settingText = outer;
     history.Reset();
     cursor = TextPosition{firstParagraph, 0, 0, 0};
     UpdatePosition(&cursor);
@@ -393,6 +427,7 @@ void TextBox::SetTextInternal(const char* text)
     Relayout();
     SetVScrollPos(0);
     SetTopFromLine(0);
+    ScrollCursorIntoViewX();
 }
 
 void TextBox::SetText(const char* text)
@@ -459,6 +494,7 @@ void TextBox::Clear()
     Relayout();
     SetVScrollPos(0);
     SetTopFromLine(0);
+    ScrollCursorIntoViewX();
     EmitIfChanged();
 }
 

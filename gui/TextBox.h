@@ -122,6 +122,24 @@ public:
     // the fraction dropped, one digit kept after the point). When not even the integer part
     // fits, the text "invalid ???" is set, which a number box refuses (it is left empty).
     void SetFloat(double value);
+    // An integer or number box takes typed values from lo to hi only. An edit that leaves a
+    // value no further typing can bring back into the range (above max(hi, 0), below min(lo, 0))
+    // is undone with a beep, and once the key or paste is handled a message names the range.
+    // Values between 0 and a positive lo stay while typing: the owner raises them when the
+    // field is left. SetText is not checked: the program shows what it has.
+    void SetRange(double lo, double hi);
+    bool HasRange() const { return hasRange != 0; }
+    double GetRangeLow() const { return rangeLo; }
+    double GetRangeHigh() const { return rangeHi; }
+    // The message a refused value shows, e.g. "Enter a number from -32768 to 32767."
+    String RangeMessage() const;
+    // The number as a range names it: no exponent, no trailing zeros of the fraction.
+    static String FormatRangeBound(double value);
+    // The frame width at which the box shows the text whole, with the cursor bar after it;
+    // each digit counts as the font's widest, so any number of as many digits fits too.
+    s32 FrameWidthFor(const char* text);
+    // Widens the frame to FrameWidthFor(text), never below minimum; the height stays.
+    void FitWidthTo(const char* text, s32 minimum);
     // Inserts the text at the end of the text, whatever the cursor. Emits textChanged.
     void AppendText(const char* text);
     // One empty paragraph, cursor and anchor at the start, history reset; emits textChanged
@@ -191,6 +209,8 @@ public:
     TextParagraph* GetTopParagraph() const { return topParagraph; }
     u32 GetTopLine() const { return topLine; }
     u32 GetWrapWidth() const { return wrapWidth; }
+    // Pixels the lines of a box that does not wrap are shifted left to keep the cursor in view.
+    s32 GetScrollX() const { return scrollX; }
 
     // Positions and layout (used by TextBoxAction and by tests). Paragraph indices past the
     // end mean the last paragraph; characters are clamped to the paragraph.
@@ -235,6 +255,12 @@ public:
     String savedText;
     Signal<> textChanged;
     Signal<s32> enterPressed;
+    s32 scrollX;          // see GetScrollX
+    u32 hasRange;
+    double rangeLo;
+    double rangeHi;
+    u32 rangeRefused;     // a typed value was out of range; the message is still to show
+    u32 settingText;      // SetText is inserting: the program's value is not range-checked
 
     // Layout internals.
     void WrapParagraph(TextParagraph* p, int propagate);
@@ -261,6 +287,13 @@ private:
     // lay out, scroll to the cursor and check a numeric field.
     void FinishDeletion(TextParagraph* p);
     void SetTopFromLine(u32 line);
+    // Keeps scrollX within the line and the cursor in view (boxes that do not wrap).
+    void ScrollCursorIntoViewX();
+    // Shows the pending range message, if any; the last thing a key or paste handler does,
+    // since the box may be gone once the message's modal loop returns.
+    void ReportRefusedRange();
+    // The value the text reads as when it holds digits past what GetInt or GetFloat read.
+    bool ReadTypedValue(double* out) const;
     void NoteRenumberFrom(TextParagraph* p);
     int MoveLines(s32 lines);
 

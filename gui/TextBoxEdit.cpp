@@ -1,8 +1,11 @@
 // TextBox editing: validation, insertion and deletion, the numeric check, the undoable forms
 // with their TextBoxAction, and the clipboard.
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "gui/TextBox.h"
+#include "gui/MessageBox.h"
 #include "gui/WindowSystem.h"
 #include "platform/Clipboard.h"
 
@@ -46,7 +49,14 @@ int TextBox::CheckNumericInput()
     if (restoring || (kind != TEXTKIND_INTEGER && kind != TEXTKIND_NUMBER)) return 1;
     s32 i = 0;
     double d = 0.0;
-    if (kind == TEXTKIND_INTEGER ? GetInt(&i) : GetFloat(&d)) return 1;
+    const bool reads = kind == TEXTKIND_INTEGER ? GetInt(&i) != 0 : GetFloat(&d) != 0;
+    bool outside = false;
+    double typed = 0.0;
+    // The program's own values are shown as they are; only what is typed is held to the range.
+    if (hasRange && !settingText && ReadTypedValue(&typed))
+        outside = typed > (rangeHi > 0.0 ? rangeHi : 0.0) || typed < (rangeLo < 0.0 ? rangeLo : 0.0);
+    if (reads && !outside) return 1;
+    if (outside) rangeRefused = 1;
     WindowSystem::Beep();
     // The text goes back to what it was: that is no change to report.
     u32 wasChanged = changed;
@@ -61,6 +71,62 @@ int TextBox::CheckNumericInput()
     ScrollToCursor();
     Invalidate(0);
     return 0;
+}
+
+bool TextBox::ReadTypedValue(double* out) const
+{
+    String text;
+    GetText(&text);
+    const char* t = text.c_str();
+    const char* p = *t == '-' ? t + 1 : t;
+    // Digits of an integer box past 32 bits are a value too, only one that is out of range.
+    if (kind == TEXTKIND_INTEGER && !(*p >= '0' && *p <= '9')) return false;
+    if (kind == TEXTKIND_NUMBER && !((*p >= '0' && *p <= '9') || (*p == '.' && p[1] >= '0' && p[1] <= '9')))
+        return false;
+    char* end = nullptr;
+    const double v = strtod(t, &end);
+    if (end == t || *end) return false;
+    *out = v;
+    return true;
+}
+
+void TextBox::SetRange(double lo, double hi)
+{
+    hasRange = (kind == TEXTKIND_INTEGER || kind == TEXTKIND_NUMBER) && lo <= hi;
+    rangeLo = lo;
+    rangeHi = hi;
+}
+
+String TextBox::FormatRangeBound(double value)
+{
+    char text[64];
+    snprintf(text, sizeof text, "%.6f", value);
+    if (char* point = strchr(text, '.')) {
+        size_t length = strlen(text);
+        while (length > size_t(point - text) && (text[length - 1] == '0' || text[length - 1] == '.')) {
+            const bool wasPoint = text[length - 1] == '.';
+            text[--length] = 0;
+            if (wasPoint) break;
+        }
+    }
+    if (!strcmp(text, "-0")) return String("0");
+    return String(text);
+}
+
+String TextBox::RangeMessage() const
+{
+    String lo = FormatRangeBound(rangeLo), hi = FormatRangeBound(rangeHi);
+    char text[160];
+    snprintf(text, sizeof text, "Enter a number from %s to %s.", lo.c_str(), hi.c_str());
+    return String(text);
+}
+
+void TextBox::ReportRefusedRange()
+{
+    if (!rangeRefused) return;
+    rangeRefused = 0;
+    String message = RangeMessage();
+    ShowMessageBox("Out of Range", message.c_str(), "OK", nullptr);
 }
 
 // Plain editing.

@@ -1,5 +1,7 @@
 // TextBox as a window: keys, cursor movement, mouse selection, caret blink, drawing, focus,
 // CreateLabel and the in-place TextPopup.
+#include <string>
+
 #include "gui/Button.h"
 #include "gui/Skin.h"
 #include "gui/TextBox.h"
@@ -183,6 +185,7 @@ int TextBox::KeyEvent(Event* event)
     }
     if (consumed) lastCursorMove = OsGetTime();
     EmitIfChanged();
+    ReportRefusedRange();
     return consumed;
 }
 
@@ -195,6 +198,7 @@ void TextBox::CharEvent(Event* event)
         lastCursorMove = OsGetTime();
     }
     EmitIfChanged();
+    ReportRefusedRange();
 }
 
 // Mouse selection.
@@ -234,7 +238,7 @@ void TextBox::DragSelection()
     u32 l = 0;
     TextParagraph* p = FindLine(u32(n), &l);
     const TextLine& tl = p->lines.data[l];
-    s32 x = m.x - LineOffset(tl);
+    s32 x = m.x - LineOffset(tl) + scrollX;
     if (x < 0) x = 0;
     u32 c = IndexAtX(p, tl, x);
     bool moved = cursor.paragraph != p || cursor.line != l || cursor.character != c;
@@ -294,7 +298,7 @@ void TextBox::DrawContent()
     u32 l = topLine;
     for (s32 y = 0; p && y < height; y += lh) {
         const TextLine& tl = p->lines.data[l];
-        s32 offset = LineOffset(tl);
+        s32 offset = LineOffset(tl) - scrollX;
         if (selection && skin && p->index >= s.paragraph->index && p->index <= e.paragraph->index) {
             u32 from = p == s.paragraph && s.character > tl.start ? s.character : tl.start;
             u32 to = p == e.paragraph && e.character < tl.end ? e.character : tl.end;
@@ -364,6 +368,32 @@ void TextBox::FlagsChanged(u32 changedBits)
 }
 
 // Labels.
+
+s32 TextBox::FrameWidthFor(const char* text)
+{
+    char widest = '0';
+    s32 widestWidth = -1;
+    for (char d = '0'; d <= '9'; ++d) {
+        const char digit[2] = {d, 0};
+        const s32 w = GetTextWidth(0, digit, 0x106);
+        if (w > widestWidth) {
+            widestWidth = w;
+            widest = d;
+        }
+    }
+    std::string shown(text ? text : "");
+    for (char& c : shown)
+        if (c >= '0' && c <= '9') c = widest;
+    // The cursor bar stands one pixel past the last character; the borders come on top.
+    const s32 insets = GetFrameWidth() - GetContentWidth();
+    return GetTextWidth(0, shown.c_str(), 0x106) + 2 + (insets > 0 ? insets : 0);
+}
+
+void TextBox::FitWidthTo(const char* text, s32 minimum)
+{
+    const s32 w = FrameWidthFor(text);
+    SetSize(w > minimum ? w : minimum, GetFrameHeight());
+}
 
 TextBox* CreateLabel(Window* parent, const char* text)
 {

@@ -88,6 +88,10 @@ void MemberChangeListener::HoldShownValue()
     if (!box) return;
     box->GetText(&heldText);
     heldValue = editor->ReadSigned(member, index);
+    // The lower bound may have changed since: the range follows it.
+    double lo = 0, hi = 0;
+    ShownValueRange(editor->GetScope(), member, index, &lo, &hi);
+    box->SetRange(lo, hi);
 }
 
 // The text the field held, typed back, stands for the value it held: a shown number is
@@ -212,7 +216,8 @@ Window* StructEditor::CreateItemWidget(const TiXmlElement* element)
     return control;
 }
 
-// Integer fields take eleven characters, the whole 32-bit range a shown value is held in.
+// Integer fields take eleven characters, the whole 32-bit range a shown value is held in, and
+// are as wide as the widest value of their member's range.
 Window* StructEditor::CreateIntField(MemberChangeListener* listener)
 {
     TextBox* box = new MemberField(2, listener);
@@ -220,6 +225,10 @@ Window* StructEditor::CreateIntField(MemberChangeListener* listener)
     box->SetSize(64, box->GetLineHeight() + 4);
     listener->control = box;
     listener->ShowStoredValue();
+    double lo = 0, hi = 0;
+    ShownValueRange(GetScope(), listener->member, listener->index, &lo, &hi);
+    String low = TextBox::FormatRangeBound(lo), high = TextBox::FormatRangeBound(hi);
+    box->FitWidthTo(low.Length() > high.Length() ? low.c_str() : high.c_str(), 64);
     box->textChanged.Connect<&MemberChangeListener::OnIntChanged>(listener);
     return box;
 }
@@ -230,6 +239,7 @@ Window* StructEditor::CreateNumberField(MemberChangeListener* listener)
     box->SetFlags(box->GetFlags() | 0x100);
     box->SetSize(64, box->GetLineHeight() + 4);
     box->SetMaxLength(NumberFieldLength(listener->member));
+    box->FitWidthTo(LongestNumberText(listener->member).c_str(), 64);
     listener->control = box;
     listener->ShowStoredValue();
     box->textChanged.Connect<&MemberChangeListener::OnNumberChanged>(listener);

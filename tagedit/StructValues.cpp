@@ -2,7 +2,9 @@
 #include <cmath>
 #include <initializer_list>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include "foundation/ByteOrder.h"
 #include "tagedit/StructData.h"
 #include "tagedit/StructDef.h"
@@ -209,4 +211,43 @@ u32 NumberFieldLength(const StructMember* member)
         if (length > longest) longest = length;
     }
     return longest;
+}
+
+void ShownValueRange(const StructScope* scope, const StructMember* member, u32 i, double* lo, double* hi)
+{
+    const bool fraction = IsUnsignedFraction(member);
+    u32 width = member->elementWidth;
+    if (width != 1 && width != 2 && width != 4) width = 4;
+    const u32 bits = width * 8;
+    const double rawLo = fraction ? 0.0 : -std::ldexp(1.0, int(bits) - 1);
+    const double rawHi = fraction ? std::ldexp(1.0, int(bits)) - 1.0 : std::ldexp(1.0, int(bits) - 1) - 1.0;
+    double bound = 0.0;
+    if (const StructMember* b = LowerBoundOf(scope, member)) {
+        const u32 sum = ReadWithBounds(scope, b, 0, !fraction, member);
+        bound = fraction ? double(sum) : double(s32(sum));
+    }
+    (void)i;
+    // The sum is read back in 32 bits: a bound pushing an end past them cannot be shown.
+    const double limitLo = fraction ? 0.0 : -2147483648.0, limitHi = fraction ? 4294967295.0 : 2147483647.0;
+    double a = rawLo + bound, b = rawHi + bound;
+    a = a < limitLo ? limitLo : a > limitHi ? limitHi : a;
+    b = b < limitLo ? limitLo : b > limitHi ? limitHi : b;
+    const double scale = GetMemberScale(member);
+    if (scale != 1.0) {
+        a = strtod(ShownNumberText(RoundForDisplay(member, float(scale * a))).c_str(), nullptr);
+        b = strtod(ShownNumberText(RoundForDisplay(member, float(scale * b))).c_str(), nullptr);
+    }
+    *lo = a;
+    *hi = b;
+}
+
+String LongestNumberText(const StructMember* member)
+{
+    // NumberFieldLength counts the widest end with its sign and three decimals; a digit in
+    // place of the sign is at least as wide.
+    const u32 length = NumberFieldLength(member);
+    std::string text;
+    while (text.size() + 4 < length) text += '8';
+    text += ".888";
+    return String(text.c_str());
 }

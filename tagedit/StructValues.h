@@ -55,5 +55,11 @@ String ShownNumberText(float shown);
 // with three decimals. A member with a lower bound shows a sum held in 32 bits, so its field
 // takes the 32-bit range whatever its width.
 u32 NumberFieldLength(const StructMember* member);
+// The values a field of element i shows and takes: the element's whole range (unsigned for
+// the two fraction types) plus its lower bound, held in 32 bits; for scaled types the shown
+// values of its two ends, so that a value typed inside stores one of the element's own.
+void ShownValueRange(const StructScope* scope, const StructMember* member, u32 i, double* lo, double* hi);
+// The longest text a number field of the member takes: its widest end with three decimals.
+String LongestNumberText(const StructMember* member);
 // Whether the member's values are read unsigned for display.
 bool IsUnsignedFraction(const StructMember* member);

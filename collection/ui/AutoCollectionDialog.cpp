@@ -91,8 +91,10 @@ AutoCollectionDialog::AutoCollectionDialog()
     x = Label(this, "Regpoint", left, y, h);
     x = Label(this, "X:", fieldLeft, y, h);
     xBox = Field(this, TEXTBOX_INTEGER, x, y, 48, h);
+    xBox->SetRange(-kRegLimit, kRegLimit);
     x = Label(this, "Y:", x + 60, y, h);
     yBox = Field(this, TEXTBOX_INTEGER, x, y, 48, h);
+    yBox->SetRange(-kRegLimit, kRegLimit);
     xBox->SetInt(0);
     yBox->SetInt(0);
 

@@ -100,6 +100,11 @@ AutoUpResDialog::AutoUpResDialog()
     targetBox = Field(this, TEXTBOX_NUMBER, left + kFieldLeft, top + 2 * h + 36, kNumberWidth, h);
     toleranceBox = Field(this, TEXTBOX_NUMBER, left + 432, top + 2 * h + 36, kNumberWidth, h);
     objectBox = Field(this, TEXTBOX_NUMBER, left + kFieldLeft, top + 3 * h + 48, kNumberWidth, h);
+    // Typing past a scale's range is refused at once; the dialog's own check at OK remains for
+    // a target scale left below its minimum.
+    targetBox->SetRange(kMinScale, kMaxScale);
+    toleranceBox->SetRange(0, kMaxScale);
+    objectBox->SetRange(0, kMaxScale);
     for (TextBox* b : {targetBox, toleranceBox, objectBox}) b->SetMaxLength(8);
     targetBox->SetFloat(2.0);
     toleranceBox->SetFloat(0.05);

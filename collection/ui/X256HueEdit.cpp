@@ -95,6 +95,8 @@ X256HueEdit::X256HueEdit(HueChange* h)
     saturationField->SetMaxLength(3);
     saturationField->SetAlignment(2);
     saturationField->SetFrameXYWH(352, L + 8, 26, saturationField->GetFrameHeight());
+    // Typed past 100 or below 0 it shows the percent it is clamped to; "100" must show whole.
+    saturationField->FitWidthTo("100", 26);
 
     colorBar = new ColorBar(this, h);
     colorBar->SetFrameXYWH(11, 2 * S + 7, colorBar->GetFrameWidth(), colorBar->GetFrameHeight());

@@ -47,13 +47,24 @@ TextBox* Label(Window* parent, const char* text, s32 x, s32 y, s32 width, s32 he
     return t;
 }
 
+// The count and 16-bit fields take their stored range only, and are as wide as its longest
+// value: a narrower field showed 70000 as "7000".
+constexpr s32 kFieldMinimumWidth = 32;
+
+void FitNumberField(TextBox* t, TextBox* label, s32 y, double lo, double hi)
+{
+    t->SetRange(lo, hi);
+    Rect r = label->GetFrameInParent();
+    t->SetFrameXYWH(r.right + 2, y, kFieldMinimumWidth, t->GetFrameHeight());
+    t->FitWidthTo(TextBox::FormatRangeBound(hi).c_str(), kFieldMinimumWidth);
+}
+
 TextBox* NumberField(Window* parent, TextBox* label, s32 y)
 {
     TextBox* t = new TextBox(2, parent);
     t->AddFlags(WF_DARKPANEL);
     t->SetMaxLength(6);
-    Rect r = label->GetFrameInParent();
-    t->SetFrameXYWH(r.right + 2, y, 32, t->GetFrameHeight());
+    FitNumberField(t, label, y, 1, kMaxSequenceSide);
     return t;
 }
 
@@ -118,7 +129,9 @@ HeldField* HeldFieldAfter(Window* parent, TextBox* label, s32 y, u32 style, u32 
 
 HeldField* HeldNumberField(Window* parent, TextBox* label, s32 y, std::function<u32()> stored)
 {
-    return HeldFieldAfter(parent, label, y, 2, 6, std::move(stored));
+    HeldField* t = HeldFieldAfter(parent, label, y, 2, 6, std::move(stored));
+    FitNumberField(t, label, y, 0, 0xFFFF);
+    return t;
 }
 
 HeldField* SoundField(Window* parent, TextBox* label, s32 y, std::function<u32()> stored)
@@ -432,7 +445,8 @@ void X256SequenceEdit::ApplyNumber(TextBox* field, u16* value)
         v = held->heldValue;
     else if (!ParseFieldInteger(text.c_str(), &v))
         return;
-    if (u16(v) == *value) return;
+    // The field takes no more when typed; a text set past 16 bits is no value to store.
+    if (v < 0 || v > 0xFFFF || u16(v) == *value) return;
     *value = u16(v);
     Edited();
 }

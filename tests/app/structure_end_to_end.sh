@@ -3,8 +3,10 @@
 # browser. The sample game's 'core' tag "Rock Core" is opened, its first reference value typed
 # over and saved with Ctrl+S; the tag is opened again, its second value typed over and saved
 # (the first must survive, so the editor read back what was saved). The 'medi' tag "Water" is
-# opened, its x wave amplitude typed over and the dialog's OK pressed from the keyboard. In the
-# local copies only the edited bytes differ from the archive's.
+# opened, its x wave amplitude typed over; its x frequency (16 bits) is given 70000, which is
+# refused with a message naming the range (read back through the clipboard with Ctrl+C), then
+# its longest value -32768, read back whole from the field; the dialog's OK is pressed from the
+# keyboard. In the local copies only the edited bytes differ from the archive's.
 # Run through e2e_run.sh: structure_end_to_end.sh <program folder> <program name> [emulator]
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -16,6 +18,21 @@ printf 'ShowSplash 0\n' >res/prefs.txt
 e2e_start
 e2e_wait_log_viewer
 sleep "$slow"
+geometry=$(xdotool getwindowgeometry --shell "$window")
+cx=$(($(echo "$geometry" | sed -n 's/^WIDTH=//p') / 2))
+cy=$(($(echo "$geometry" | sed -n 's/^HEIGHT=//p') / 2))
+
+# middle_changed_from <checksum>: the middle of the window no longer shows that picture.
+middle_changed_from() { [ "$(middle)" != "$1" ]; }
+# holds <text>: the X clipboard holds exactly the text.
+holds() { [ "$(xclip -selection clipboard -o 2>/dev/null)" = "$1" ]; }
+# field_text <text>: the focused field, all selected and copied, holds the text (the clipboard is
+# set to something else first, so that the text read comes from the field).
+field_text() {
+    clipboard "(not copied)"
+    keys ctrl+a ctrl+c
+    wait_for 10 holds "$1"
+}
 
 # changed_bytes <local file> <tag name> <group>: the offsets (in the tag's data, comma
 # separated) where the local copy differs from the archive copy of the same tag, read straight
@@ -68,17 +85,41 @@ diff=$(changed_bytes "$core" "Rock Core" core) || fail "Rock Core: $diff"
 keys ctrl+w
 sleep "$slow"
 
-# 3. "Water": the x amplitude (stored 256, shown in world units of 1/512 as 0.5) becomes 1.5;
-#    six tab stops on (the other five wave values) OK is focused, and Enter presses it.
+# 3. "Water": the x amplitude (stored 256, shown in world units of 1/512 as 0.5) becomes 1.5.
 open_tag_seen "M" 0 "W"  # Media Types, the first group starting with M
 keys Tab Tab
 paste_text "1.5"
-keys Tab Tab Tab Tab Tab Tab
+field_text "1.5" || fail "the x amplitude does not hold 1.5"
+
+# 4. Three tab stops on (amplitude y and z), the x frequency (stored 3, 16 bits): 70000 is
+#    refused with a message naming the range, and the field keeps 3.
+keys Tab Tab Tab
+field_text "3" || fail "the x frequency does not show its stored 3"
+keys ctrl+a
+before=$(middle)
+paste_text "70000"
+wait_dialog "$before" "the message refusing 70000"
+sleep "$slow"
+shown=$(middle)
+keys ctrl+c
+wait_for 10 holds "Enter a number from -32768 to 32767." ||
+    fail "the message does not name the range: '$(xclip -selection clipboard -o 2>/dev/null)'"
+keys Return
+wait_for 10 middle_changed_from "$shown" || fail "the message did not close"
+field_text "3" || fail "the refused 70000 left '$(xclip -selection clipboard -o 2>/dev/null)' in the x frequency"
+
+# 5. Its longest value, -32768, is taken and shown whole. Three tab stops on (frequency y and z)
+#    OK is focused, and Enter presses it.
+keys ctrl+a
+paste_text "-32768"
+field_text "-32768" || fail "the x frequency shows '$(xclip -selection clipboard -o 2>/dev/null)', not -32768"
+keys Tab Tab Tab
 keys Return
 wait_for 10 test -s "$media" || fail "OK wrote no local copy of Water: $(cat "$log")"
 sleep "$slow"
 diff=$(changed_bytes "$media" "Water" medi) || fail "Water: $diff"
-[ "$diff" = "104:03" ] || fail "Water differs from the archive's at $diff, not only the x amplitude (bytes 104-105) = 768"
+[ "$diff" = "104:03,110:80,111:00" ] ||
+    fail "Water differs from the archive's at $diff, not only the x amplitude (bytes 104-105) = 768 and the x frequency (bytes 110-111) = -32768"
 
 e2e_quit "$window" focus
 echo "passed"

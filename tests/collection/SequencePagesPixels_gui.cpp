@@ -9,6 +9,7 @@
 #include "collection/ui/X256SequenceFrameView.h"
 #include "gui/Button.h"
 #include "gui/GridWindow.h"
+#include "gui/TextBox.h"
 
 using pixeltest::Px;
 using pixeltest::Shot;
@@ -250,5 +251,24 @@ TEST_F(SequencePagesPixels, CellsAreDrawnMirroredAsTheirViews)
             EXPECT_TRUE(Near(right, wantRight.r, wantRight.g, wantRight.b)) << column << " " << Show(right);
         }
     }
+    e->Close();
+}
+
+// With the program's font the sequence editor's number fields show their longest value whole,
+// with room for the cursor bar after it: 70000 frames once showed as "7000".
+TEST_F(SequencePagesPixels, TheNumberFieldsAreWideEnoughForTheirLongestValue)
+{
+    Sequence* s = c.AddSequence("Roll");
+    s->Resize(2, 1);
+    X256SequenceEdit* e = new X256SequenceEdit(&c, s);
+    for (TextBox* field : {e->framesField, e->viewsField, e->ticksField, e->keyFrameField, e->transferField,
+                           e->loopFrameField}) {
+        field->SetText("65535");
+        EXPECT_LE(field->GetTextWidth(0, "65535", 0x106) + 1, field->GetContentWidth());
+        EXPECT_LE(field->GetTextWidth(0, "88888", 0x106) + 1, field->GetContentWidth());
+    }
+    // The fields of a row do not overlap.
+    const Rect frames = e->framesField->GetFrameInParent(), views = e->viewsField->GetFrameInParent();
+    EXPECT_LT(frames.right, views.left);
     e->Close();
 }

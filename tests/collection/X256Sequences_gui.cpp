@@ -274,8 +274,11 @@ TEST_F(Sequences, FieldsStoreWhatIsTyped)
         e->firstSoundField->SetText(k.typed);
         EXPECT_EQ(roll->firstSound, k.expect) << k.typed;
     }
+    // A text set past 16 bits (typing cannot get there) stores nothing rather than its low bits.
     e->ticksField->SetText("70000");
-    EXPECT_EQ(roll->ticksPerFrame, u16(70000));
+    EXPECT_NE(roll->ticksPerFrame, u16(70000));
+    e->ticksField->SetText("7000");
+    EXPECT_EQ(roll->ticksPerFrame, 7000);
     Choose(e->modeSelector, 6);
     EXPECT_EQ(roll->mode, 6);
     EXPECT_GE(counter.changed, 6);
@@ -864,4 +867,43 @@ TEST_F(Sequences, EditingOneFieldLeavesTheOthersAsStored)
     EXPECT_EQ(0u, roll->firstSound);
     e->Close();
     Run();
+}
+
+// Typing past what a field stores is refused with a message naming the range: the text it had
+// stays and the sequence keeps what that text stored. Before, six digits went into the 16-bit
+// values (70000 stored as 4464) and the 32-pixel fields showed 70000 as "7000".
+TEST_F(Sequences, NumberFieldsRefuseValuesPastTheirRangeWithAMessage)
+{
+    X256SequenceEdit* e = OpenEdit(roll);
+    struct Case {
+        TextBox* field;
+        u16* stored;  // null: the count, applied when the field is left
+        const char* message;
+    } cases[] = {
+        {e->ticksField, &roll->ticksPerFrame, "Enter a number from 0 to 65535."},
+        {e->keyFrameField, &roll->keyFrame, "Enter a number from 0 to 65535."},
+        {e->transferField, &roll->transferPeriod, "Enter a number from 0 to 65535."},
+        {e->loopFrameField, &roll->loopFrame, "Enter a number from 0 to 65535."},
+        {e->framesField, nullptr, "Enter a number from 1 to 65535."},
+        {e->viewsField, nullptr, "Enter a number from 1 to 65535."},
+    };
+    for (const Case& k : cases) {
+        Window::SetFocus(k.field, FOCUS_PROGRAM);
+        k.field->SelectAll();
+        Seen().clear();
+        Answers().push_back(0);
+        Type("70000");
+        EXPECT_EQ(Text(k.field), "7000");
+        if (k.stored) {
+            EXPECT_EQ(*k.stored, 7000);
+        }
+        ASSERT_EQ(Seen().size(), 1u);
+        EXPECT_EQ(Seen()[0].text, k.message);
+        k.field->SelectAll();
+        Type("3");
+    }
+    Window::SetFocus(e->GetGrid(), FOCUS_PROGRAM);
+    EXPECT_EQ(roll->GetFrameCount(), 3u);
+    EXPECT_EQ(roll->GetViewCount(), 3u);
+    EXPECT_EQ(roll->ticksPerFrame, 3);
 }

@@ -7,6 +7,7 @@
 
 #include "TextBoxSupport.h"
 #include "gui/MessageBox.h"
+#include "platform/Clipboard.h"
 #include "gui/Skin.h"
 #include "platform/FileDialogs.h"
 
@@ -265,6 +266,22 @@ TEST_F(MessageBoxTest, KeysAndClicksEndTheBoxWithTheButtonIndex)
     EXPECT_EQ(ShowMessageBox("t", "x", "A", "B", "C", nullptr), 1);
     RunSteps(2);
     EXPECT_EQ(Layer1()->GetChildCount(), 0u);  // each box is gone after its call
+}
+
+// Ctrl+C copies the message: a user can quote it, and a script can read it back.
+TEST_F(MessageBoxTest, CtrlCCopiesTheMessageAndLeavesTheBoxOpen)
+{
+    ClipboardSetText("before");
+    Hold(LIBKEY_LEFT_CONTROL);
+    Tap('C');
+    Let(LIBKEY_LEFT_CONTROL);
+    Script();
+    Tap(LIBKEY_ENTER);
+    Script();
+    EXPECT_EQ(ShowMessageBox("Out of Range", "Enter a number from 0 to 9.", "OK", nullptr), 0);
+    String copied;
+    ASSERT_TRUE(ClipboardGetText(&copied));
+    EXPECT_STREQ(copied.c_str(), "Enter a number from 0 to 9.");
 }
 
 TEST_F(MessageBoxTest, EscapeAndAQuitRequestDoNotEndABox)

@@ -158,3 +158,43 @@ TEST_F(TextBoxPixels, AScrollingTextShowsItsBarRightOfTheText)
 }
 
 }  // namespace
+
+namespace {
+
+// A field narrower than its text shows the end it is typing at: the caret stands inside the
+// box after the last digit, with the digits before it drawn up to it, and the text is drawn
+// nowhere outside the box.
+TEST_F(TextBoxPixels, ANarrowFieldDrawsTheCaretAndTheLastDigitsInsideIt)
+{
+    Window* backdrop = new Window(WF_VISIBLE, nullptr);
+    backdrop->SetFrameXYWH(0, 0, kW, kH);
+    TextBox* b = new TextBox(TEXTBOX_INTEGER, backdrop);
+    b->SetFrameXYWH(40, 40, 40, 30);
+    Window::SetFocus(b, FOCUS_PROGRAM);
+    b->SetText("2000000008");
+    b->MoveCursor(16777216, 0, 0);
+    const Rect c = b->GetContentRect();
+    const int caret = XOf(b, 0, 0, 10) - b->GetScrollX();
+    ASSERT_GT(b->GetScrollX(), 0);
+    EXPECT_GE(caret, c.left);
+    EXPECT_LT(caret, c.right);
+    const int y = c.top + b->GetLineHeight() / 2;
+    b->MoveCursor(16777216, 0, 0);
+    b->Tick();
+    ASSERT_TRUE(b->IsCursorShown());
+    Draw();
+    EXPECT_EQ(Read(caret, y), (Px{255, 255, 255}));
+    // The last digit is drawn left of the caret: some of its pixels are light.
+    int light = 0;
+    for (int x = XOf(b, 0, 0, 9) - b->GetScrollX(); x < caret; ++x)
+        for (int yy = c.top; yy < c.top + b->GetLineHeight(); ++yy) {
+            Px p = Read(x, yy);
+            if (p.r + p.g + p.b > 3 * 170) ++light;
+        }
+    EXPECT_GT(light, 3);
+    // Nothing of the text spills right of the box.
+    Px right = Read(b->GetFrameRect().right + 4, y);
+    EXPECT_NE(right, (Px{255, 255, 255}));
+}
+
+}  // namespace

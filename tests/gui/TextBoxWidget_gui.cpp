@@ -4,6 +4,7 @@
 #include <string>
 
 #include "TextBoxSupport.h"
+#include "MessageBoxSupport.h"
 #include "platform/Clipboard.h"
 
 using namespace tbtest;
@@ -11,6 +12,27 @@ using namespace tbtest;
 namespace {
 
 using TextBoxWidget = TextBoxFixture;
+
+// The message boxes shown while a test runs, each answered with its first button.
+std::vector<mbtest::SeenBox>& ShownBoxes()
+{
+    static std::vector<mbtest::SeenBox> seen;
+    return seen;
+}
+
+int AnsweringFirstButton()
+{
+    if (MessageBoxWindow* box = mbtest::ModalMessageBox()) {
+        ShownBoxes().push_back(mbtest::DescribeBox(box));
+        box->OnButton(0);
+    }
+    return wtest::Step();
+}
+
+struct ChangeCounter : public has_slots<> {
+    int count = 0;
+    void OnChanged() { ++count; }
+};
 
 struct EnterRecorder : public has_slots<> {
     std::string log;
@@ -497,6 +519,114 @@ TEST_F(TextBoxWidget, AWindowClosedWhileTwoOfItsBoxesRunTheirSelectionLoopsIsLef
     RunSteps(6);
     EXPECT_EQ(wtest::Destroyed(), (std::vector<int>{5, 0}));  // the window, then its button
     EXPECT_EQ(WindowSystem::GetModalDepth(), 0u);
+    EXPECT_FALSE(wtest::BudgetFailed());
+}
+
+// A box that does not wrap keeps its cursor in view: typing past its right edge shifts the
+// text left, Home shows the start again, deleting draws the end back to the right edge, and a
+// click lands on the character drawn under the pointer.
+TEST_F(TextBoxWidget, ABoxThatDoesNotWrapScrollsSideways)
+{
+    double clock = 100.0;
+    for (u32 style : {u32(TEXTBOX_INTEGER), u32(TEXTBOX_NUMBER), u32(TEXTBOX_LINE), u32(TEXTBOX_LONGLINE)}) {
+        SCOPED_TRACE(style);
+        TextBox* b = MakeFocused(style, 40);  // 40 px: six characters and a bit
+        b->SetMaxLength(20);
+        const char* digits = "1234567890";
+        for (u32 n = 1; n <= 10; ++n) {
+            Type(std::string(1, digits[n - 1]).c_str());
+            const s32 at = s32(b->GetCursor().x) - b->GetScrollX();
+            EXPECT_GE(at, 0) << n;
+            EXPECT_LT(at, 40) << n;
+        }
+        EXPECT_EQ(Text(b), "1234567890");
+        EXPECT_EQ(b->GetScrollX(), 60 + 1 - 40);  // the cursor bar just inside the right edge
+        PressKey(LIBKEY_HOME);
+        EXPECT_EQ(b->GetScrollX(), 0);
+        PressKey(LIBKEY_END);
+        EXPECT_EQ(b->GetScrollX(), 21);
+        clock += 100.0;  // no double click with the last box's
+        FakeOsSetTime(clock);
+        Click(kX + 3, kY + 3);  // 3 + 21 = 24 px into the text: before the fifth digit
+        Run();
+        EXPECT_EQ(Pos(b->GetCursor()), "0:4");
+        PressKey(LIBKEY_END);
+        PressKey(LIBKEY_BACKSPACE);
+        PressKey(LIBKEY_BACKSPACE);
+        EXPECT_EQ(b->GetScrollX(), 48 + 1 - 40);  // no blank beyond the text's end
+        b->SetText("123456789");
+        EXPECT_EQ(b->GetScrollX(), 0);
+        b->Close();
+        Run();
+    }
+    // A wrapping box never scrolls sideways.
+    TextBox* e = MakeFocused(TEXTBOX_EDITOR, 40, 3 * kLine);
+    Type("1234567890");
+    EXPECT_EQ(e->GetScrollX(), 0);
+}
+
+// An integer or number field with a range refuses a typed value that no further typing brings
+// back into it: the text it had stays, nothing is reported as changed, and a message names the
+// range. A value below a positive low end stays while typing, as a step towards a valid one.
+TEST_F(TextBoxWidget, AValueOutsideTheFieldsRangeIsRefusedWithAMessageNamingTheRange)
+{
+    WindowSystem::SetStepHook(AnsweringFirstButton);
+    ShownBoxes().clear();
+    struct Case {
+        u32 style;
+        double lo, hi;
+        const char* before;  // typed first, accepted
+        const char* typed;   // then refused
+        const char* message;
+    } cases[] = {
+        {TEXTBOX_INTEGER, -32768, 32767, "7000", "0", "Enter a number from -32768 to 32767."},
+        {TEXTBOX_INTEGER, -32768, 32767, "-3276", "9", "Enter a number from -32768 to 32767."},
+        {TEXTBOX_INTEGER, 1, 65535, "6553", "6", "Enter a number from 1 to 65535."},
+        {TEXTBOX_INTEGER, 0, 65535, "", "-", nullptr},  // "-" is no value yet: it stays
+        {TEXTBOX_INTEGER, 0, 65535, "-", "1", "Enter a number from 0 to 65535."},
+        // Digits past 32 bits are out of range too, not merely unreadable.
+        {TEXTBOX_INTEGER, -2147483648.0, 2147483647.0, "2147483647", "0",
+         "Enter a number from -2147483648 to 2147483647."},
+        {TEXTBOX_NUMBER, -64, 63.998, "63.99", "9", "Enter a number from -64 to 63.998."},
+        {TEXTBOX_NUMBER, 0, 1, "0.", "5", nullptr},
+        {TEXTBOX_NUMBER, 0, 1, "-0.", "5", "Enter a number from 0 to 1."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.before) + " then " + c.typed);
+        TextBox* b = MakeFocused(c.style);
+        b->SetMaxLength(12);
+        b->SetRange(c.lo, c.hi);
+        ChangeCounter changes;
+        b->textChanged.Connect<&ChangeCounter::OnChanged>(&changes);
+        Type(c.before);
+        const int changesBefore = changes.count;
+        ShownBoxes().clear();
+        Type(c.typed);
+        if (c.message) {
+            EXPECT_EQ(Text(b), c.before);
+            ASSERT_EQ(ShownBoxes().size(), 1u);
+            EXPECT_EQ(ShownBoxes()[0].text, c.message);
+            EXPECT_EQ(changes.count, changesBefore);
+            EXPECT_TRUE(b->IsFocused());
+        } else {
+            EXPECT_EQ(Text(b), std::string(c.before) + c.typed);
+            EXPECT_TRUE(ShownBoxes().empty());
+        }
+        b->Close();
+        Run();
+    }
+    // A paste is refused whole, and the program's own values are shown whatever the range.
+    TextBox* b = MakeFocused(TEXTBOX_INTEGER);
+    b->SetRange(-32768, 32767);
+    b->SetText("12");
+    ClipboardSetText("70000");
+    b->SelectAll();
+    ShownBoxes().clear();
+    PressKey('V', 0, 1);
+    EXPECT_EQ(Text(b), "12");
+    EXPECT_EQ(ShownBoxes().size(), 1u);
+    b->SetInt(70000);
+    EXPECT_EQ(Text(b), "70000");
     EXPECT_FALSE(wtest::BudgetFailed());
 }
 

@@ -9,6 +9,7 @@
 #include "collection/Collection.h"
 #include "collection/Sequence.h"
 #include "gui/ComboBox.h"
+#include "platform/Clipboard.h"
 #include "tagedit/MemberChangeListener.h"
 #include "tagedit/StructCollections.h"
 #include "tagedit/StructData.h"
@@ -459,4 +460,105 @@ TEST_F(StructEditTest, AFieldEditedBackToWhatItHeldStoresExactlyTheValueItHeld)
     EXPECT_EQ(se->ReadSigned(ListenerFor(se, "speed")->member, 0), 131072);
     EXPECT_TRUE(ed->IsModified());
     ed->SetModified(0);
+}
+
+// A typed value outside what the member can hold is refused with a message naming the range:
+// the field keeps the text it had, the record keeps what that text stored, and the saved tag
+// holds exactly the number shown. Before, 70000 in a 16-bit field was stored as 4464 (the low
+// bytes) and 99999 in a world-unit field as 32767 (63.998), without a word.
+TEST_F(StructEditTest, AValueOutsideTheMembersRangeIsRefusedWithAMessageAndNeverStoredAsAnother)
+{
+    ByteBuilder b;
+    b.U32(7).U32(30).U32(0).U32(65537).U16(0).U16(0);
+    TagStructEdit* bolt = OpenBolt(b.bytes);
+    ASSERT_NE(bolt, nullptr);
+    StructEditor* se = bolt->GetEditor();
+    struct Case {
+        const char* member;
+        const char* typed;
+        const char* left;  // the text once the refused key is undone
+        s32 stored;        // what that text stored
+        const char* message;
+    } cases[] = {
+        {"count", "3000000000", "300000000", 300000000, "Enter a number from -2147483648 to 2147483647."},
+        // "-" is no value: left for the message, the field shows the stored value again.
+        {"share", "-1", "0.0", 0, "Enter a number from 0 to 1."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.member) + " typed " + c.typed);
+        TextBox* box = static_cast<TextBox*>(ListenerFor(se, c.member)->control);
+        Window::SetFocus(box, FOCUS_TAB);
+        box->SelectAll();
+        Seen().clear();
+        Answer(0);
+        Type(c.typed);
+        EXPECT_EQ(Text(box), c.left);
+        EXPECT_EQ(se->ReadSigned(ListenerFor(se, c.member)->member, 0), c.stored);
+        ASSERT_EQ(Seen().size(), 1u);
+        EXPECT_EQ(Seen()[0].text, c.message);
+        EXPECT_TRUE(box->IsFocused());
+    }
+    // The longest value that fits is taken and saved exactly.
+    TextBox* count = static_cast<TextBox*>(ListenerFor(se, "count")->control);
+    Window::SetFocus(count, FOCUS_TAB);
+    count->SelectAll();
+    Type("-2147483648");
+    EXPECT_EQ(se->ReadSigned(ListenerFor(se, "count")->member, 0), s32(0x80000000));
+    CtrlS();
+    Settle();
+    const Bytes saved = SavedBytes(FourCC("proj"), "Bolt");
+    ASSERT_EQ(saved.size(), 20u);
+    EXPECT_EQ(Bytes(saved.begin(), saved.begin() + 4), (Bytes{0x80, 0, 0, 0}));
+}
+
+// The same in the 16-bit fields of the unit: 70000 is refused, 7000 before it stays; 99999
+// world units are refused at 99, past 63.998 (each key refused shows the message).
+TEST_F(StructEditTest, SixteenBitFieldsRefuseValuesPastTheirMembersWidth)
+{
+    TagStructEdit* ed = OpenUnit(UnitBytes());
+    ASSERT_NE(ed, nullptr);
+    StructEditor* se = ed->GetEditor();
+    TextBox* base = static_cast<TextBox*>(ListenerFor(se, "base")->control);
+    Window::SetFocus(base, FOCUS_TAB);
+    base->SelectAll();
+    Answer(0);
+    Type("70000");
+    EXPECT_EQ(Text(base), "7000");
+    EXPECT_EQ(se->ReadSigned(ListenerFor(se, "base")->member, 0), 7000);
+    ASSERT_EQ(Seen().size(), 1u);
+    EXPECT_EQ(Seen()[0].text, "Enter a number from -32768 to 32767.");
+    // A pasted value is refused whole.
+    ClipboardSetText("-40000");
+    base->SelectAll();
+    Answer(0);
+    PressKey('V', 0, 1);
+    EXPECT_EQ(Text(base), "7000");
+    EXPECT_EQ(se->ReadSigned(ListenerFor(se, "base")->member, 0), 7000);
+    EXPECT_EQ(Seen().size(), 2u);
+
+    TextBox* height = static_cast<TextBox*>(ListenerFor(se, "height")->control);
+    for (const char* typed : {"99", "-65"}) {
+        SCOPED_TRACE(typed);
+        Window::SetFocus(height, FOCUS_TAB);
+        height->SelectAll();
+        Seen().clear();
+        Answer(0);
+        Type(typed);
+        const std::string left(typed, 2);  // 99 is past 63.998, -65 below -64
+        EXPECT_EQ(Text(height), left.substr(0, 1) == "-" ? "-6" : "9");
+        EXPECT_EQ(se->ReadSigned(ListenerFor(se, "height")->member, 0), left.substr(0, 1) == "-" ? -6 * 512 : 9 * 512);
+        ASSERT_EQ(Seen().size(), 1u);
+        EXPECT_EQ(Seen()[0].text, "Enter a number from -64 to 63.998.");
+    }
+    height->SelectAll();
+    Type("63.998");
+    EXPECT_EQ(se->ReadSigned(ListenerFor(se, "height")->member, 0), 32767);
+    CtrlS();
+    Settle();
+    Bytes expected = UnitBytes();
+    expected[0] = 0x1B;  // 7000
+    expected[1] = 0x58;
+    expected[2] = 0x7F;  // 32767
+    expected[3] = 0xFF;
+    EXPECT_EQ(SavedData(), expected);
 }

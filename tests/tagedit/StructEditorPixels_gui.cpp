@@ -3,7 +3,13 @@
 // the screen.
 #include "../gui/PixelTestSupport.h"
 
+#include <cstdio>
+#include <string>
+
 #include "gui/Button.h"
+#include "gui/TextBox.h"
+#include "tagedit/MemberChangeListener.h"
+#include "tagedit/StructValues.h"
 #include "tagedit/StructDef.h"
 #include "tagedit/StructEditor.h"
 #include "tagedit/Table.h"
@@ -83,5 +89,59 @@ TEST_F(StructEditorPixels, CaptionFrameButtonsAndSubDialog)
     EXPECT_EQ(withSub.Diff(shot, Rect{0, 0, 30, 480}), 0);
     more->SetFlags(more->GetFlags() & ~WF_VISIBLE);
     more->SetParent(editor);
+    editor->Close();
+}
+
+// With the program's font, every number and integer field is wide enough for the widest value
+// its member can hold: the longest values of each type are shown whole, with room for the
+// cursor bar after them, and so is the longest text a field takes while typing.
+TEST_F(StructEditorPixels, EveryNumberFieldIsWideEnoughForItsLongestValue)
+{
+    ASSERT_TRUE(LoadXmlDefinitionText(R"(<tavikxmlfile><struct name="wide">
+      <long name="count"/><long_time name="delay"/><long_world name="reach"/><fixed name="speed"/>
+      <fixed_fraction name="share"/><short_world name="lift"/><short name="freq"/><byte name="small"/>
+      <angle name="turn"/><short_fixed name="grip"/></struct>
+      <structedit struct="wide" text="Values"><item target="count"/><item target="delay"/><item target="reach"/>
+      <item target="speed"/><item target="share"/><item target="lift"/><item target="freq"/><item target="small"/>
+      <item target="turn"/><item target="grip"/></structedit></tavikxmlfile>)",
+                                      "wide.xml"));
+    StructDefinitions().Load();
+    CollectStructEditDefinitions();
+    StructEditor* editor = new StructEditor(StructDefinitions().Find("wide"));
+    struct Value {
+        const char* member;
+        s32 stored;
+    } values[] = {
+        {"count", 600000000}, {"delay", 600000000},  {"reach", s32(0x80000000)}, {"speed", s32(0x80000000)},
+        {"share", -1},        {"lift", -32768},      {"freq", -32768},           {"small", -128},
+        {"turn", -32768},     {"grip", -32768},
+    };
+    for (const Value& v : values) editor->WriteValue(editor->FindMember(v.member), v.stored, 0);
+    ASSERT_TRUE(editor->BuildUI());
+    editor->SetParent(WindowSystem::GetLayerRoot(0));
+    for (u32 i = 0; i < editor->ListenerCount(); ++i) {
+        TextBox* box = static_cast<TextBox*>(editor->ListenerAt(i)->control);
+        ASSERT_NE(box, nullptr);
+        String shown;
+        box->GetText(&shown);
+        SCOPED_TRACE(std::string(editor->ListenerAt(i)->member->name.c_str()) + " shows " + shown.c_str());
+        EXPECT_LE(box->GetTextWidth(0, shown.c_str(), 0x106) + 1, box->GetContentWidth());
+        // The longest text it takes, typed.
+        const u32 longest = box->GetKind() == TEXTKIND_INTEGER ? 11 : box->maxLength;
+        std::string typed = box->GetKind() == TEXTKIND_INTEGER ? "-2147483648" : "";
+        if (typed.empty()) {
+            double lo = 0, hi = 0;
+            ShownValueRange(editor->GetScope(), editor->ListenerAt(i)->member, 0, &lo, &hi);
+            char text[64];
+            snprintf(text, sizeof text, "%.3f", -lo > hi ? lo : hi);
+            typed = text;
+            if (typed.size() > longest) typed.resize(longest);
+        } else {
+            double lo = 0, hi = 0;
+            ShownValueRange(editor->GetScope(), editor->ListenerAt(i)->member, 0, &lo, &hi);
+            typed = TextBox::FormatRangeBound(lo).c_str();
+        }
+        EXPECT_LE(box->GetTextWidth(0, typed.c_str(), 0x106) + 1, box->GetContentWidth()) << typed;
+    }
     editor->Close();
 }
