@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchMain.h"
 #include "bench/BenchSupport.h"
 #include "codex/Archive.h"
 #include "codex/LocalFolder.h"
@@ -244,4 +245,4 @@ void BM_HeapPerShownRow(benchmark::State& state)
 BENCHMARK(BM_HeapPerShownRow)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
-BENCHMARK_MAIN();
+TAVIK_BENCHMARK_MAIN();

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchMain.h"
 #include "codex/Archive.h"
 #include "codex/LocalFolder.h"
 #include "foundation/Log.h"
@@ -310,4 +311,4 @@ BENCHMARK(PlainWriteFloor)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TAVIK_BENCHMARK_MAIN();

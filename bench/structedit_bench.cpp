@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/BenchMain.h"
 #include "bench/BenchSupport.h"
 #include "foundation/String.h"
 #include "gui/ListWindow.h"
@@ -198,4 +199,4 @@ BENCHMARK(BM_SubStructArrayRefresh1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TAVIK_BENCHMARK_MAIN();

@@ -1,17 +1,22 @@
 // The high-res build of 300 renderings of 1024 x 1024, timed, for the builds that have no
 // Google Benchmark (i386, run through the emulator). Prints the time of the build, the peak
 // resident size of the process and a hash of the written collection, so that two builds can
-// be compared for their output too.
+// be compared for their output too. It runs on the heap the programs have (the same
+// KeepImageBuffersOnHeap call as their main) unless told to leave the C library's own.
 //
-//   upres_timing [folder]   renderings in folder (written there when missing; reused when
-//                           present), else in a fresh folder under /tmp
+//   upres_timing [--library-heap] [folder]
+//       folder: the renderings (written there when missing; reused when present), else a
+//       fresh folder under /tmp
+//       --library-heap: no KeepImageBuffersOnHeap, to measure what it is worth
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 
 #include "bench/UpResScene.h"
 #include "codex/TagHeader.h"
+#include "foundation/AllocatorTuning.h"
 
 namespace {
 
@@ -37,6 +42,13 @@ u64 CollectionHash(Collection& c)
 
 int main(int argc, char** argv)
 {
+    const bool libraryHeap = argc > 1 && strcmp(argv[1], "--library-heap") == 0;
+    if (libraryHeap) {
+        --argc;
+        ++argv;
+    } else {
+        KeepImageBuffersOnHeap();
+    }
     std::string folder;
     if (argc > 1) {
         folder = argv[1];
@@ -59,8 +71,8 @@ int main(int argc, char** argv)
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    printf("%u renderings %ux%u: %u bitmaps, %.1f s, peak %.0f MB resident, collection hash %016llx\n", kUpResFrames,
-           kUpResSide, kUpResSide, c.GetBitmapCount(), seconds, double(usage.ru_maxrss) / 1024.0,
-           (unsigned long long)CollectionHash(c));
+    printf("%u renderings %ux%u, %s heap: %u bitmaps, %.1f s, peak %.0f MB resident, collection hash %016llx\n",
+           kUpResFrames, kUpResSide, kUpResSide, libraryHeap ? "the C library's" : "the programs'", c.GetBitmapCount(),
+           seconds, double(usage.ru_maxrss) / 1024.0, (unsigned long long)CollectionHash(c));
     return 0;
 }
