@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchMain.h"
 #include "codex/AddonTags.h"
 #include "codex/Archive.h"
 #include "codex/Codex.h"
@@ -194,4 +195,4 @@ BENCHMARK(BM_PlainPassOverMap)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TAVIK_BENCHMARK_MAIN();

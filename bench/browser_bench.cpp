@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchMain.h"
+#include "bench/BenchScratch.h"
 #include "bench/BenchSupport.h"
 #include "codex/Archive.h"
 #include "codex/LocalFolder.h"
@@ -82,9 +84,8 @@ Game& TheGame()
     if (game.browser) return game;
     StartHeadlessWindowSystem();
     WindowSystem::SetRunning(1);
-    char pattern[] = "/tmp/tavik-browser-bench-XXXXXX";
-    if (!mkdtemp(pattern)) abort();
-    game.root = std::string(pattern) + "/";
+    // The archive alone is 3 MB: in the program's scratch folder, removed at exit.
+    game.root = BenchScratchFolder() + "/";
     std::filesystem::create_directories(game.root + "tags");
     std::vector<u8> dir, data;
     const u32 dataStart = 128 + 64 * kTags;
@@ -244,4 +245,4 @@ void BM_HeapPerShownRow(benchmark::State& state)
 BENCHMARK(BM_HeapPerShownRow)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
-BENCHMARK_MAIN();
+TAVIK_BENCHMARK_MAIN();

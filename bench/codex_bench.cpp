@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchMain.h"
 #include "codex/Archive.h"
 #include "codex/Codex.h"
 #include "codex/LocalFolder.h"
 #include "codex/TagFiles.h"
-#include "foundation/AllocatorTuning.h"
 #include "foundation/Log.h"
 #include "foundation/PrefStore.h"
 
@@ -48,10 +48,6 @@ struct Fixture {
     std::string root;
     Fixture()
     {
-        // The heap as every Tavik program has it before main (this program links no image code,
-        // which would tune it the same way): an index built into it faults in huge pages where
-        // the system gives them, and freed memory is kept for the next one.
-        TuneAllocator();
         char pattern[] = "/tmp/tavik-codex-bench-XXXXXX";
         if (!mkdtemp(pattern)) abort();
         root = pattern;
@@ -222,4 +218,4 @@ BENCHMARK(BM_PollAfterOneSave)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TAVIK_BENCHMARK_MAIN();

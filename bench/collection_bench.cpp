@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchMain.h"
 #include "bench/BenchScratch.h"
 #include "codex/TagHeader.h"
 #include "collection/BitmapCoding.h"
@@ -487,7 +488,7 @@ BENCHMARK(BM_DrawLargeBitmap)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TAVIK_BENCHMARK_MAIN();
 
 // --- Optimise page: merge identical and delete unused on 2,000 bitmaps of 64 x 64 -------------
 

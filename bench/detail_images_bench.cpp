@@ -13,6 +13,7 @@
 #include <random>
 #include <string>
 
+#include "bench/BenchMain.h"
 #include "bench/BenchScratch.h"
 #include "foundation/FileRecord.h"
 #include "gui/WindowSystem.h"
@@ -288,4 +289,4 @@ BENCHMARK(BM_PlainLoad)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TAVIK_BENCHMARK_MAIN();

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchMain.h"
 #include "codex/Archive.h"
 #include "codex/Codex.h"
 #include "codex/DtexCodec.h"
@@ -222,6 +223,7 @@ BENCHMARK(PngEncodeDefaultLevel)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisec
 
 int main(int argc, char** argv)
 {
+    StartBenchmarkProgram();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

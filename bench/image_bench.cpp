@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench/BenchMain.h"
 #include "foundation/FileRecord.h"
 #include "foundation/Palette.h"
 #include "foundation/PngFile.h"
@@ -175,6 +176,7 @@ int Tool(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    StartBenchmarkProgram();
     if (argc > 1 && strncmp(argv[1], "--", 2) == 0 && strncmp(argv[1], "--benchmark", 11) != 0)
         return Tool(argc, argv);
     benchmark::Initialize(&argc, argv);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench/BenchMain.h"
 #include "bench/BenchSupport.h"
 #include "gui/ListWindow.h"
 #include "gui/WindowSystem.h"
@@ -151,4 +152,4 @@ void BM_TypeAheadKeystroke(benchmark::State& state)
 BENCHMARK(BM_TypeAheadKeystroke)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-BENCHMARK_MAIN();
+TAVIK_BENCHMARK_MAIN();

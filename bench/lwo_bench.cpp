@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchMain.h"
 #include "model/LwoObject.h"
 
 namespace {
@@ -175,6 +176,7 @@ BENCHMARK(BM_ReadLargestTestModel)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
+    StartBenchmarkProgram();
     if (argc == 3 && strcmp(argv[1], "--write-object") == 0) return WriteSynthetic(argv[2]) ? 0 : 1;
     // A fresh file for every run, removed afterwards (it takes about 50 MB).
     WriteSynthetic(kSyntheticPath);

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "bench/BenchMain.h"
 #include "bench/BenchScratch.h"
 #include "gui/WindowSystem.h"
 #include "platform/Os.h"
@@ -116,4 +117,4 @@ BENCHMARK(BM_UndoRedoWholeMeshStroke)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TAVIK_BENCHMARK_MAIN();

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchMain.h"
 #include "bench/BenchScratch.h"
 #include "gui/Skin.h"
 #include "gui/Text.h"
@@ -203,4 +204,4 @@ BENCHMARK(VertexArrayFloor)->Iterations(360)->Unit(benchmark::kMillisecond)->Use
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TAVIK_BENCHMARK_MAIN();

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchMain.h"
+#include "bench/BenchScratch.h"
 #include "codex/Archive.h"
 #include "codex/LocalFolder.h"
 #include "foundation/Log.h"
@@ -183,14 +185,13 @@ struct Scratch {
     std::string object;
     Scratch()
     {
-        char pattern[] = "/tmp/tavik-model-bench-XXXXXX";
-        root = mkdtemp(pattern) ? pattern : "/tmp";
+        // Removed at exit with everything the benchmarks write into it.
+        root = BenchScratchFolder();
         object = root + "/Sheet.lwo";
         RenderModel* m = BigModel();
         ExportModelToLwo(m, root.c_str(), "Sheet");
         DeleteRenderModel(m);
     }
-    ~Scratch() { std::filesystem::remove_all(root); }
 };
 
 Scratch& Files()
@@ -310,4 +311,4 @@ BENCHMARK(PlainWriteFloor)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TAVIK_BENCHMARK_MAIN();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchMain.h"
 #include "codex/SoundData.h"
 #include "tools/SoundTagWriter.h"
 
@@ -152,6 +153,7 @@ BENCHMARK(OneFwrite)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    StartBenchmarkProgram();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/BenchMain.h"
+#include "bench/BenchScratch.h"
 #include "bench/BenchSupport.h"
 #include "foundation/String.h"
 #include "gui/ListWindow.h"
@@ -37,8 +39,7 @@ std::string g_folder;
 const std::string& DefinitionFolder()
 {
     if (!g_folder.empty()) return g_folder;
-    char pattern[] = "/tmp/tavik-structbench-XXXXXX";
-    g_folder = mkdtemp(pattern);
+    g_folder = BenchScratchFolder();
     for (int i = 0; i < 300; ++i) {
         std::string xml = "<tavikxmlfile><struct name=\"s" + std::to_string(i) + "\">";
         std::string layout = "<structedit struct=\"s" + std::to_string(i) + "\" caption=\"S\"><frame text=\"F\">";
@@ -198,4 +199,4 @@ BENCHMARK(BM_SubStructArrayRefresh1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TAVIK_BENCHMARK_MAIN();

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/BenchMain.h"
 #include "bench/BenchSupport.h"
 #include "codex/Archive.h"
 #include "codex/LocalFolder.h"
@@ -164,4 +165,4 @@ BENCHMARK(BM_SaveLargeText)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TAVIK_BENCHMARK_MAIN();

@@ -13,6 +13,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/BenchMain.h"
 #include "codex/MeshTag.h"
 #include "codex/TagHeader.h"
 #include "collection/Collection.h"
@@ -336,4 +337,4 @@ BENCHMARK(BM_ReadMeshBytes32x32)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TAVIK_BENCHMARK_MAIN();

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchMain.h"
 #include "bench/BenchScratch.h"
 #include "codex/Archive.h"
 #include "codex/Codex.h"
@@ -320,4 +321,4 @@ BENCHMARK(VertexArrayFloor)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TAVIK_BENCHMARK_MAIN();

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "bench/BenchMain.h"
 #include "foundation/PrefStore.h"
 #include "foundation/String.h"
 
@@ -56,4 +57,4 @@ BENCHMARK(BM_StringAppendPieces)->Arg(100000)->Arg(400000)->Unit(benchmark::kMil
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TAVIK_BENCHMARK_MAIN();

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench/BenchMain.h"
 #include "bench/BenchSupport.h"
 #include "gui/TextBox.h"
 #include "gui/WindowSystem.h"
@@ -90,4 +91,4 @@ BENCHMARK(BM_KeystrokeInLongText)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TAVIK_BENCHMARK_MAIN();

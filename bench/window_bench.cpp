@@ -4,6 +4,7 @@
 // (visibility and drawing passes) without the driver's.
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchMain.h"
 #include "bench/BenchSupport.h"
 #include "gui/Window.h"
 #include "gui/WindowSystem.h"
@@ -104,4 +105,4 @@ BENCHMARK(BM_IdleStep);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TAVIK_BENCHMARK_MAIN();

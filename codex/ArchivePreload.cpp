@@ -3,8 +3,9 @@
 #include <cstring>
 #include <system_error>
 
-#include "foundation/Log.h"
+#include "codex/CodexState.h"
 #include "foundation/Files.h"
+#include "foundation/Log.h"
 
 ArchivePreload::~ArchivePreload()
 {
@@ -27,9 +28,11 @@ bool ArchivePreload::Start(const char* const* folders, u32 count, bool index)
         NormalizeFolderPath(folder->path);
         folders_.Push(folder);
     }
+    BeginCodexPreload();
     try {
         worker_ = std::thread(&ArchivePreload::Read, this);
     } catch (const std::system_error&) {
+        EndCodexPreload();
         for (Folder* folder : folders_) delete folder;
         folders_.Free();
         return false;
@@ -48,6 +51,7 @@ void ArchivePreload::Keep(void* context, u32 level, const char* category, const 
 
 void ArchivePreload::Read()
 {
+    EnterCodexPreloadWorker();
     SetThreadLogSink(Keep, this);
     for (Folder* folder : folders_) {
         ScopedDynArray<String> paths;
@@ -68,6 +72,7 @@ void ArchivePreload::Join()
 {
     if (!worker_.joinable()) return;
     worker_.join();
+    EndCodexPreload();
     for (Line* line : lines_) {
         LogMessage(line->level, line->category.c_str(), "%s", line->text.c_str());
         delete line;

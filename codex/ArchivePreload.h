@@ -7,7 +7,8 @@
 // The worker lists folders and reads archive files (LoadArchive), and when asked also opens
 // them into the index; listeners and the installed log sink are touched on the calling thread
 // only, after Join. Reading takes the archives' memory from the tag database's arena and
-// numbers their loads: between Start and Join nothing else may use the tag database.
+// numbers their loads: between Start and Join nothing else may use the tag database (debug
+// builds assert it).
 #include <thread>
 
 #include "codex/Archive.h"

@@ -1,5 +1,7 @@
 #include "codex/Codex.h"
 
+#include <atomic>
+#include <cassert>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -13,9 +15,27 @@
 
 namespace {
 
-CodexState gState;
+CodexState gStorage;
 
-IdMap* GroupMap(u32 group) { return static_cast<IdMap*>(IdMapFind(gState.index, group)); }
+#ifndef NDEBUG
+// Between an ArchivePreload's Start and Join the database is its worker's alone (it takes the
+// archives' memory from the arena and numbers their loads without a lock).
+std::atomic<bool> gPreloading;
+thread_local bool tPreloadWorker;
+#endif
+
+// Every use of the database's state goes through here, so that debug builds catch a use from
+// another thread while a preload runs.
+CodexState& State()
+{
+#ifndef NDEBUG
+    assert((!gPreloading.load(std::memory_order_relaxed) || tPreloadWorker) &&
+           "the tag database is used by another thread between ArchivePreload::Start and Join");
+#endif
+    return gStorage;
+}
+
+IdMap* GroupMap(u32 group) { return static_cast<IdMap*>(IdMapFind(State().index, group)); }
 
 // Entries come from slabs of many: a game indexes tens of thousands, and one heap block each
 // costs a header and a call apiece. Freed entries are reused; the slabs go back to the arena
@@ -52,7 +72,7 @@ TagEntry* NewTagEntry()
         memcpy(&gEntries.freeList, slot, sizeof(void*));
     } else {
         if (!gEntries.slabs || gEntries.slabs->used == EntrySlab::kEntries) {
-            EntrySlab* slab = static_cast<EntrySlab*>(ArenaAlloc(&gState.storage, sizeof(EntrySlab)));
+            EntrySlab* slab = static_cast<EntrySlab*>(ArenaAlloc(&State().storage, sizeof(EntrySlab)));
             if (!slab) return nullptr;
             slab->next = gEntries.slabs;
             slab->used = 0;
@@ -76,7 +96,7 @@ void FreeTagEntry(TagEntry* entry)
     if (--gEntries.live) return;
     while (EntrySlab* slab = gEntries.slabs) {
         gEntries.slabs = slab->next;
-        ArenaFree(&gState.storage, slab);
+        ArenaFree(&State().storage, slab);
     }
     gEntries.freeList = nullptr;
 }
@@ -86,7 +106,7 @@ template <typename F>
 void ForEachEntry(F fn)
 {
     ScopedDynArray<void*> groups;
-    IdMapValues(gState.index, &groups);
+    IdMapValues(State().index, &groups);
     ScopedDynArray<void*> entries;
     for (void* g : groups) IdMapValues(static_cast<IdMap*>(g), &entries);
     for (void* e : entries) fn(static_cast<TagEntry*>(e));
@@ -148,9 +168,30 @@ bool IsIdSeparator(char c) { return c && strchr(" \t\n()[]{}?!:;-", c) != nullpt
 
 }  // namespace
 
-CodexState& Codex() { return gState; }
+CodexState& Codex() { return State(); }
 
-const char* CodexLocalRoot() { return gState.localRoot.IsEmpty() ? "local/" : gState.localRoot.c_str(); }
+void BeginCodexPreload()
+{
+#ifndef NDEBUG
+    assert(!gPreloading.exchange(true) && "two ArchivePreloads run at once");
+#endif
+}
+
+void EnterCodexPreloadWorker()
+{
+#ifndef NDEBUG
+    tPreloadWorker = true;
+#endif
+}
+
+void EndCodexPreload()
+{
+#ifndef NDEBUG
+    gPreloading = false;
+#endif
+}
+
+const char* CodexLocalRoot() { return State().localRoot.IsEmpty() ? "local/" : State().localRoot.c_str(); }
 
 int TagGroupRowIndex(u32 group)
 {
@@ -160,22 +201,22 @@ int TagGroupRowIndex(u32 group)
 
 void GetCodexStorageBytes(size_t* inUse, size_t* mapped)
 {
-    if (inUse) *inUse = gState.storage.inUse;
-    if (mapped) *mapped = gState.storage.mapped;
+    if (inUse) *inUse = State().storage.inUse;
+    if (mapped) *mapped = State().storage.mapped;
 }
 
-bool IsCodexDirty() { return gState.dirty != 0; }
-void SetCodexDirty() { gState.dirty = 1; }
+bool IsCodexDirty() { return State().dirty != 0; }
+void SetCodexDirty() { State().dirty = 1; }
 
 // Entries and copies ---------------------------------------------------------------------
 
 TagEntry* GetOrCreateTagEntry(u32 group, u32 tag)
 {
-    if (!gState.index && !IdMapCreate(&gState.index)) return nullptr;
+    if (!State().index && !IdMapCreate(&State().index)) return nullptr;
     IdMap* map = GroupMap(group);
     if (!map) {
-        if (!IdMapCreateIn(&map, &gState.storage)) return nullptr;
-        if (!IdMapInsert(gState.index, group, map)) {
+        if (!IdMapCreateIn(&map, &State().storage)) return nullptr;
+        if (!IdMapInsert(State().index, group, map)) {
             IdMapDestroy(&map);
             return nullptr;
         }
@@ -287,7 +328,7 @@ void AddTagInstance(TagEntry* entry, TagInstance* instance)
     entry->instances.Push(instance);
     instance->entry = entry;
     if (!instance->archive) entry->local_copy = static_cast<LocalTagInstance*>(instance);
-    gState.dirty = 1;
+    State().dirty = 1;
 }
 
 void TagInstanceList::Push(TagInstance* instance)
@@ -375,7 +416,7 @@ void DestroyTagEntry(TagEntry* entry)
     if (map && IdMapFind(map, entry->tag) == entry) {
         IdMapErase(map, entry->tag);
         if (IdMapCount(map) == 0) {
-            IdMapErase(gState.index, entry->group);
+            IdMapErase(State().index, entry->group);
             IdMapDestroy(&map);
         }
     }
@@ -399,7 +440,7 @@ void DestroyTagEntry(TagEntry* entry)
 void RemoveTagInstance(TagInstance* instance)
 {
     TagEntry* entry = instance->entry;
-    gState.dirty = 1;
+    State().dirty = 1;
     if (!entry) return;
     entry->instances.Remove(instance);
     instance->entry = nullptr;
@@ -537,12 +578,13 @@ void ListFoundationTags(DynArray<TagEntry*>* list)
 
 // Archives and the active set ------------------------------------------------------------
 
-u32 GetArchiveCount() { return gState.archives.count; }
+u32 GetArchiveCount() { return State().archives.count; }
 
-Archive* GetArchive(u32 index) { return index < gState.archives.count ? gState.archives[index] : nullptr; }
+Archive* GetArchive(u32 index) { return index < State().archives.count ? State().archives[index] : nullptr; }
 
 Archive* FindArchiveByPath(const char* path)
 {
+<<<<<<< HEAD
     if (!path) return nullptr;
     for (Archive* a : gState.archives)
         if (a->path == path) return a;
@@ -552,12 +594,16 @@ Archive* FindArchiveByPath(const char* path)
     if (wanted.IsEmpty()) return nullptr;
     for (Archive* a : gState.archives)
         if (!a->resolved_path.IsEmpty() && a->resolved_path == wanted) return a;
+=======
+    for (Archive* a : State().archives)
+        if (path && a->path == path) return a;
+>>>>>>> wt-found
     return nullptr;
 }
 
 Archive* FindArchiveByName(const char* fileName)
 {
-    for (Archive* a : gState.archives)
+    for (Archive* a : State().archives)
         if (fileName && strcmp(a->file_name, fileName) == 0) return a;
     return nullptr;
 }
@@ -567,7 +613,7 @@ bool IsArchiveActive(const Archive* archive) { return archive && archive->active
 
 void ListActiveArchives(DynArray<Archive*>* list)
 {
-    for (Archive* a : gState.archives)
+    for (Archive* a : State().archives)
         if (a->active) list->Push(a);
     SortWithContext(list->data, list->count, sizeof(Archive*), nullptr, CompareArchives);
 }
@@ -584,21 +630,21 @@ void SetActiveArchives(const DynArray<Archive*>& list)
         if (kept == 0 || unique[kept - 1] != unique[i]) unique[kept++] = unique[i];
     unique.ResizeRaw(kept);
 
-    for (Archive* a : gState.archives) a->active = 0;
+    for (Archive* a : State().archives) a->active = 0;
     u16 counter = 0;
     for (Archive* a : unique) {
         a->active = 1;
         const u16 kind = a->header.kind;
         if (kind != 2 && kind != 3 && kind != 4 && kind != 6) a->header.priority = counter++;
     }
-    SortWithContext(gState.archives.data, gState.archives.count, sizeof(Archive*), nullptr, CompareArchives);
+    SortWithContext(State().archives.data, State().archives.count, sizeof(Archive*), nullptr, CompareArchives);
     NotifyCodexListeners(kCodexActiveSetChanged, nullptr, nullptr);
 }
 
 void ActivateDefaultArchives()
 {
     ScopedDynArray<Archive*> list;
-    for (Archive* a : gState.archives)
+    for (Archive* a : State().archives)
         if (a->header.kind == 2 || a->header.kind == 3 || a->header.kind == 6) list.Push(a);
     SetActiveArchives(list);
 }
@@ -607,26 +653,26 @@ void ActivateDefaultArchives()
 
 void SetCodexListener(CodexCallback callback, void* context, bool add)
 {
-    for (u32 i = 0; i < gState.listeners.count; ++i) {
-        CodexListener& l = gState.listeners[i];
+    for (u32 i = 0; i < State().listeners.count; ++i) {
+        CodexListener& l = State().listeners[i];
         if (l.callback == callback && l.context == context) {
-            if (!add) gState.listeners.Remove(i);
+            if (!add) State().listeners.Remove(i);
             return;
         }
     }
-    if (add) gState.listeners.Push(CodexListener{callback, context});
+    if (add) State().listeners.Push(CodexListener{callback, context});
 }
 
-bool HasCodexListeners() { return gState.listeners.count != 0; }
+bool HasCodexListeners() { return State().listeners.count != 0; }
 
 void NotifyCodexListeners(u32 event, TagEntry* entry, Archive* archive)
 {
     // A listener may register or remove listeners while it is called.
     ScopedDynArray<CodexListener> copy;
-    copy.Assign(gState.listeners);
+    copy.Assign(State().listeners);
     for (const CodexListener& l : copy) {
         bool registered = false;  // one removed by an earlier listener is not called
-        for (const CodexListener& r : gState.listeners)
+        for (const CodexListener& r : State().listeners)
             if (r.callback == l.callback && r.context == l.context) registered = true;
         if (registered) l.callback(l.context, archive, entry, event);
     }

@@ -27,6 +27,14 @@ struct CodexState {
 
 CodexState& Codex();
 
+// An ArchivePreload's hold on the database: from BeginCodexPreload (before its worker starts)
+// to EndCodexPreload (after the worker is joined) only the thread that called
+// EnterCodexPreloadWorker may use it. Debug builds assert that on every use (Codex() and the
+// index's own functions); other builds check nothing.
+void BeginCodexPreload();
+void EnterCodexPreloadWorker();
+void EndCodexPreload();
+
 // The local root, never empty.
 const char* CodexLocalRoot();
 // Frees every watch and the remembered group folders.

@@ -52,7 +52,7 @@ void AdviseHugePagesAtHeapTop()
 
 }  // namespace
 
-void TuneAllocator()
+void KeepImageBuffersOnHeap()
 {
 #if defined(__GLIBC__)
     static bool tuned = false;

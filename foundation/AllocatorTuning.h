@@ -8,8 +8,10 @@
 // by page, zeroed by the kernel and unmapped each time. The first 48 MiB of heap growth are
 // asked for at once, untouched, with huge pages, so that fresh image buffers fault in 2 MiB at a
 // time. Idempotent; does nothing where the allocator has no such tuning (or a sanitizer's
-// stands in for it). Called before main in every program that links image code.
-void TuneAllocator();
+// stands in for it). Process-wide and not for a library to decide: the programs call it first
+// thing in main, and so do the benchmarks that time the programs' operations; tests and tools
+// that do not call it keep the C library's own behaviour.
+void KeepImageBuffersOnHeap();
 
 // Asks for huge pages over the whole 2 MiB pages inside a block not yet written, so that a
 // large array filled once (a model's polygons and corners) faults in 2 MiB at a time instead of

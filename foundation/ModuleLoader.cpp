@@ -8,6 +8,12 @@
 
 #include "foundation/String.h"
 
+namespace {
+
+String g_testFolder;
+
+}  // namespace
+
 void* TryOpenModule(const char* path, String* reasons)
 {
     if (void* module = dlopen(path, RTLD_NOW | RTLD_LOCAL)) return module;
@@ -16,16 +22,26 @@ void* TryOpenModule(const char* path, String* reasons)
     return nullptr;
 }
 
-void* OpenModuleBesideProgram(const char* name, const char* builtPath, String* reasons)
+void* OpenModuleBesideProgram(const char* name, String* reasons)
 {
-    char self[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n > 0) {
-        self[n] = 0;
-        String path;
-        path.Set(self, u32(strrchr(self, '/') - self + 1));
-        path.Append(name);
-        if (void* module = TryOpenModule(path.c_str(), reasons)) return module;
+    String path;
+    if (!g_testFolder.IsEmpty()) {
+        path = g_testFolder;
+        path.Append("/");
+    } else {
+        char self[PATH_MAX];
+        const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+        const char* slash = n > 0 ? static_cast<const char*>(memrchr(self, '/', size_t(n))) : nullptr;
+        if (!slash) {
+            if (!reasons->IsEmpty()) reasons->Append("; ");
+            reasons->Append("the program's own folder is not known");
+            return nullptr;
+        }
+        path.Set(self, u32(slash - self + 1));
     }
-    return TryOpenModule(builtPath, reasons);
+    // A path with a slash: dlopen takes the file there and never searches the library path.
+    path.Append(name);
+    return TryOpenModule(path.c_str(), reasons);
 }
+
+void SetModuleFolderForTest(const char* folder) { g_testFolder = folder ? folder : ""; }

@@ -22,7 +22,7 @@ bool g_useTestPath;
 void* OpenModule(String* reasons)
 {
     if (g_useTestPath) return TryOpenModule(g_testPath.c_str(), reasons);
-    return OpenModuleBesideProgram(TAVIK_TIFF_MODULE_NAME, TAVIK_TIFF_MODULE_PATH, reasons);
+    return OpenModuleBesideProgram(TAVIK_TIFF_MODULE_NAME, reasons);
 }
 
 void Load()

@@ -1,7 +1,7 @@
 #pragma once
 // The program's side of tiff/TiffModule.h: libtiff is reached through the module, loaded at the
-// first TIFF read or write from beside the program (the build puts every program there), else
-// from where it was built. Without it every TIFF read and write fails; the reason is logged
+// first TIFF read or write from beside the program (the build puts it beside every program;
+// nowhere else is looked at). Without it every TIFF read and write fails; the reason is logged
 // once, at the failed load.
 #include "foundation/tiff/TiffModule.h"
 

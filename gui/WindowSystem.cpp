@@ -352,51 +352,31 @@ void WindowSystem::UpdateKeyState(u32 key, u32 down)
 
 namespace {
 
-// A key press or repeat, a typed character, a button press or double click, a wheel turn.
-bool StartsAnAction(const Event& e)
+// A native dialog that opens takes the input over: what is still queued for the windows was
+// meant for the screen it now covers (a double click's second click, keys typed ahead) and
+// is dropped whole, so that nothing starts under the command that is opening the dialog. The
+// keys and buttons the windows saw go down are released for them instead: their real releases
+// go to the dialog, or come after a press the windows never saw. The releases wait in the
+// queue until the windows take input again, after the dialog.
+void HandInputToNativeDialog()
 {
-    switch (e.type) {
-    case EVENT_KEY: return e.data[1] != 0;
-    case EVENT_CHAR:
-    case EVENT_DOUBLECLICK:
-    case EVENT_WHEEL: return true;
-    case EVENT_BUTTON: return e.data[5] != 0;
-    default: return false;
+    u32 kept = 0;
+    for (u32 i = 0; i < g_ws.ringCount; ++i) {
+        const Event& e = g_ws.ring[(g_ws.ringRead + i) % 32];
+        if (e.type > EVENT_WHEEL) g_ws.ring[(g_ws.ringRead + kept++) % 32] = e;
     }
-}
-
-// The bit that remembers a dropped press of e's key or button (null for the others).
-u32* UnseenBit(const Event& e, u32* bit)
-{
-    if (e.type == EVENT_KEY && e.data[0] < 160) {
-        *bit = 1u << (e.data[0] & 31);
-        return &g_ws.unseenKeys[e.data[0] >> 5];
+    g_ws.ringCount = kept;
+    g_ws.ringWrite = (g_ws.ringRead + kept) % 32;
+    for (u32 key = 0; key < 160; ++key) {
+        if (!WindowSystem::IsKeyDown(key)) continue;
+        const u32 payload[3] = {key, 0, 0};
+        WindowSystem::PostEvent(EVENT_KEY, payload);
     }
-    if ((e.type == EVENT_BUTTON || e.type == EVENT_DOUBLECLICK) && e.data[4] < 3) {
-        *bit = 1u << e.data[4];
-        return &g_ws.unseenButtons;
+    for (u32 button = 0; button < 3; ++button) {
+        if (!g_ws.buttons[button].current) continue;
+        const u32 payload[6] = {0, 0, 0, 0, button, 0};
+        WindowSystem::PostEvent(EVENT_BUTTON, payload);
     }
-    return nullptr;
-}
-
-// Drops e when a native dialog is opening and e would start something, or when it releases a
-// key or button whose press was dropped so (a release alone would finish a click nobody began:
-// a context menu opens on a right button's release).
-bool DropForNativeDialog(const Event& e)
-{
-    u32 bit = 0;
-    u32* unseen = UnseenBit(e, &bit);
-    if (g_ws.nativeDialog && StartsAnAction(e)) {
-        // A repeat of a key whose press was delivered leaves that press's release to come.
-        const bool repeat = e.type == EVENT_KEY && (e.data[2] & MOD_REPEAT);
-        if (unseen && !repeat) *unseen |= bit;
-        return true;
-    }
-    if (unseen && (*unseen & bit)) {
-        *unseen &= ~bit;
-        return true;
-    }
-    return false;
 }
 
 }  // namespace
@@ -412,13 +392,19 @@ void WindowSystem::ProcessEventQueue()
         g_ws.ringRead = (g_ws.ringRead + 1) % 32;
         --g_ws.ringCount;
 
+        // A release of a key or button the windows never saw go down finishes nothing anyone
+        // began (its press went to a native dialog, or came before the window had the input):
+        // it reaches no window, where it would act alone (a context menu opens on the right
+        // button's release).
         switch (e.type) {
         case EVENT_KEY: {
             u32 key = e.data[0];
-            if (key < 160 && IsKeyDown(key) == (e.data[1] != 0))
+            if (key < 160 && IsKeyDown(key) == (e.data[1] != 0)) {
+                if (!e.data[1]) continue;
                 e.data[2] |= MOD_REPEAT;
-            else
+            } else {
                 UpdateKeyState(key, e.data[1]);
+            }
             e.data[2] |= g_ws.modifiers;
             break;
         }
@@ -429,6 +415,7 @@ void WindowSystem::ProcessEventQueue()
         case EVENT_BUTTON:
         case EVENT_DOUBLECLICK:
             if (e.data[4] < 3) {
+                if (!e.data[5] && !g_ws.buttons[e.data[4]].current) continue;
                 g_ws.buttons[e.data[4]].previous = g_ws.buttons[e.data[4]].current;
                 g_ws.buttons[e.data[4]].current = e.data[5];
             }
@@ -453,12 +440,6 @@ void WindowSystem::ProcessEventQueue()
         }
         if (e.type == EVENT_QUIT) {
             RequestQuit();
-        } else if (DropForNativeDialog(e)) {
-            // Input queued behind the event that opened a native dialog (a double click's
-            // second click, keys typed ahead) was meant for a screen the dialog now covers:
-            // delivered from inside the dialog's bracket it would start a second command under
-            // the first. Moves and the releases of presses delivered before still pass, and the
-            // keys' and buttons' state above follows all of it.
         } else {
             EventHook hook = g_ws.hooks.count ? g_ws.hooks.data[g_ws.hooks.count - 1] : DefaultEventHook;
             hook(e.type, &e);
@@ -684,16 +665,12 @@ void WindowSystem::RunMainLoop()
 
 void WindowSystem::SetNativeDialogActive(int open)
 {
-    // The step before a dialog opens draws what the command left (a menu closing), but it
-    // takes no more input: the dialog is already the user's.
-    if (open) g_ws.nativeDialog = 1;
-    RunStepHook();
+    // Only drawing happens here, under the command that opens or has closed the dialog: the
+    // screen dimmed for the dialog, or whole again after it. No input is taken (the windows
+    // take none while not running, and the first step after a change takes none either), so
+    // nothing starts under that command.
+    if (open) HandInputToNativeDialog();
     g_ws.nativeDialog = open ? 1 : 0;
-    // Releases made while the dialog had the input never came: the next ones are the user's.
-    if (!open) {
-        memset(g_ws.unseenKeys, 0, sizeof g_ws.unseenKeys);
-        g_ws.unseenButtons = 0;
-    }
     g_ws.firstStep = 1;
     InvalidateAll();
     g_ws.running = open ? 0 : 1;

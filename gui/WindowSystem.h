@@ -192,6 +192,11 @@ public:
     static void ProcessDeferredDeletes();
     // Ends the window's mouse capture and modal loops, as its deletion does.
     static void ReleaseWindow(Window* window);
+    // Brackets a native dialog (1 before it opens, 0 after it closes); called from inside the
+    // command that shows it. Either call only draws and presents, taking no input. From the
+    // opening on, the dialog has the input: the input still queued is dropped, no more is
+    // queued until the closing, and every key and button the windows saw go down gets its
+    // release after the dialog, as the first input the windows take again.
     static void SetNativeDialogActive(int open);
     static void SetRelativeMouseMode(int on);
     static void CenterMousePointer();

@@ -14,10 +14,6 @@ struct WindowSystemState {
     u32 running;
     u32 nativeDialog;
     u32 firstStep;
-    // Keys (bit per key code below 160) and mouse buttons whose press was dropped as a native
-    // dialog opened: their releases are dropped too.
-    u32 unseenKeys[5];
-    u32 unseenButtons;
     Window* root;
     Window* layer0;
     Window* layer1;

@@ -28,7 +28,7 @@ const GtkModuleHost kHost = {OsRealPumpWindow, OsGetWindowHandle, ClipboardPackP
 
 void* OpenModule(String* reasons)
 {
-    return OpenModuleBesideProgram(TAVIK_GTK_MODULE_NAME, TAVIK_GTK_MODULE_PATH, reasons);
+    return OpenModuleBesideProgram(TAVIK_GTK_MODULE_NAME, reasons);
 }
 
 bool Loaded()

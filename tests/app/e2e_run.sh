@@ -25,8 +25,9 @@ run=$(mktemp -d "${TMPDIR:-/tmp}/tavik-$name-XXXXXX")
 game="$run/game"
 mkdir -p "$game" "$run/tmp"
 # The program changes to its own folder at start-up, found through /proc/self/exe, which
-# resolves a symbolic link: it is hard-linked (copied across file systems), the data copied.
-for exe in "$program" collection_info dmap_info lwo_info; do
+# resolves a symbolic link: it is hard-linked (copied across file systems), the data copied. Its
+# modules go along, as with any copy of the program: it loads them from its own folder only.
+for exe in "$program" collection_info dmap_info lwo_info libtavik_gtk.so libtavik_tiff.so; do
     [ -e "$folder/$exe" ] && { ln "$folder/$exe" "$game/$exe" 2>/dev/null || cp "$folder/$exe" "$game/$exe"; }
 done
 for data in res charmap tags plugins local models import builder; do

@@ -3,9 +3,13 @@
 // and the worker's log lines reach the sink on the calling thread only.
 #include "CodexFixture.h"
 
+#include <csignal>
+#include <cstdlib>
 #include <thread>
 
 #include "codex/ArchivePreload.h"
+#include "tests/common/FreshProcess.h"
+#include "tests/common/main/BuildSkip.h"
 
 namespace {
 
@@ -170,6 +174,35 @@ TEST_F(ArchivePreloadTest, AFolderNotReadAheadOrOpenedTwiceIsOpenedAsUsualAndUno
     EXPECT_EQ(again.OpenFolder(Tags().c_str()), 2u);  // as OpenArchivesInFolder counts the archives already open
     EXPECT_TRUE(events.empty());
     EXPECT_EQ(GetArchiveCount(), 3u);
+}
+
+// Between Start and Join the worker has the database to itself (the arena and the load order
+// take no lock): in debug builds a use from another thread stops the program at once, where it
+// would otherwise race with the worker unseen. After the join the same use is fine.
+TEST_F(ArchivePreloadTest, InDebugBuildsAUseOfTheDatabaseBetweenStartAndJoinStopsTheProgram)
+{
+#ifdef NDEBUG
+    SKIP_IN_THIS_BUILD("checked in debug builds only");
+#else
+    if (InFreshProcess()) {
+        // In the parent's folder, which the parent removes: a process that stops never does.
+        std::filesystem::remove_all(root);
+        root = std::string(getenv("TAVIK_TEST_PARENT_FOLDER")) + "child/";
+        SetVornPath(root.c_str());
+        WriteGameFolder();
+        const std::string tags = Tags();
+        const char* folders[1] = {tags.c_str()};
+        const bool joinFirst = getenv("TAVIK_TEST_JOIN_FIRST") != nullptr;
+        ArchivePreload preload;
+        ASSERT_TRUE(preload.Start(folders, 1, true));
+        if (joinFirst) preload.Join();
+        EXPECT_EQ(OpenArchivesInFolder(Plugins().c_str()), 1u);
+        preload.Join();
+        return;
+    }
+    EXPECT_EQ(RunThisTestInFreshProcess({"TAVIK_TEST_PARENT_FOLDER=" + root}), 128 + SIGABRT);
+    EXPECT_EQ(RunThisTestInFreshProcess({"TAVIK_TEST_PARENT_FOLDER=" + root, "TAVIK_TEST_JOIN_FIRST=1"}), 0);
+#endif
 }
 
 }  // namespace

@@ -4,6 +4,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
+<<<<<<< HEAD
+=======
+#include <cstring>
+#include <filesystem>
+>>>>>>> wt-found
 
 #include "tests/common/TestDirs.h"
 #include "tests/common/ToolProcess.h"
@@ -24,12 +29,30 @@ bool InFreshProcess()
     return name && CurrentTestName() == name;
 }
 
-int RunThisTestInFreshProcess(const std::vector<std::string>& environment)
+namespace {
+std::string ThisProgram()
 {
     char exe[4096];
     ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0) return -1;
-    exe[n] = 0;
+    return n > 0 ? std::string(exe, size_t(n)) : std::string();
+}
+}  // namespace
+
+std::string CopyThisProgramTo(const std::string& folder)
+{
+    const std::string self = ThisProgram();
+    if (self.empty()) return "";
+    const std::string copy = folder + "/" + self.substr(self.rfind('/') + 1);
+    if (link(self.c_str(), copy.c_str()) == 0) return copy;
+    std::error_code error;
+    std::filesystem::copy_file(self, copy, std::filesystem::copy_options::overwrite_existing, error);
+    return error ? "" : copy;
+}
+
+int RunThisTestInFreshProcess(const std::vector<std::string>& environment, const std::string& program)
+{
+    std::string exe = program.empty() ? ThisProgram() : program;
+    if (exe.empty()) return -1;
     const std::string name = CurrentTestName();
 
     std::string command = "exec ";
@@ -37,5 +60,25 @@ int RunThisTestInFreshProcess(const std::vector<std::string>& environment)
     command += ShellQuote(exe) + " " + ShellQuote("--gtest_filter=" + name);
     std::vector<std::string> env = environment;
     env.push_back(std::string(kMarker) + "=" + name);
+<<<<<<< HEAD
     return RunShell(command, false, env).status;
+=======
+    env.insert(env.end(), environment.begin(), environment.end());
+
+    std::vector<char*> argv, envp;
+    if (*TestEmulator()) argv.push_back(const_cast<char*>(TestEmulator()));
+    argv.push_back(exe.data());
+    argv.push_back(filter.data());
+    argv.push_back(nullptr);
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    pid_t pid;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) return -1;
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+>>>>>>> wt-found
 }

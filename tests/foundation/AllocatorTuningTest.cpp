@@ -8,6 +8,7 @@
 
 #include "foundation/AllocatorTuning.h"
 #include "foundation/Image.h"
+#include "tests/common/FreshProcess.h"
 #include "tests/common/main/BuildSkip.h"
 
 #if defined(__GLIBC__)
@@ -45,13 +46,40 @@ u64 HugePageHeapBytes() { return HugePageBytes(true); }
 #endif
 #endif
 
-// The tuning is switched on before main by the image code, which this program links; the
-// image made here keeps that code in the program.
+// The heap is a process's own choice: a program that links the image code (every test, tool
+// and benchmark does) but does not ask for the tuning keeps the C library's behaviour, in which
+// a 1 MiB block is mapped on its own and the heap asks for no huge pages.
+TEST(AllocatorTuning, AProgramThatDoesNotAskForItKeepsTheLibrarysOwnHeap)
+{
+#if !defined(__GLIBC__) || defined(__SANITIZE_ADDRESS__)
+    SKIP_IN_THIS_BUILD("the C library has no such tuning, or a sanitizer's allocator stands in for it");
+#else
+    // Alone in a process, so that no other test of this program has asked for it first.
+    if (!InFreshProcess()) {
+        EXPECT_EQ(RunThisTestInFreshProcess(), 0);
+        return;
+    }
+    Image image;
+    image.Init();
+    ASSERT_TRUE(image.Create(64, 64, kImageIndexed, nullptr));
+    image.Free();
+    const size_t mapped = mallinfo2().hblks;
+    void* block = malloc(1 << 20);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(mallinfo2().hblks, mapped + 1);
+    free(block);
+    if (sizeof(void*) == 8) EXPECT_EQ(HugePageHeapBytes(), 0u);
+#endif
+}
+
+// Asked for (as the programs do first thing in main), the tuning keeps image-sized blocks on
+// the heap.
 TEST(AllocatorTuning, ImageSizedBlocksComeFromTheHeapAndStayThereWhenFreed)
 {
 #if !defined(__GLIBC__) || defined(__SANITIZE_ADDRESS__)
     SKIP_IN_THIS_BUILD("the C library has no such tuning, or a sanitizer's allocator stands in for it");
 #else
+    KeepImageBuffersOnHeap();
     Image image;
     image.Init();
     ASSERT_TRUE(image.Create(64, 64, kImageIndexed, nullptr));
@@ -74,7 +102,7 @@ TEST(AllocatorTuning, ImageSizedBlocksComeFromTheHeapAndStayThereWhenFreed)
     free(block);
 
     // Calling it again changes nothing.
-    TuneAllocator();
+    KeepImageBuffersOnHeap();
     block = malloc(4 << 20);
     EXPECT_EQ(mallinfo2().hblks, before.hblks);
     free(block);
@@ -88,6 +116,7 @@ TEST(AllocatorTuning, TheHeapsFreeTopAsksForHugePages)
 #else
     if (sizeof(void*) != 8) SKIP_IN_THIS_BUILD("the 32-bit tests run in an emulator, whose process map is its own");
     if (access("/sys/kernel/mm/transparent_hugepage/enabled", F_OK) != 0) GTEST_SKIP() << "no huge pages";
+    KeepImageBuffersOnHeap();
     // Fresh image buffers are carved from there: 200 bitmaps of 128 KiB fault in 2 MiB at a
     // time. The stretch is 48 MiB with its unaligned ends cut off.
     EXPECT_GE(HugePageHeapBytes(), u64(44) << 20);

@@ -4,12 +4,15 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "foundation/FileRecord.h"
 #include "foundation/Log.h"
 #include "foundation/TiffModule.h"
+#include "tests/common/FreshProcess.h"
+#include "tests/common/TestDirs.h"
 #include "tests/foundation/FileTestSupport.h"
 
 namespace {
@@ -109,6 +112,42 @@ TEST_F(TiffModule, WithoutAFittingModuleTiffReadsAndWritesFailWithTheReasonLogge
     ReloadTiffModuleForTest(nullptr);
     FileRecord rec;
     EXPECT_TRUE(LoadPicture(Path("kept.tiff"), rec));
+}
+
+// A program takes its modules from its own folder and nowhere else. A copy of this test program
+// in a folder without the TIFF module loads none, though the build that made it has one where
+// it put it (a folder that may since hold another build's module, or anyone's), and the log
+// says where it looked; with the module copied beside it, the copy loads that one.
+TEST_F(TiffModule, AProgramCopiedAwayTakesTheModuleFromItsOwnFolderOnly)
+{
+    if (InFreshProcess()) {
+        const std::string folder = getenv("TAVIK_TEST_PROGRAM_FOLDER");
+        if (getenv("TAVIK_TEST_MODULE_BESIDE")[0] == '1') {
+            EXPECT_TRUE(SavePicture(Path("a.tiff")));
+            EXPECT_TRUE(Lines().empty()) << Lines()[0];
+            return;
+        }
+        EXPECT_FALSE(SavePicture(Path("a.tiff")));
+        ASSERT_EQ(Lines().size(), 1u);
+        EXPECT_NE(Lines()[0].find("(" + folder + "/libtavik_tiff.so: cannot open shared object file"), std::string::npos)
+            << Lines()[0];
+        EXPECT_EQ(Lines()[0].find(TestBinaryDir()), std::string::npos) << "only the program's folder is tried";
+        EXPECT_EQ(Lines()[0].find(';'), std::string::npos) << "one place, one reason: " << Lines()[0];
+        return;
+    }
+    for (const char* beside : {"0", "1"}) {
+        SCOPED_TRACE(beside);
+        TempFolder folder("tavik-copied-program");
+        const std::string program = CopyThisProgramTo(folder.path);
+        ASSERT_FALSE(program.empty());
+        if (beside[0] == '1')
+            ASSERT_TRUE(
+                std::filesystem::copy_file(std::string(TestBinaryDir()) + "/libtavik_tiff.so", folder / "libtavik_tiff.so"));
+        EXPECT_EQ(RunThisTestInFreshProcess(
+                      {"TAVIK_TEST_PROGRAM_FOLDER=" + folder.path, std::string("TAVIK_TEST_MODULE_BESIDE=") + beside},
+                      program),
+                  0);
+    }
 }
 
 }  // namespace

@@ -622,4 +622,112 @@ TEST_F(WindowEvents, AKeyHeldAsANativeDialogOpensStillSendsItsRelease)
     EXPECT_FALSE(WindowSystem::IsKeyDown(u32('A')));
 }
 
+// What reached a window, leaving out drawing.
+std::vector<std::string> InputIn(size_t from, size_t to)
+{
+    std::vector<std::string> out;
+    for (size_t i = from; i < to && i < Log().size(); ++i)
+        if (Log()[i].find(":content") == std::string::npos && Log()[i].find(":frame") == std::string::npos)
+            out.push_back(Log()[i]);
+    return out;
+}
+
+// The calls that bracket a native dialog run inside the command that shows it and only draw:
+// none of the input queued behind the click that opens the dialog (a move, the click's own
+// release, a key, a wheel turn) nor any made while it is open reaches a window from inside
+// them, where it would start or finish something under that command.
+TEST_F(WindowEvents, NoInputReachesAWindowFromInsideANativeDialogsBracket)
+{
+    static size_t opening, closed;
+    leaf->onPress = [](Probe*) {
+        opening = Log().size();
+        WindowSystem::SetNativeDialogActive(1);
+        // What the user does meanwhile goes to the dialog.
+        WindowSystem::OnMousePos(150, 170);
+        WindowSystem::OnMouseButton(1, 1);
+        WindowSystem::OnKey('C', 1);
+        WindowSystem::SetNativeDialogActive(0);
+        closed = Log().size();
+    };
+    Window::SetFocus(leaf, FOCUS_PROGRAM);
+    Log().clear();
+    Click(120, 150);
+    MoveTo(125, 155);
+    FakeOsScroll(0, 1);
+    Tap(LIBKEY_A + 1);
+    Run();
+    Run();
+    EXPECT_EQ(InputIn(opening, closed), std::vector<std::string>{});
+    // The click's press came before the dialog and its release after it.
+    EXPECT_EQ(LogFor("L:press"), (std::vector<std::string>{"L:press 120,150 b0"}));
+    EXPECT_EQ(LogFor("L:release"), (std::vector<std::string>{"L:release 120,150 b0"}));
+    EXPECT_TRUE(LogFor("L:wheel").empty());
+    EXPECT_TRUE(LogFor("L:key").empty());
+    EXPECT_FALSE(WindowSystem::IsKeyDown(u32('C')));
+}
+
+// Keys and buttons held as a native dialog opens are released by the user while it is open,
+// and those releases go to the dialog: the windows that saw them go down still see them come
+// up, after the dialog, and nothing is left held (a Shift held down forever would turn every
+// later click into a Shift-click).
+TEST_F(WindowEvents, KeysAndButtonsReleasedWhileANativeDialogIsOpenAreReleasedForTheWindowsAfterIt)
+{
+    leaf->onChar = [](Probe*) {
+        WindowSystem::SetNativeDialogActive(1);
+        WindowSystem::OnKey('A', 0);
+        WindowSystem::OnKey(KEY_SHIFT, 0);
+        WindowSystem::OnMouseButton(1, 0);
+        WindowSystem::SetNativeDialogActive(0);
+    };
+    Window::SetFocus(leaf, FOCUS_PROGRAM);
+    Log().clear();
+    MoveTo(120, 150);
+    Press(1);
+    Key(LIBKEY_LEFT_SHIFT, LIBACTION_PRESS);
+    Key(LIBKEY_A, LIBACTION_PRESS);
+    FakeOsChar('A', 0);
+    Run();
+    Run();
+    EXPECT_EQ(LogFor("L:key 65"), (std::vector<std::string>{"L:key 65 1 m1", "L:key 65 0 m1"}));
+    EXPECT_EQ(LogFor("L:release"), (std::vector<std::string>{"L:release 120,150 b1"}));
+    EXPECT_FALSE(WindowSystem::IsKeyDown(u32('A')));
+    EXPECT_FALSE(WindowSystem::IsKeyDown(KEY_SHIFT));
+    EXPECT_EQ(WindowSystem::GetModifiers(), 0u);
+    // The next press of the key is a press again, not a repeat of one still held.
+    Log().clear();
+    leaf->onChar = nullptr;
+    Tap(LIBKEY_A);
+    Run();
+    EXPECT_EQ(LogFor("L:key 65"), (std::vector<std::string>{"L:key 65 1 m0", "L:key 65 0 m0"}));
+}
+
+// A button pressed behind the key that opens a native dialog goes to the dialog with the rest of
+// the queue; held through it and released after it, its release finishes nothing a window saw
+// begin and reaches none (a grid opens its context menu on the right button's release). So does
+// the late release of a key whose release the windows were already given.
+TEST_F(WindowEvents, AReleaseAfterANativeDialogOfAPressThatWentToItReachesNoWindow)
+{
+    leaf->onChar = [](Probe*) {
+        WindowSystem::SetNativeDialogActive(1);
+        WindowSystem::SetNativeDialogActive(0);
+    };
+    Window::SetFocus(leaf, FOCUS_PROGRAM);
+    Log().clear();
+    MoveTo(120, 150);
+    Key(LIBKEY_A, LIBACTION_PRESS);
+    FakeOsChar('a', 0);
+    Press(1);
+    Run();
+    Release(1);
+    Key(LIBKEY_A, LIBACTION_RELEASE);
+    Run();
+    EXPECT_TRUE(LogFor("L:press").empty());
+    EXPECT_TRUE(LogFor("L:release").empty());
+    EXPECT_EQ(LogFor("L:key 65"), (std::vector<std::string>{"L:key 65 1 m0", "L:key 65 0 m0"}));
+    // The next click is the user's as usual.
+    Click(120, 150, 1);
+    Run();
+    EXPECT_EQ(LogFor("L:release"), (std::vector<std::string>{"L:release 120,150 b1"}));
+}
+
 }  // namespace

@@ -1,0 +1,30 @@
+#pragma once
+// What every benchmark program does first. The benchmarks time the programs' own operations,
+// so they run on the heap the programs have: the same KeepImageBuffersOnHeap call the programs
+// make first thing in main. They run from bench/ in the build folder, beside no module: the
+// modules are taken from the build folder, where the programs have them.
+#include <benchmark/benchmark.h>
+
+#include "foundation/AllocatorTuning.h"
+#include "foundation/ModuleLoader.h"
+#include "tests/common/TestDirs.h"
+
+inline void StartBenchmarkProgram()
+{
+    KeepImageBuffersOnHeap();
+    ::benchmark::AddCustomContext("heap", "as the programs have it (KeepImageBuffersOnHeap)");
+    SetModuleFolderForTest(TestBinaryDir());
+}
+
+// BENCHMARK_MAIN after StartBenchmarkProgram.
+#define TAVIK_BENCHMARK_MAIN()                                               \
+    int main(int argc, char** argv)                                          \
+    {                                                                        \
+        StartBenchmarkProgram();                                             \
+        ::benchmark::Initialize(&argc, argv);                                \
+        if (::benchmark::ReportUnrecognizedArguments(argc, argv)) return 1; \
+        ::benchmark::RunSpecifiedBenchmarks();                               \
+        ::benchmark::Shutdown();                                             \
+        return 0;                                                            \
+    }                                                                        \
+    int main(int, char**)
