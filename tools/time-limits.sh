@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Writes tests/time-limits.txt from the test times of the last tools/test-all.sh run
-# (build/logs/*.log): each test's limit is eight times its slowest time in that kind of build,
-# rounded up to ten seconds, and at least a minute. Eight times covers a two-core machine
-# running every stage at once with other work beside it; a real hang is still reported in
-# minutes, not after one limit for all. The real-program scenarios keep the limits given with
+# (build/logs/*.log): each test's limit is four times its slowest time in that kind of build,
+# rounded up to ten seconds, at least a minute and at most twenty. Take the times from a run on
+# a busy machine (every stage side by side, other work beside it): four times that covers a
+# two-core machine with busy loops, and a real hang is still reported in minutes, not after
+# one limit for all. The real-program scenarios keep the limits given with
 # them in app/CMakeLists.txt.
 #   bash tools/time-limits.sh [log folder]
 set -euo pipefail
@@ -28,8 +29,9 @@ kind_of() {
         { key = $1 " " $2; if ($3 > t[key]) t[key] = $3 }
         END {
             for (k in t) {
-                limit = int((8 * t[k] + 9.999) / 10) * 10
+                limit = int((4 * t[k] + 9.999) / 10) * 10
                 if (limit < 60) limit = 60
+                if (limit > 1200) limit = 1200
                 print k, limit
             }
         }' | sort
