@@ -584,20 +584,15 @@ Archive* GetArchive(u32 index) { return index < State().archives.count ? State()
 
 Archive* FindArchiveByPath(const char* path)
 {
-<<<<<<< HEAD
     if (!path) return nullptr;
-    for (Archive* a : gState.archives)
+    for (Archive* a : State().archives)
         if (a->path == path) return a;
     // "./tags/x", the absolute path of the same file or a link to it name one archive: loaded
     // twice, its tags would have two copies and the working set would list it twice.
     String wanted = ResolveFilePath(path);
     if (wanted.IsEmpty()) return nullptr;
-    for (Archive* a : gState.archives)
-        if (!a->resolved_path.IsEmpty() && a->resolved_path == wanted) return a;
-=======
     for (Archive* a : State().archives)
-        if (path && a->path == path) return a;
->>>>>>> wt-found
+        if (!a->resolved_path.IsEmpty() && a->resolved_path == wanted) return a;
     return nullptr;
 }
 

@@ -4,11 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
-<<<<<<< HEAD
-=======
-#include <cstring>
 #include <filesystem>
->>>>>>> wt-found
 
 #include "tests/common/TestDirs.h"
 #include "tests/common/ToolProcess.h"
@@ -60,25 +56,5 @@ int RunThisTestInFreshProcess(const std::vector<std::string>& environment, const
     command += ShellQuote(exe) + " " + ShellQuote("--gtest_filter=" + name);
     std::vector<std::string> env = environment;
     env.push_back(std::string(kMarker) + "=" + name);
-<<<<<<< HEAD
     return RunShell(command, false, env).status;
-=======
-    env.insert(env.end(), environment.begin(), environment.end());
-
-    std::vector<char*> argv, envp;
-    if (*TestEmulator()) argv.push_back(const_cast<char*>(TestEmulator()));
-    argv.push_back(exe.data());
-    argv.push_back(filter.data());
-    argv.push_back(nullptr);
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    pid_t pid;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR) return -1;
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
->>>>>>> wt-found
 }
