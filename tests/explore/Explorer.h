@@ -84,18 +84,22 @@ private:
     void RunScripted();
     void SettleModals();
     void CheckSaves();
-    std::map<TagKey, std::vector<u8>> SnapshotTags();
+    std::map<TagKey, TagState> SnapshotTags();
     // materialsAsSaved: a detail map's material entries are not compared.
-    void CheckUnchangedSave(TagKey key, const std::map<TagKey, std::vector<u8>>& before, const char* what,
-                            bool materialsAsSaved = false);
+    // Answers the files the save wrote.
+    std::vector<std::string> CheckUnchangedSave(TagKey key, const std::map<TagKey, TagState>& before,
+                                                const char* what, bool materialsAsSaved = false);
+    void CheckSavedAgain(TagKey key, const std::vector<std::string>& paths);
     void ExploreTag(TagKey key, u32 actions);
     void OpenSideWindows(TagEdit* editor);
     void ExploreShellWindow(u32 actions);
-    void CheckUndo(TagKey key, const std::map<TagKey, std::vector<u8>>& opening, bool startedEmpty);
+    void CheckUndo(TagKey key, const std::map<TagKey, TagState>& opening, bool startedEmpty);
     void CloseEverything(bool randomAnswers);
     int CloseAllWindows();
     void Reopen();
     void CheckQuit();
+    void BeginQuit();
+    void FinishQuit();
 
     ExploreOptions options;
     RandomUser user;
@@ -104,7 +108,7 @@ private:
     std::deque<std::string> trace;
     std::vector<std::string> saveBoxes;  // answers given to "Save?" boxes since last cleared
     TagKey explored{0, 0};  // the tag whose editor the actions explore; group 0 for none
-    std::map<TagKey, std::vector<u8>> reopening;  // the tags when its editor last opened again
+    std::map<TagKey, TagState> reopening;  // the tags when its editor last opened again
     bool undoFloorMoved = false;   // its terrain editor started its history again since it opened
     bool materialsEdited = false;  // its terrain editor's materials changed since it opened
     const void* undoEditor = nullptr;  // the terrain editor openingMaterials are of (only compared)
@@ -118,10 +122,30 @@ private:
         std::string text, what;
         std::map<TagEdit*, std::vector<u8>> before;
         u32 boxesAnswered = 0, dialogs = 0;
+        bool emptied = false;  // a number field emptied and left rather than typed into
     };
     std::unique_ptr<Probe> probe;
+    // A quit asked through the window's close request, its boxes answered at random: what was
+    // open and edited before it, checked against the answers once its steps are done.
+    struct Edited {
+        TagKey key;
+        std::string name;
+        std::vector<u8> disk, edited;  // the tag's data as stored and as its editor would save it
+        bool hasEdited = false;
+    };
+    struct Quit {
+        std::vector<Window*> windows;  // the top-level windows open before (only compared)
+        std::vector<Edited> modified;
+        size_t firstBox = 0;  // where its answers start in boxLog
+    };
+    std::unique_ptr<Quit> quitting;
+    std::vector<Edited> ModifiedEditors();
+    void CheckClosedEditors(const std::vector<Edited>& modified, size_t firstBox, const char* how);
+    std::vector<std::pair<std::string, std::string>> boxLog;  // title and answer of every box
+    u32 quitsAsked = 0, quitsDone = 0;
     u32 boxesAnswered = 0;  // message boxes answered so far
-    u32 probesRun = 0;
+    u32 probesRun = 0, probesChecked = 0;
+    std::map<std::string, u32> probesAbandoned;  // round trips not checked, by reason
     u32 actionsLeft = 0;
     u32 actionsRun = 0;
     u32 giveUps = 0;
@@ -129,6 +153,7 @@ private:
     u32 failures = 0;
     bool forceCancel = false;   // boxes get their last button (while tidying up)
     bool forceDiscard = false;  // "Save?" boxes get Discard (closing for good)
+    bool randomAnswers = false; // boxes get a random button although no actions are left
     bool started = false;
     Font* font = nullptr;
 };
