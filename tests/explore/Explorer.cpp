@@ -45,6 +45,7 @@
 #include "terrain/ui/MeshEdit.h"
 #include "tests/common/TestDirs.h"
 #include "tests/explore/EdgeTags.h"
+#include "tests/explore/FixtureTags.h"
 #include "tests/explore/OffscreenGL.h"
 #include "tests/gui/MessageBoxSupport.h"
 
@@ -1173,6 +1174,7 @@ int Explorer::Run()
     watch.reset(new LocalFolderWatch(game + "local"));
     std::vector<TagEntry*> edges = WriteEdgeTags();
     PollLocalFolder(true);
+    for (TagEntry* e : WriteFixtureTags()) edges.push_back(e);
     RememberStartingTags();
     watch->Changed();
     RunScripted();
