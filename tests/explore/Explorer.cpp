@@ -17,6 +17,7 @@
 #include "codex/TagGroups.h"
 #include "collection/ui/AutoCollectionDialog.h"
 #include "collection/ui/AutoUpResDialog.h"
+#include "collection/ui/X256BitmapBrowser.h"
 #include "collection/ui/X256Edit.h"
 #include "collection/ui/X256HueBrowser.h"
 #include "collection/ui/X256SequenceBrowser.h"
@@ -298,7 +299,8 @@ int Explorer::Step()
     if (mbtest::ModalMessageBox()) {
         MessageBoxWindow* box = mbtest::ModalMessageBox();
         const std::string title = box->GetTitle() ? box->GetTitle() : "";
-        if (user.AnswerMessageBox(forceCancel || (actionsLeft == 0 && !randomAnswers), &what, forceDiscard)) {
+        if (user.AnswerMessageBox(!confirmBoxes && (forceCancel || (actionsLeft == 0 && !randomAnswers)), &what,
+                                  forceDiscard, confirmBoxes)) {
             ++boxesAnswered;
             Note(what);
             const std::string answer = what.substr(what.rfind("-> ") + 3);
@@ -841,6 +843,96 @@ void Explorer::OpenSideWindows(TagEdit* editor)
     RunScripted();
 }
 
+void Explorer::SweepCollection(X256Edit* collection)
+{
+    // Chains that random actions seldom make: every sequence editor open on the cells of the
+    // bitmaps, then each command that changes or frees bitmaps applied (and confirmed) while
+    // they show them, and everything drawn again. First, the cell boxes of each sequence
+    // editor clicked twice over two neighbouring cells that agree in the box's bit and differ
+    // in the other: the box sets or clears its own bit only.
+    const std::string name = TagName(collection->GetEntry());
+    X256SequenceBrowser* sequences = collection->GetSequencesPage();
+    for (ListItem* item = sequences->GetFirstItem(); item; item = item->next) sequences->OpenSequenceEdit(item);
+    RunScripted();
+    Note("sweep: " + std::to_string(sequences->GetOpenEditCount()) + " sequence editors open on " + name);
+    for (u32 e = 0; e < sequences->GetSequenceEdits().count; ++e) {
+        X256SequenceEdit* edit = sequences->GetSequenceEdits().data[e];
+        GridWindow* grid = edit->GetGrid();
+        for (CheckBox* box : {edit->horzMirror, edit->vertMirror}) {
+            const u32 own = box == edit->horzMirror ? u32(kViewMirrorX) : u32(kViewMirrorY);
+            const u32 other = own ^ u32(kViewMirrorX | kViewMirrorY);
+            const SequenceCell* pair[2] = {nullptr, nullptr};
+            const DynArray<SequenceCell>& cells = edit->GetCells();
+            for (u32 i = 0; i < cells.count && !pair[1]; ++i)
+                for (u32 k = i + 1; k < cells.count && !pair[1]; ++k) {
+                    const SequenceCell& a = cells.data[i];
+                    const SequenceCell& b = cells.data[k];
+                    if (a.view && b.view && a.view != b.view && (a.view->flags & own) == (b.view->flags & own) &&
+                        (a.view->flags & other) != (b.view->flags & other)) {
+                        pair[0] = &a;
+                        pair[1] = &b;
+                    }
+                }
+            if (!pair[1]) {
+                Note(std::string("sweep: no two neighbouring cells for ") + box->GetTitle() + " in " + edit->GetTitle());
+                continue;
+            }
+            edit->BringToFront();
+            grid->ClearSelection();
+            const u32 items[2] = {pair[0]->item, pair[1]->item};
+            for (u32 item : items) grid->Select(s32(item));
+            RunScripted();
+            std::vector<u8> before, after;
+            const Rect r = box->GetFrameRect();
+            const Point p{r.left + 6, (r.top + r.bottom) / 2};
+            u32 part = 0;
+            if (!box->IsVisible() || !box->IsEnabled() || !EditorBytes(collection, &before) ||
+                WindowSystem::FindWindowAt(WindowSystem::GetLayerRoot(-1)->GetFirstChild(), p, &part) != box) {
+                Note(std::string("sweep: the box ") + box->GetTitle() + " cannot be clicked in " + edit->GetTitle());
+                continue;
+            }
+            FakeOsMousePos(p.x, p.y);
+            FakeOsEndStep();
+            for (int i = 0; i < 2; ++i) {
+                FakeOsMouseButton(0, LIBACTION_PRESS);
+                FakeOsMouseButton(0, LIBACTION_RELEASE);
+                FakeOsEndStep();
+            }
+            RunScripted();
+            Note(std::string("sweep: clicked twice ") + box->GetTitle() + " over cells " + std::to_string(items[0]) +
+                 " and " + std::to_string(items[1]) + " of " + edit->GetTitle());
+            std::string why;
+            if (EditorBytes(collection, &after) && !SameApartFromRecoding(0, before, after, &why))
+                Fail(std::string("the cell box ") + box->GetTitle() + " clicked twice over two cells that agree in its bit changed " +
+                     name + ": " + why);
+        }
+    }
+    X256BitmapBrowser* bitmaps = collection->GetBitmapsPage();
+    static const s32 kCommands[] = {X256BitmapBrowser::kToRleAll,    X256BitmapBrowser::kToRawAll,
+                                    X256BitmapBrowser::kRemoveAlphaAll, X256BitmapBrowser::kCropAll,
+                                    X256BitmapBrowser::kUncropAll,   X256BitmapBrowser::kRename,
+                                    X256BitmapBrowser::kDelete,      X256BitmapBrowser::kDeleteAll};
+    collection->BringToFront();
+    collection->GetTabs()->SelectTab(0);
+    RunScripted();
+    for (s32 id : kCommands) {
+        ScopedDynArray<CollectionBitmap*> all;
+        bitmaps->GetAllBitmaps(&all);
+        if (!all.count) break;
+        ScopedDynArray<CollectionBitmap*> one;
+        one.Push(all.data[user.random.Below(all.count)]);
+        bitmaps->SelectBitmaps(one);
+        Note("sweep: bitmap command " + std::to_string(id) + " with " + std::to_string(sequences->GetOpenEditCount()) +
+             " sequence editors open");
+        confirmBoxes = true;
+        bitmaps->RunCommand(id);
+        RunScripted();
+        confirmBoxes = false;
+        WindowSystem::InvalidateAll();
+        RunScripted();
+    }
+}
+
 void Explorer::ExploreTag(TagKey key, u32 actions)
 {
     TagEntry* entry = FindTag(key.first, key.second);
@@ -876,6 +968,13 @@ void Explorer::ExploreTag(TagKey key, u32 actions)
         RunScripted();
         startedEmpty = HasNothingToSave(editor);
         CheckSavedAgain(key, CheckUnchangedSave(key, opening, "opened, tabbed through and saved without edits"));
+        if (X256Edit* collection = dynamic_cast<X256Edit*>(OpenEditorOf(entry))) {
+            // The sweep changes the collection: its checks start again from the tag as stored.
+            SweepCollection(collection);
+            CloseEverything(false);
+            editor = OpenTagEditor(entry);
+            RunScripted();
+        }
         if (TagEdit* open = OpenEditorOf(entry)) OpenSideWindows(open);
     }
     explored = key;

@@ -70,10 +70,12 @@ bool PatchCollection(std::vector<u8>& b, TagHeader* header)
         }
     if (FindBlock(b, 112, 64, &views))
         for (u32 i = 0; i < views.count; ++i) {
-            // Neighbouring cells differ in their mirror bits.
+            // Neighbouring cells differ in one mirror bit, now the one, now the other (none,
+            // horizontal, both, vertical, again).
+            static const u32 kGray[] = {0, 1, 3, 2};
             const size_t v = views.at + size_t(i) * 64;
             const u32 flags = Load32(b, v) & ~3u;
-            Store32(b, v, flags | (i % 4));
+            Store32(b, v, flags | kGray[i % 4]);
             any = true;
         }
     if (FindBlock(b, 128, 128, &sequences))
