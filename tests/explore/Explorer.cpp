@@ -928,8 +928,37 @@ void Explorer::SweepCollection(X256Edit* collection)
         bitmaps->RunCommand(id);
         RunScripted();
         confirmBoxes = false;
+        // Each sequence editor drawn in front, and its captions read: they name the bitmaps
+        // its cells show now, not what the command replaced or freed.
+        for (u32 e = 0; e < sequences->GetSequenceEdits().count; ++e) {
+            X256SequenceEdit* edit = sequences->GetSequenceEdits().data[e];
+            edit->BringToFront();
+            WindowSystem::InvalidateAll();
+            RunScripted();
+            CheckCaptions(edit, id);
+        }
+        collection->BringToFront();
         WindowSystem::InvalidateAll();
         RunScripted();
+    }
+}
+
+void Explorer::CheckCaptions(X256SequenceEdit* edit, s32 command)
+{
+    GridWindow* grid = edit->GetGrid();
+    const u32 columns = grid->GetColumnCount();
+    for (u32 i = 0; columns && i < grid->GetItemCount(); ++i) {
+        const u32 frame = i / columns, column = i % columns;
+        if (frame >= edit->sequence->frames) break;
+        CollectionBitmap* b = column == 0 ? edit->sequence->GetFrame(frame).shadowBitmap
+                                          : edit->sequence->GetBitmap(frame, column - 1);
+        const char* text = grid->items.data[i].caption;
+        const std::string shown = text ? text : "", expected = b ? b->name : "<no bitmap>";
+        if (shown != expected) {
+            Fail("after bitmap command " + std::to_string(command) + " the sequence editor '" + edit->GetTitle() +
+                 "' captions cell " + std::to_string(i) + " '" + shown + "' where it shows '" + expected + "'");
+            return;
+        }
     }
 }
 

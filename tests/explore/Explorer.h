@@ -89,6 +89,7 @@ private:
     void ExploreTag(TagKey key, u32 actions);
     void OpenSideWindows(TagEdit* editor);
     void SweepCollection(class X256Edit* collection);
+    void CheckCaptions(class X256SequenceEdit* edit, s32 command);
     void ExploreShellWindow(u32 actions);
     void CheckUndo(TagKey key, const std::map<TagKey, TagState>& opening, bool startedEmpty);
     void CloseEverything(bool randomAnswers);
