@@ -519,6 +519,10 @@ bool Explorer::StartProbe()
     // do its events still queued: a key typed inside a text box's selection loop waits there
     // until the loop ends, and a Tab handled after the focus moved would move it on, to a box
     // whose edit is none of this round trip's.
+    // A number field that has the focus already may hold an edit begun before: emptied, it
+    // goes back to the value it held when that edit began, by design. Only a field the round
+    // trip gives the focus to is emptied.
+    const bool focusedBefore = p->box->IsFocused();
     for (int pass = 0; pass < 2; ++pass) {
         if (pass) Window::SetFocus(p->box, FOCUS_PROGRAM);
         for (int i = 0; i < 3; ++i) {
@@ -565,7 +569,7 @@ bool Explorer::StartProbe()
         FakeOsEndStep();
         TextBox* field = dynamic_cast<TextBox*>(p->box);
         const bool number = field && (field->GetKind() == TEXTKIND_INTEGER || field->GetKind() == TEXTKIND_NUMBER);
-        if (number && !p->text.empty() && user.random.Chance(40)) {
+        if (number && !focusedBefore && !p->text.empty() && user.random.Chance(40)) {
             // Emptied and left: a number field without a number holds no new value, whatever
             // it shows once the focus has gone.
             for (size_t i = 0; i <= p->text.size(); ++i) {
