@@ -17,6 +17,7 @@
 #include "codex/TagGroups.h"
 #include "collection/ui/AutoCollectionDialog.h"
 #include "collection/ui/AutoUpResDialog.h"
+#include "collection/ui/X256BitmapBrowser.h"
 #include "collection/ui/X256Edit.h"
 #include "collection/ui/X256HueBrowser.h"
 #include "collection/ui/X256SequenceBrowser.h"
@@ -45,6 +46,7 @@
 #include "terrain/ui/MeshEdit.h"
 #include "tests/common/TestDirs.h"
 #include "tests/explore/EdgeTags.h"
+#include "tests/explore/FixtureTags.h"
 #include "tests/explore/OffscreenGL.h"
 #include "tests/gui/MessageBoxSupport.h"
 
@@ -296,15 +298,20 @@ int Explorer::Step()
     std::string what;
     if (mbtest::ModalMessageBox()) {
         MessageBoxWindow* box = mbtest::ModalMessageBox();
-        const bool saveQuestion = box->GetTitle() && !strcmp(box->GetTitle(), "Save?");
-        if (user.AnswerMessageBox(forceCancel || actionsLeft == 0, &what, forceDiscard)) {
+        const std::string title = box->GetTitle() ? box->GetTitle() : "";
+        if (user.AnswerMessageBox(!confirmBoxes && (forceCancel || (actionsLeft == 0 && !randomAnswers)), &what,
+                                  forceDiscard, confirmBoxes)) {
             ++boxesAnswered;
             Note(what);
-            if (saveQuestion) saveBoxes.push_back(what.substr(what.rfind("-> ") + 3));
+            const std::string answer = what.substr(what.rfind("-> ") + 3);
+            boxLog.emplace_back(title, answer);
+            if (title == "Save?") saveBoxes.push_back(answer);
         }
     } else if (FakeOsPendingSteps() == 0) {
         // The round trip's last step is done: check it before the next action adds its own.
         if (probe) FinishProbe();
+        // So is a quit's, once the handler that ran it has returned.
+        if (quitting && stepDepth == 1) FinishQuit();
         const bool inModal = WindowSystem::GetModalDepth() != 0 || WindowSystem::GetCaptureWindow();
         const bool popupOpen = PopupShown();
         if (actionsLeft && !forceCancel) {
@@ -312,7 +319,13 @@ int Explorer::Step()
             ++actionsRun;
             giveUps = 0;
             ReopenExplored(inModal || popupOpen);
-            if (!options.roundTrips || inModal || popupOpen || probe || !user.random.Chance(6) || !StartProbe())
+            // Now and then the user quits (the window's close button) while work is open: the
+            // question and every "Save?" are answered at random, and checked once done.
+            const bool idle = !inModal && !popupOpen && !probe && !quitting && stepDepth == 1;
+            // (Not while events of the last action wait in the queue: a Ctrl+S handled after
+            // the snapshot of what is modified would save what the check takes for unsaved.)
+            if (user.random.Below(200) == 0 && idle && !WindowSystem::GetQueuedEventCount()) BeginQuit();
+            else if (!options.roundTrips || !idle || !user.random.Chance(6) || !StartProbe())
                 Note(user.ScriptAction());
             // Now and then every window is drawn again, as when another program's window
             // passed over them: a window showing what was freed elsewhere reads it then, not
@@ -467,6 +480,14 @@ bool SetsMixedCells(Window* front, Window* box)
     return with && without;
 }
 
+// Whether w (which may have been freed: it is only compared) is an open top-level window.
+bool IsOpenTopLevel(Window* w)
+{
+    for (Window* c = WindowSystem::GetLayerRoot(0)->GetFirstChild(); c; c = c->GetNextSibling())
+        if (c == w) return c->GetState() != WS_CLOSED;
+    return false;
+}
+
 std::string BoxText(Window* box)
 {
     String text;
@@ -498,6 +519,10 @@ bool Explorer::StartProbe()
     // do its events still queued: a key typed inside a text box's selection loop waits there
     // until the loop ends, and a Tab handled after the focus moved would move it on, to a box
     // whose edit is none of this round trip's.
+    // A number field that has the focus already may hold an edit begun before: emptied, it
+    // goes back to the value it held when that edit began, by design. Only a field the round
+    // trip gives the focus to is emptied.
+    const bool focusedBefore = p->box->IsFocused();
     for (int pass = 0; pass < 2; ++pass) {
         if (pass) Window::SetFocus(p->box, FOCUS_PROGRAM);
         for (int i = 0; i < 3; ++i) {
@@ -542,6 +567,26 @@ bool Explorer::StartProbe()
         FakeOsKey(LIBKEY_END, LIBACTION_PRESS);
         FakeOsKey(LIBKEY_END, LIBACTION_RELEASE);
         FakeOsEndStep();
+        TextBox* field = dynamic_cast<TextBox*>(p->box);
+        const bool number = field && (field->GetKind() == TEXTKIND_INTEGER || field->GetKind() == TEXTKIND_NUMBER);
+        if (number && !focusedBefore && !p->text.empty() && user.random.Chance(40)) {
+            // Emptied and left: a number field without a number holds no new value, whatever
+            // it shows once the focus has gone.
+            for (size_t i = 0; i <= p->text.size(); ++i) {
+                FakeOsKey(LIBKEY_BACKSPACE, LIBACTION_PRESS);
+                FakeOsKey(LIBKEY_BACKSPACE, LIBACTION_RELEASE);
+                FakeOsEndStep();
+            }
+            FakeOsKey(LIBKEY_TAB, LIBACTION_PRESS);
+            FakeOsKey(LIBKEY_TAB, LIBACTION_RELEASE);
+            FakeOsEndStep();
+            p->emptied = true;
+            p->what = "emptied and left: " + where + " showing '" + p->text + "'";
+            ++probesRun;
+            Note("probe: " + p->what);
+            probe = std::move(p);
+            return true;
+        }
         const u32 n = 1 + user.random.Below(3);
         std::string typed;
         for (u32 i = 0; i < n; ++i) {
@@ -570,15 +615,22 @@ void Explorer::FinishProbe()
     // that had the focus opens its dialog on a key of the round trip, and the answer is an
     // edit of its own), the box is still shown and shows
     // what it showed before (a field that rewrites its own text on an edit does not come back).
-    if (boxesAnswered != p->boxesAnswered || FakeOsDialogCount() != p->dialogs || WindowSystem::GetModalDepth() ||
-        PopupShown())
-        return;
-    if (!IsShownWindow(WindowSystem::GetLayerRoot(0), p->box)) return;
+    auto abandon = [&](const char* why) {
+        ++probesAbandoned[why];
+        Note(std::string("probe abandoned: ") + why);
+    };
+    if (boxesAnswered != p->boxesAnswered) return abandon("a box asked something");
+    if (FakeOsDialogCount() != p->dialogs) return abandon("a native dialog opened");
+    if (WindowSystem::GetModalDepth()) return abandon("a modal loop runs");
+    if (PopupShown()) return abandon("a popup is shown");
+    if (!IsShownWindow(WindowSystem::GetLayerRoot(0), p->box)) return abandon("the box is gone");
     CheckBox* check = dynamic_cast<CheckBox*>(p->box);
-    if (check ? check->IsChecked() != p->checked : BoxText(p->box) != p->text) return;
+    if (!p->emptied && (check ? check->IsChecked() != p->checked : BoxText(p->box) != p->text))
+        return abandon("the box shows other than before");
     const std::map<TagEdit*, std::vector<u8>> after = OpenEditorBytes();
     // An editor that closed or opened meanwhile: not the round trip of one box.
-    if (after.size() != p->before.size()) return;
+    if (after.size() != p->before.size()) return abandon("an editor opened or closed");
+    ++probesChecked;
     for (const auto& b : p->before) {
         auto a = after.find(b.first);
         if (a == after.end()) continue;
@@ -601,6 +653,7 @@ void Explorer::RunActions(u32 count)
         Step();
         if (!WindowSystem::IsRunning()) {
             // The user quit: the program would end here. Start it again on the same folder.
+            if (quitting) FinishQuit();
             Note("quit; starting again");
             Reopen();
         }
@@ -611,6 +664,8 @@ void Explorer::RunActions(u32 count)
 void Explorer::Reopen()
 {
     WindowSystem::SetRunning(1);
+    // A quit the program agreed to closed its window too: the next close request needs one.
+    OsOpenWindow(1024, 768, 0, 0);
     if (!GetRootMenu()) {
         // The closed menu window's bar stays in layer 1 until the program ends. Left shown, it
         // counts as an open popup: the probes stop, and the user giving up on it presses Enter
@@ -632,6 +687,11 @@ void Explorer::SettleModals()
     // Popups left open outside a modal loop.
     for (u32 i = 0; i < 20 && PopupShown(); ++i) Step();
     actionsLeft = left;
+    if (quitting && !FakeOsPendingSteps()) FinishQuit();
+    if (!WindowSystem::IsRunning()) {
+        Note("quit; starting again");
+        Reopen();
+    }
 }
 
 void Explorer::CheckSaves()
@@ -646,45 +706,51 @@ void Explorer::CheckSaves()
     }
 }
 
-std::map<TagKey, std::vector<u8>> Explorer::SnapshotTags()
+std::map<TagKey, TagState> Explorer::SnapshotTags()
 {
-    std::map<TagKey, std::vector<u8>> out;
+    std::map<TagKey, TagState> out;
     ScopedDynArray<TagEntry*> all;
     ListAllTags(&all);
     for (TagEntry* e : all) {
-        std::vector<u8> bytes;
-        if (ReadTagDataBytes(e, &bytes)) out[TagKey(e->group, e->tag)] = std::move(bytes);
+        TagState state;
+        if (ReadTagState(e, &state)) out[TagKey(e->group, e->tag)] = std::move(state);
     }
     return out;
 }
 
-void Explorer::CheckUnchangedSave(TagKey key, const std::map<TagKey, std::vector<u8>>& before, const char* what,
-                                  bool materialsAsSaved)
+std::vector<std::string> Explorer::CheckUnchangedSave(TagKey key, const std::map<TagKey, TagState>& before,
+                                                      const char* what, bool materialsAsSaved)
 {
     TagEntry* entry = FindTag(key.first, key.second);
     TagEdit* editor = entry ? OpenEditorOf(entry) : nullptr;
-    if (!editor || IsViewer(entry->group)) return;
+    if (!editor || IsViewer(entry->group)) return {};
     watch->Changed();
     if (HasNothingToSave(editor)) {
         if (editor->Save()) Fail(std::string(what) + ": " + TagName(entry) + " saved with nothing to save");
         if (!watch->Changed().empty()) Fail(std::string(what) + ": a refused save of " + TagName(entry) + " wrote a file");
-        return;
+        return {};
     }
     if (!editor->Save()) {
         Fail(std::string(what) + ": the save of " + TagName(entry) + " failed");
-        return;
+        return {};
     }
-    for (const std::string& path : watch->Changed()) {
+    const std::vector<std::string> paths = watch->Changed();
+    for (const std::string& path : paths) {
         PollLocalFolder(true);
         const std::string problem = CheckSavedFile(path);
         if (!problem.empty()) Fail("the saved file " + path + ": " + problem);
-        u32 group = 0, tag = 0;
-        std::vector<u8> saved;
-        if (!ReadTagFileData(path, &group, &tag, &saved)) continue;
+        TagState savedState;
+        if (!ReadTagFileState(path, &savedState)) continue;
+        const u32 group = savedState.header.group, tag = savedState.header.tag;
+        const std::vector<u8>& saved = savedState.data;
         TagEntry* written = FindTag(group, tag);
         auto found = before.find(TagKey(group, tag));
         if (!written || found == before.end()) continue;  // a tag the save made
-        std::vector<u8> expected = found->second;
+        std::string headerWhy;
+        if (!SameHeaderApartFromRecoding(found->second.header, savedState.header, &headerWhy))
+            Fail(std::string(what) + ": " + TagName(written) + " saved by the editor of " + TagName(entry) +
+                 " changed: " + headerWhy);
+        std::vector<u8> expected = found->second.data;
         // The detail map's material entries: 128 of 64 bytes behind its 256-byte header.
         constexpr size_t kEntries = 256, kEntriesEnd = 256 + 128 * 64;
         if (materialsAsSaved && group == GroupCode("dmap") && expected.size() >= kEntriesEnd &&
@@ -694,6 +760,65 @@ void Explorer::CheckUnchangedSave(TagKey key, const std::map<TagKey, std::vector
         if (!SameApartFromRecoding(group, expected, saved, &why))
             Fail(std::string(what) + ": " + TagName(written) + " saved by the editor of " + TagName(entry) +
                  " changed: " + why);
+    }
+    return paths;
+}
+
+namespace {
+
+bool ReadWholeFile(const std::string& path, std::vector<u8>* out)
+{
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) return false;
+    out->clear();
+    u8 buffer[65536];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, f)) > 0;) out->insert(out->end(), buffer, buffer + n);
+    fclose(f);
+    return true;
+}
+
+}  // namespace
+
+void Explorer::CheckSavedAgain(TagKey key, const std::vector<std::string>& paths)
+{
+    // What a save wrote, read by a fresh editor and saved again, comes out byte for byte:
+    // header and data. A writer that drops or re-codes a field the reader keeps shows here
+    // whatever the bytes it started from.
+    TagEntry* entry = FindTag(key.first, key.second);
+    TagEdit* editor = entry ? OpenEditorOf(entry) : nullptr;
+    if (!editor || paths.empty()) return;
+    std::map<std::string, std::vector<u8>> first;
+    for (const std::string& path : paths)
+        if (!ReadWholeFile(path, &first[path])) first.erase(path);
+    const std::string name = TagName(entry);
+    editor->SetModified(0);
+    editor->Close();
+    WindowSystem::ProcessDeferredDeletes();
+    RunScripted();
+    entry = FindTag(key.first, key.second);
+    if (!entry) return;
+    editor = OpenTagEditor(entry);
+    RunScripted();
+    if (!editor || OpenEditorOf(entry) != editor) {
+        Fail("saved without edits, " + name + " does not open again in its editor");
+        return;
+    }
+    watch->Changed();
+    if (!editor->Save()) {
+        Fail("saved without edits, reopened and saved again: the save of " + name + " failed");
+        return;
+    }
+    watch->Changed();
+    PollLocalFolder(true);
+    for (const auto& f : first) {
+        std::vector<u8> again;
+        ReadWholeFile(f.first, &again);
+        if (again == f.second) continue;
+        size_t i = 0;
+        while (i < again.size() && i < f.second.size() && again[i] == f.second[i]) ++i;
+        Fail("saved without edits, reopened and saved again: " + f.first.substr(game.size()) + " of " + name +
+             " changed: " + std::to_string(f.second.size()) + " bytes, then " + std::to_string(again.size()) +
+             "; first difference at byte " + std::to_string(i) + (i < kTagHeaderSize ? " (header)" : ""));
     }
 }
 
@@ -722,6 +847,125 @@ void Explorer::OpenSideWindows(TagEdit* editor)
     RunScripted();
 }
 
+void Explorer::SweepCollection(X256Edit* collection)
+{
+    // Chains that random actions seldom make: every sequence editor open on the cells of the
+    // bitmaps, then each command that changes or frees bitmaps applied (and confirmed) while
+    // they show them, and everything drawn again. First, the cell boxes of each sequence
+    // editor clicked twice over two neighbouring cells that agree in the box's bit and differ
+    // in the other: the box sets or clears its own bit only.
+    const std::string name = TagName(collection->GetEntry());
+    X256SequenceBrowser* sequences = collection->GetSequencesPage();
+    for (ListItem* item = sequences->GetFirstItem(); item; item = item->next) sequences->OpenSequenceEdit(item);
+    RunScripted();
+    Note("sweep: " + std::to_string(sequences->GetOpenEditCount()) + " sequence editors open on " + name);
+    for (u32 e = 0; e < sequences->GetSequenceEdits().count; ++e) {
+        X256SequenceEdit* edit = sequences->GetSequenceEdits().data[e];
+        GridWindow* grid = edit->GetGrid();
+        for (CheckBox* box : {edit->horzMirror, edit->vertMirror}) {
+            const u32 own = box == edit->horzMirror ? u32(kViewMirrorX) : u32(kViewMirrorY);
+            const u32 other = own ^ u32(kViewMirrorX | kViewMirrorY);
+            const SequenceCell* pair[2] = {nullptr, nullptr};
+            const DynArray<SequenceCell>& cells = edit->GetCells();
+            for (u32 i = 0; i < cells.count && !pair[1]; ++i)
+                for (u32 k = i + 1; k < cells.count && !pair[1]; ++k) {
+                    const SequenceCell& a = cells.data[i];
+                    const SequenceCell& b = cells.data[k];
+                    if (a.view && b.view && a.view != b.view && (a.view->flags & own) == (b.view->flags & own) &&
+                        (a.view->flags & other) != (b.view->flags & other)) {
+                        pair[0] = &a;
+                        pair[1] = &b;
+                    }
+                }
+            if (!pair[1]) {
+                Note(std::string("sweep: no two neighbouring cells for ") + box->GetTitle() + " in " + edit->GetTitle());
+                continue;
+            }
+            edit->BringToFront();
+            grid->ClearSelection();
+            const u32 items[2] = {pair[0]->item, pair[1]->item};
+            for (u32 item : items) grid->Select(s32(item));
+            RunScripted();
+            std::vector<u8> before, after;
+            const Rect r = box->GetFrameRect();
+            const Point p{r.left + 6, (r.top + r.bottom) / 2};
+            u32 part = 0;
+            if (!box->IsVisible() || !box->IsEnabled() || !EditorBytes(collection, &before) ||
+                WindowSystem::FindWindowAt(WindowSystem::GetLayerRoot(-1)->GetFirstChild(), p, &part) != box) {
+                Note(std::string("sweep: the box ") + box->GetTitle() + " cannot be clicked in " + edit->GetTitle());
+                continue;
+            }
+            FakeOsMousePos(p.x, p.y);
+            FakeOsEndStep();
+            for (int i = 0; i < 2; ++i) {
+                FakeOsMouseButton(0, LIBACTION_PRESS);
+                FakeOsMouseButton(0, LIBACTION_RELEASE);
+                FakeOsEndStep();
+            }
+            RunScripted();
+            Note(std::string("sweep: clicked twice ") + box->GetTitle() + " over cells " + std::to_string(items[0]) +
+                 " and " + std::to_string(items[1]) + " of " + edit->GetTitle());
+            std::string why;
+            if (EditorBytes(collection, &after) && !SameApartFromRecoding(0, before, after, &why))
+                Fail(std::string("the cell box ") + box->GetTitle() + " clicked twice over two cells that agree in its bit changed " +
+                     name + ": " + why);
+        }
+    }
+    X256BitmapBrowser* bitmaps = collection->GetBitmapsPage();
+    static const s32 kCommands[] = {X256BitmapBrowser::kToRleAll,    X256BitmapBrowser::kToRawAll,
+                                    X256BitmapBrowser::kRemoveAlphaAll, X256BitmapBrowser::kCropAll,
+                                    X256BitmapBrowser::kUncropAll,   X256BitmapBrowser::kRename,
+                                    X256BitmapBrowser::kDelete,      X256BitmapBrowser::kDeleteAll};
+    collection->BringToFront();
+    collection->GetTabs()->SelectTab(0);
+    RunScripted();
+    for (s32 id : kCommands) {
+        ScopedDynArray<CollectionBitmap*> all;
+        bitmaps->GetAllBitmaps(&all);
+        if (!all.count) break;
+        ScopedDynArray<CollectionBitmap*> one;
+        one.Push(all.data[user.random.Below(all.count)]);
+        bitmaps->SelectBitmaps(one);
+        Note("sweep: bitmap command " + std::to_string(id) + " with " + std::to_string(sequences->GetOpenEditCount()) +
+             " sequence editors open");
+        confirmBoxes = true;
+        bitmaps->RunCommand(id);
+        RunScripted();
+        confirmBoxes = false;
+        // Each sequence editor drawn in front, and its captions read: they name the bitmaps
+        // its cells show now, not what the command replaced or freed.
+        for (u32 e = 0; e < sequences->GetSequenceEdits().count; ++e) {
+            X256SequenceEdit* edit = sequences->GetSequenceEdits().data[e];
+            edit->BringToFront();
+            WindowSystem::InvalidateAll();
+            RunScripted();
+            CheckCaptions(edit, id);
+        }
+        collection->BringToFront();
+        WindowSystem::InvalidateAll();
+        RunScripted();
+    }
+}
+
+void Explorer::CheckCaptions(X256SequenceEdit* edit, s32 command)
+{
+    GridWindow* grid = edit->GetGrid();
+    const u32 columns = grid->GetColumnCount();
+    for (u32 i = 0; columns && i < grid->GetItemCount(); ++i) {
+        const u32 frame = i / columns, column = i % columns;
+        if (frame >= edit->sequence->frames) break;
+        CollectionBitmap* b = column == 0 ? edit->sequence->GetFrame(frame).shadowBitmap
+                                          : edit->sequence->GetBitmap(frame, column - 1);
+        const char* text = grid->items.data[i].caption;
+        const std::string shown = text ? text : "", expected = b ? b->name : "<no bitmap>";
+        if (shown != expected) {
+            Fail("after bitmap command " + std::to_string(command) + " the sequence editor '" + edit->GetTitle() +
+                 "' captions cell " + std::to_string(i) + " '" + shown + "' where it shows '" + expected + "'");
+            return;
+        }
+    }
+}
+
 void Explorer::ExploreTag(TagKey key, u32 actions)
 {
     TagEntry* entry = FindTag(key.first, key.second);
@@ -740,7 +984,7 @@ void Explorer::ExploreTag(TagKey key, u32 actions)
         RunScripted();
     }
     Note("open " + name);
-    const std::map<TagKey, std::vector<u8>> opening = SnapshotTags();
+    const std::map<TagKey, TagState> opening = SnapshotTags();
     bool startedEmpty = false;
     TagEdit* editor = OpenTagEditor(entry);
     RunScripted();
@@ -756,7 +1000,14 @@ void Explorer::ExploreTag(TagKey key, u32 actions)
         }
         RunScripted();
         startedEmpty = HasNothingToSave(editor);
-        CheckUnchangedSave(key, opening, "opened, tabbed through and saved without edits");
+        CheckSavedAgain(key, CheckUnchangedSave(key, opening, "opened, tabbed through and saved without edits"));
+        if (X256Edit* collection = dynamic_cast<X256Edit*>(OpenEditorOf(entry))) {
+            // The sweep changes the collection: its checks start again from the tag as stored.
+            SweepCollection(collection);
+            CloseEverything(false);
+            editor = OpenTagEditor(entry);
+            RunScripted();
+        }
         if (TagEdit* open = OpenEditorOf(entry)) OpenSideWindows(open);
     }
     explored = key;
@@ -769,7 +1020,7 @@ void Explorer::ExploreTag(TagKey key, u32 actions)
     CloseEverything(true);
 }
 
-void Explorer::CheckUndo(TagKey key, const std::map<TagKey, std::vector<u8>>& opening, bool startedEmpty)
+void Explorer::CheckUndo(TagKey key, const std::map<TagKey, TagState>& opening, bool startedEmpty)
 {
     TagEntry* entry = FindTag(key.first, key.second);
     TagEdit* editor = entry ? OpenEditorOf(entry) : nullptr;
@@ -792,7 +1043,11 @@ void Explorer::CheckUndo(TagKey key, const std::map<TagKey, std::vector<u8>>& op
         RunScripted();
         forceCancel = false;
         entry = FindTag(key.first, key.second);
-        if (!entry || OpenEditorOf(entry) != editor) return;
+        if (!entry || OpenEditorOf(entry) != editor) {
+            Fail("undoing in the editor of " + GroupText(key.first) + " " + std::to_string(key.second) +
+                 (entry ? " closed it" : " removed its tag"));
+            return;
+        }
         std::vector<u8> now;
         if (hasBytes && EditorBytes(editor, &now) && now == last) break;
         last.swap(now);
@@ -801,7 +1056,7 @@ void Explorer::CheckUndo(TagKey key, const std::map<TagKey, std::vector<u8>>& op
     // not take that back, and its save replaces the other map of that id (the editor warned
     // when it opened). Nor does undo reach past a history the editor cleared, on bytes never
     // saved. The save is still checked; the bytes are not compared.
-    static const std::map<TagKey, std::vector<u8>> kNothing;
+    static const std::map<TagKey, TagState> kNothing;
     const bool floorUnknown = (startedEmpty && !HasNothingToSave(editor)) || undoFloorMoved;
     CheckUnchangedSave(key, floorUnknown ? kNothing : opening, "undone back to the start and saved",
                        materialsEdited);
@@ -830,20 +1085,21 @@ void Explorer::CloseEverything(bool randomAnswers)
     // open by Cancel is asked again with every box cancelled... and then closed for good.
     // A closed editor waiting to be deleted is not asked (the reload check closes its fresh
     // editor right after Load, which leaves it modified).
-    std::vector<TagEdit*> modified;
-    for (Window* w = WindowSystem::GetLayerRoot(0)->GetFirstChild(); w; w = w->GetNextSibling())
-        if (TagEdit* e = dynamic_cast<TagEdit*>(w))
-            if (e->IsModified() && e->GetState() != WS_CLOSED) modified.push_back(e);
+    const std::vector<Edited> modified = ModifiedEditors();
     saveBoxes.clear();
+    const size_t firstBox = boxLog.size();
     forceCancel = !randomAnswers;
+    this->randomAnswers = randomAnswers;
     actionsLeft = 0;
     const int closedAll = CloseAllWindows();
     forceCancel = false;
     SettleModals();
+    this->randomAnswers = false;
     const bool cancelled = std::find(saveBoxes.begin(), saveBoxes.end(), "Cancel") != saveBoxes.end();
     if (!modified.empty() && saveBoxes.empty())
         Fail("closing every window with " + std::to_string(modified.size()) + " modified editors asked nothing");
     if (cancelled && closedAll) Fail("Cancel in a \"Save?\" box did not stop closing every window");
+    CheckClosedEditors(modified, firstBox, "closing every window");
     // Whatever is left goes without saving: editors forget their changes, and the windows
     // that ask by themselves (a tag info window with a changed name) hear Discard.
     for (Window* w = WindowSystem::GetLayerRoot(0)->GetFirstChild(); w; w = w->GetNextSibling())
@@ -906,46 +1162,125 @@ void Explorer::ExploreShellWindow(u32 actions)
 
 void Explorer::CheckQuit()
 {
-    // Open a few editors, edit them at random, then quit through the window's close request.
+    // Open a few editors, edit them at random, then quit through the window's close request,
+    // its boxes answered at random.
     ScopedDynArray<TagEntry*> all;
     ListAllTags(&all);
     for (u32 i = 0; i < 3 && all.count; ++i) OpenTagEditor(all[user.random.Below(all.count)]);
     RunScripted();
     RunActions(30);
-    std::vector<std::pair<TagKey, std::vector<u8>>> modified;
+    if (quitting) FinishQuit();
+    randomAnswers = true;
+    BeginQuit();
+    RunScripted();
+    if (quitting) FinishQuit();
+    randomAnswers = false;
+    SettleModals();
+    CloseEverything(false);
+}
+
+std::vector<Explorer::Edited> Explorer::ModifiedEditors()
+{
+    std::vector<Edited> out;
+    for (Window* w = WindowSystem::GetLayerRoot(0)->GetFirstChild(); w; w = w->GetNextSibling()) {
+        TagEdit* e = dynamic_cast<TagEdit*>(w);
+        if (!e || !e->IsModified() || !e->GetEntry() || e->GetState() == WS_CLOSED) continue;
+        Edited m;
+        m.key = TagKey(e->GetEntry()->group, e->GetEntry()->tag);
+        m.name = TagName(e->GetEntry());
+        ReadTagDataBytes(e->GetEntry(), &m.disk);
+        m.hasEdited = !IsViewer(m.key.first) && !HasNothingToSave(e) && EditorBytes(e, &m.edited);
+        out.push_back(std::move(m));
+    }
+    return out;
+}
+
+void Explorer::CheckClosedEditors(const std::vector<Edited>& modified, size_t firstBox, const char* how)
+{
+    // Each modified editor that closed was asked, and its tag holds what the answer said: the
+    // bytes as they were (Discard) or as edited (Save).
+    u32 saves = 0, discards = 0;
+    for (size_t i = firstBox; i < boxLog.size(); ++i)
+        if (boxLog[i].first == "Save?") {
+            saves += boxLog[i].second == "Save";
+            discards += boxLog[i].second == "Discard";
+        }
+    u32 closed = 0;
+    for (const Edited& m : modified) {
+        TagEntry* e = FindTag(m.key.first, m.key.second);
+        if (!e || OpenEditorOf(e)) continue;
+        ++closed;
+        std::vector<u8> now;
+        ReadTagDataBytes(e, &now);
+        const bool asBefore = now == m.disk, asEdited = m.hasEdited && now == m.edited;
+        if (!asBefore && !asEdited && m.hasEdited)
+            Fail(std::string(how) + ": the modified editor of " + m.name +
+                 " closed and its tag holds neither the bytes it had nor the edited ones");
+        else if (!saves && !asBefore)
+            Fail(std::string(how) + ": the modified editor of " + m.name + " closed unsaved and its tag changed");
+        else if (!discards && m.hasEdited && !asEdited)
+            Fail(std::string(how) + ": the modified editor of " + m.name + " closed after Save without its edits stored");
+    }
+    if (saves + discards < closed)
+        Fail(std::string(how) + ": " + std::to_string(closed) + " modified editors closed after " +
+             std::to_string(saves + discards) + " \"Save?\" boxes answered Save or Discard");
+}
+
+void Explorer::BeginQuit()
+{
+    std::unique_ptr<Quit> q(new Quit);
     for (Window* w = WindowSystem::GetLayerRoot(0)->GetFirstChild(); w; w = w->GetNextSibling())
-        if (TagEdit* e = dynamic_cast<TagEdit*>(w))
-            if (e->IsModified() && e->GetEntry() && e->GetState() != WS_CLOSED) {
-                std::vector<u8> bytes;
-                ReadTagDataBytes(e->GetEntry(), &bytes);
-                modified.emplace_back(TagKey(e->GetEntry()->group, e->GetEntry()->tag), bytes);
-            }
-    saveBoxes.clear();
-    watch->Changed();
-    Note("quit with " + std::to_string(modified.size()) + " modified editors");
+        if (w->GetState() != WS_CLOSED) q->windows.push_back(w);
+    q->modified = ModifiedEditors();
+    q->firstBox = boxLog.size();
+    ++quitsAsked;
+    Note("quit with " + std::to_string(q->modified.size()) + " modified editors and " +
+         std::to_string(q->windows.size()) + " windows open");
+    quitting = std::move(q);
     FakeOsCloseRequest();
     FakeOsEndStep();
-    RunScripted();
-    SettleModals();
+}
+
+void Explorer::FinishQuit()
+{
+    std::unique_ptr<Quit> q = std::move(quitting);
     const bool quit = !WindowSystem::IsRunning();
-    const bool cancelled = std::find(saveBoxes.begin(), saveBoxes.end(), "Cancel") != saveBoxes.end();
-    if (quit && cancelled) Fail("the program quit although a \"Save?\" box was answered Cancel");
-    if (quit && !modified.empty() && saveBoxes.empty()) Fail("the program quit with modified editors without asking");
-    if (quit) {
-        for (auto& m : modified) {
-            TagEntry* e = FindTag(m.first.first, m.first.second);
-            if (e && OpenEditorOf(e)) Fail("the program quit with the editor of " + TagName(e) + " still open");
+    u32 asked = 0, agreed = 0, saves = 0, discards = 0, cancels = 0, others = 0;
+    for (size_t i = q->firstBox; i < boxLog.size(); ++i) {
+        const auto& b = boxLog[i];
+        if (b.first == "Really Quit Tavik?") {
+            ++asked;
+            agreed += b.second == "Quit";
+        } else if (b.first == "Save?") {
+            saves += b.second == "Save";
+            discards += b.second == "Discard";
+            cancels += b.second == "Cancel";
+        } else {
+            ++others;
         }
-        TagEntry* only = modified.size() == 1 ? FindTag(modified[0].first.first, modified[0].first.second) : nullptr;
-        if (only && std::find(saveBoxes.begin(), saveBoxes.end(), "Discard") != saveBoxes.end() &&
-            std::find(saveBoxes.begin(), saveBoxes.end(), "Save") == saveBoxes.end()) {
-            std::vector<u8> after;
-            ReadTagDataBytes(only, &after);
-            if (after != modified[0].second) Fail("Discard on quitting changed " + TagName(only));
-        }
+    }
+    if (quit) ++quitsDone;
+    Note(std::string(quit ? "the program quit" : "the program runs on") + " after " +
+         std::to_string(boxLog.size() - q->firstBox) + " boxes");
+    // A quit refused while a modal loop or tracking runs asks nothing: only a beep.
+    if (quit && !asked) Fail("the program quit without asking \"Really Quit Tavik?\"");
+    if (!agreed) {
+        if (quit && asked) Fail("the program quit although \"Really Quit Tavik?\" was answered Don't Quit");
+        if (saves + discards + cancels) Fail("a quit answered Don't Quit asked \"Save?\"");
+        for (Window* w : q->windows)
+            if (!IsOpenTopLevel(w))
+                Fail("a quit answered Don't Quit closed a window");
         return;
     }
-    CloseEverything(false);
+    if (quit && cancels) Fail("the program quit although a \"Save?\" box was answered Cancel");
+    if (quit)
+        for (Window* w = WindowSystem::GetLayerRoot(0)->GetFirstChild(); w; w = w->GetNextSibling())
+            if (w->GetState() != WS_CLOSED)
+                Fail(std::string("the program quit with the window ") + w->GetClassName() + " '" +
+                     (w->GetTitle() ? w->GetTitle() : "") + "' still open");
+    if (!quit && !cancels && !others)
+        Fail("the program runs on after Quit with every \"Save?\" answered Save or Discard");
+    CheckClosedEditors(q->modified, q->firstBox, "quitting");
 }
 
 int Explorer::Run()
@@ -971,6 +1306,7 @@ int Explorer::Run()
     watch.reset(new LocalFolderWatch(game + "local"));
     std::vector<TagEntry*> edges = WriteEdgeTags();
     PollLocalFolder(true);
+    for (TagEntry* e : WriteFixtureTags()) edges.push_back(e);
     RememberStartingTags();
     watch->Changed();
     RunScripted();
@@ -995,12 +1331,31 @@ int Explorer::Run()
         for (TagEntry* e : edges)
             if (e->group == group && std::find(list.begin(), list.end(), TagKey(e->group, e->tag)) == list.end())
                 list.emplace_back(e->group, e->tag);
-        const u32 per = std::max<u32>(1, options.actions / std::max<u32>(1, u32(list.size())));
-        for (TagKey key : list) ExploreTag(key, per);
+        // A tag the editor refuses by design is opened once, to see it refused cleanly; the
+        // actions go to the tags it edits.
+        std::vector<TagKey> editable;
+        for (TagKey key : list) {
+            TagEntry* e = FindTag(key.first, key.second);
+            const std::string why = e ? RefusedByDesign(e) : "";
+            if (why.empty()) {
+                editable.push_back(key);
+                continue;
+            }
+            Note("open once " + TagName(e) + ", refused by design: " + why);
+            OpenTagEditor(e);
+            RunScripted();
+            CloseEverything(false);
+        }
+        const u32 per = std::max<u32>(1, options.actions / std::max<u32>(1, u32(editable.size())));
+        for (TagKey key : editable) ExploreTag(key, per);
     }
     CheckQuit();
-    fprintf(stderr, "explore: %u actions, %u round trips through one box, %u faults: %s\n", actionsRun, probesRun,
-            failures, ReplayLine().c_str());
+    std::string abandoned;
+    for (const auto& a : probesAbandoned) abandoned += ", " + std::to_string(a.second) + " as " + a.first;
+    fprintf(stderr, "explore: round trips through one box: %u run, %u checked%s\n", probesRun, probesChecked,
+            abandoned.c_str());
+    fprintf(stderr, "explore: %u actions, %u round trips through one box, %u quits asked (%u done), %u faults: %s\n",
+            actionsRun, probesChecked, quitsAsked, quitsDone, failures, ReplayLine().c_str());
     StopShell();
     FreeFont(font);
     font = nullptr;

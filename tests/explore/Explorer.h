@@ -4,27 +4,23 @@
 // copy of the sample game plus generated edge tags, driven by a RandomUser from the step hook,
 // so that modal loops, message boxes and native dialogs opened by an action are explored from
 // inside. Checks as it goes: every file a save writes reads back and reloads in its editor; a
-// tag saved without edits keeps its bytes; undoing back to the start restores the opening
-// bytes where the editor has undo; closing every window leaves nothing attached to a tag;
-// quitting with modified editors asks, and Save, Discard and Cancel do what they say. Faults
-// the sanitizers see end the process with their report after the run's last actions.
+// tag saved without edits keeps its bytes, header included, and what that save wrote, opened
+// in a fresh editor and saved again, comes out byte for byte; undoing back to the start
+// restores the opening bytes where the editor has undo, without closing the editor; closing
+// every window leaves nothing attached to a tag; quitting (now and then while actions remain,
+// and at the end) and closing are answered at random, and each answer is checked: Quit leaves
+// no window open and asked "Save?" for every modified editor, Cancel and Don't Quit keep the
+// program and its windows, and each closed editor's tag holds its bytes as they were
+// (Discard) or as edited (Save). Faults the sanitizers see end the process with their report
+// after the run's last actions.
 //
-// Known faults the runs did not find again when put back (twelve to sixteen seeds of the
-// collection editor, in the sanitizer build and with round trips):
-// - a sequence editor drawing the caption of a bitmap the Bitmaps page just deleted: it takes
-//   a sequence editor left open on cells that show the bitmap, that very bitmap selected and
-//   deleted (Delete answered, not Cancel) in the editor behind it, then a redraw of the
-//   sequence editor. Runs open sequence editors at the start and redraw everything now and
-//   then, but the chain of a right bitmap, its deletion and the editor still open is rare at
-//   random; a test scripts it
-//   (X256EditTest.BitmapCommandsRenameOrClearTheCellsOfAnOpenSequenceEditor).
-// - a cell box of the sequence editor writing the other boxes' bits, a sound field rewriting
-//   the other two: the bits written are the ones the boxes show, so the data changes only when
-//   several cells with different bits are selected at once, or a sound id shows other than it
-//   is stored (0, a NUL inside). The sample collections hold neither.
-// - the hue editor's replacement box dropping mode bits it cannot show, the use-as list
-//   rewriting a value past 2: no sample hue change holds such values, and turning the
-//   replacement off and on again drops them by design too.
+// The run explores the sample game's tags, the edge tags (tests/explore/EdgeTags.h) and
+// fixtures written byte by byte (tests/explore/FixtureTags.h) whose headers and collections
+// hold what the program's own writers may drop. Chains that random actions seldom make are
+// swept in order on each collection (SweepCollection): every sequence editor open, their cell
+// boxes clicked twice over cells that differ in the other bit, then each command that changes
+// or frees bitmaps applied while the editors show them, and everything drawn again.
+// tools/explore-mutants.sh plants faults of these kinds and names the check that finds each.
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -84,18 +80,24 @@ private:
     void RunScripted();
     void SettleModals();
     void CheckSaves();
-    std::map<TagKey, std::vector<u8>> SnapshotTags();
+    std::map<TagKey, TagState> SnapshotTags();
     // materialsAsSaved: a detail map's material entries are not compared.
-    void CheckUnchangedSave(TagKey key, const std::map<TagKey, std::vector<u8>>& before, const char* what,
-                            bool materialsAsSaved = false);
+    // Answers the files the save wrote.
+    std::vector<std::string> CheckUnchangedSave(TagKey key, const std::map<TagKey, TagState>& before,
+                                                const char* what, bool materialsAsSaved = false);
+    void CheckSavedAgain(TagKey key, const std::vector<std::string>& paths);
     void ExploreTag(TagKey key, u32 actions);
     void OpenSideWindows(TagEdit* editor);
+    void SweepCollection(class X256Edit* collection);
+    void CheckCaptions(class X256SequenceEdit* edit, s32 command);
     void ExploreShellWindow(u32 actions);
-    void CheckUndo(TagKey key, const std::map<TagKey, std::vector<u8>>& opening, bool startedEmpty);
+    void CheckUndo(TagKey key, const std::map<TagKey, TagState>& opening, bool startedEmpty);
     void CloseEverything(bool randomAnswers);
     int CloseAllWindows();
     void Reopen();
     void CheckQuit();
+    void BeginQuit();
+    void FinishQuit();
 
     ExploreOptions options;
     RandomUser user;
@@ -104,7 +106,7 @@ private:
     std::deque<std::string> trace;
     std::vector<std::string> saveBoxes;  // answers given to "Save?" boxes since last cleared
     TagKey explored{0, 0};  // the tag whose editor the actions explore; group 0 for none
-    std::map<TagKey, std::vector<u8>> reopening;  // the tags when its editor last opened again
+    std::map<TagKey, TagState> reopening;  // the tags when its editor last opened again
     bool undoFloorMoved = false;   // its terrain editor started its history again since it opened
     bool materialsEdited = false;  // its terrain editor's materials changed since it opened
     const void* undoEditor = nullptr;  // the terrain editor openingMaterials are of (only compared)
@@ -118,10 +120,30 @@ private:
         std::string text, what;
         std::map<TagEdit*, std::vector<u8>> before;
         u32 boxesAnswered = 0, dialogs = 0;
+        bool emptied = false;  // a number field emptied and left rather than typed into
     };
     std::unique_ptr<Probe> probe;
+    // A quit asked through the window's close request, its boxes answered at random: what was
+    // open and edited before it, checked against the answers once its steps are done.
+    struct Edited {
+        TagKey key;
+        std::string name;
+        std::vector<u8> disk, edited;  // the tag's data as stored and as its editor would save it
+        bool hasEdited = false;
+    };
+    struct Quit {
+        std::vector<Window*> windows;  // the top-level windows open before (only compared)
+        std::vector<Edited> modified;
+        size_t firstBox = 0;  // where its answers start in boxLog
+    };
+    std::unique_ptr<Quit> quitting;
+    std::vector<Edited> ModifiedEditors();
+    void CheckClosedEditors(const std::vector<Edited>& modified, size_t firstBox, const char* how);
+    std::vector<std::pair<std::string, std::string>> boxLog;  // title and answer of every box
+    u32 quitsAsked = 0, quitsDone = 0;
     u32 boxesAnswered = 0;  // message boxes answered so far
-    u32 probesRun = 0;
+    u32 probesRun = 0, probesChecked = 0;
+    std::map<std::string, u32> probesAbandoned;  // round trips not checked, by reason
     u32 actionsLeft = 0;
     u32 actionsRun = 0;
     u32 giveUps = 0;
@@ -129,6 +151,8 @@ private:
     u32 failures = 0;
     bool forceCancel = false;   // boxes get their last button (while tidying up)
     bool forceDiscard = false;  // "Save?" boxes get Discard (closing for good)
+    bool randomAnswers = false; // boxes get a random button although no actions are left
+    bool confirmBoxes = false;  // boxes get their first button (a scripted command confirmed)
     bool started = false;
     Font* font = nullptr;
 };

@@ -274,13 +274,13 @@ void RandomUser::ScriptGiveUp(u32 attempt)
     FakeOsEndStep();
 }
 
-int RandomUser::AnswerMessageBox(bool cancel, std::string* trace, bool discard)
+int RandomUser::AnswerMessageBox(bool cancel, std::string* trace, bool discard, bool first)
 {
     MessageBoxWindow* box = mbtest::ModalMessageBox();
     if (!box || !box->GetButtonCount()) return 0;
     mbtest::SeenBox seen = mbtest::DescribeBox(box);
     const u32 count = box->GetButtonCount();
-    u32 button = cancel ? count - 1 : random.Below(count);
+    u32 button = first ? 0 : cancel ? count - 1 : random.Below(count);
     if (discard)
         for (u32 i = 0; i < count && i < seen.labels.size(); ++i)
             if (seen.labels[i] == "Discard") button = i;

@@ -56,7 +56,8 @@ public:
     // Answers the message box the modal loop waits on, if any; 1 when it answered. With
     // discard, a "Discard" button is taken where the box has one; otherwise with cancel, the
     // box's last button (Cancel, Don't Quit).
-    int AnswerMessageBox(bool cancel, std::string* trace, bool discard = false);
+    // With first, the first button (Delete, OK, Yes).
+    int AnswerMessageBox(bool cancel, std::string* trace, bool discard = false, bool first = false);
     // The fake backend's responder: queues an answer for the dialog just opened.
     static void RespondToDialog(const FakeOsDialogRecord* dialog, void* self);
 

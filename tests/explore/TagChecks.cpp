@@ -129,6 +129,71 @@ bool ReadTagDataBytes(TagEntry* entry, std::vector<u8>* out)
     return ok;
 }
 
+bool ReadTagState(TagEntry* entry, TagState* out)
+{
+    FILE* f = OpenTag(entry, &out->header);
+    if (!f) return false;
+    out->data.assign(out->header.size, 0);
+    const bool ok = out->header.size == 0 || fread(out->data.data(), 1, out->header.size, f) == out->header.size;
+    CloseTagReader(entry);
+    return ok;
+}
+
+bool ReadTagFileState(const std::string& path, TagState* out)
+{
+    u32 group = 0, tag = 0;
+    if (!ReadTagFileData(path, &group, &tag, &out->data)) return false;
+    FILE* f = fopen(path.c_str(), "rb");
+    u8 raw[kTagHeaderSize];
+    const bool ok = f && fread(raw, 1, sizeof raw, f) == sizeof raw;
+    if (f) fclose(f);
+    if (ok) TagHeadersFromDisk(&out->header, raw, 1);
+    return ok;
+}
+
+namespace {
+
+// The version a group's writer stores whatever version it read.
+int VersionWrittenByRule(u32 group)
+{
+    if (group == GroupCode(".256")) return 4;
+    if (group == GroupCode("dmap")) return 2;
+    return -1;
+}
+
+}  // namespace
+
+bool SameHeaderApartFromRecoding(const TagHeader& read, const TagHeader& saved, std::string* why)
+{
+    char text[200];
+    auto differs = [&](const char* field, u64 was, u64 now) {
+        snprintf(text, sizeof text, "the header's %s was %llu and is %llu", field, (unsigned long long)was,
+                 (unsigned long long)now);
+        *why = text;
+        return false;
+    };
+    const int ruled = VersionWrittenByRule(read.group);
+    const u64 version = ruled >= 0 ? u64(ruled) : read.version;
+    if (strncmp(read.name, saved.name, sizeof read.name) != 0) {
+        *why = std::string("the header's name was '") + std::string(read.name, strnlen(read.name, 32)) + "' and is '" +
+               std::string(saved.name, strnlen(saved.name, 32)) + "'";
+        return false;
+    }
+    if (read.flags != saved.flags) return differs("flags", read.flags, saved.flags);
+    if (read.group != saved.group) return differs("group", read.group, saved.group);
+    if (read.tag != saved.tag) return differs("tag id", read.tag, saved.tag);
+    if (read.user != saved.user) return differs("user field", read.user, saved.user);
+    if (version != saved.version) return differs("version", version, saved.version);
+    // What the tag database writes into every tag file.
+    if (saved.identifier != 0xFFFF) return differs("identifier (written 65535)", 0xFFFF, saved.identifier);
+    if (saved.type != 0) return differs("type (written 0)", 0, saved.type);
+    if (saved.offset != kTagHeaderSize) return differs("offset (written 64)", kTagHeaderSize, saved.offset);
+    if (saved.foundation_index != 0xFF) return differs("foundation index (written 255)", 0xFF, saved.foundation_index);
+    if (saved.owner_index != 0xFF) return differs("owner index (written 255)", 0xFF, saved.owner_index);
+    if (saved.game != kTagSignature) return differs("signature", kTagSignature, saved.game);
+    return true;
+}
+
 bool ReadTagFileData(const std::string& path, u32* group, u32* tag, std::vector<u8>* out)
 {
     FILE* f = fopen(path.c_str(), "rb");
@@ -196,8 +261,8 @@ std::vector<std::string> LocalFolderWatch::Changed()
 
 namespace {
 
-// Group and a hash of the data bytes of every tag the run began with.
-std::set<std::pair<u32, size_t>> g_startingData;
+// A hash of the data bytes of every tag the run began with, by group and id.
+std::map<std::pair<u32, u32>, size_t> g_startingData;
 
 size_t HashBytes(const std::vector<u8>& bytes)
 {
@@ -213,7 +278,7 @@ void RememberStartingTags()
     ListAllTags(&all);
     for (TagEntry* e : all) {
         std::vector<u8> bytes;
-        if (ReadTagDataBytes(e, &bytes)) g_startingData.emplace(e->group, HashBytes(bytes));
+        if (ReadTagDataBytes(e, &bytes)) g_startingData[{e->group, e->tag}] = HashBytes(bytes);
     }
 }
 
@@ -267,8 +332,21 @@ std::string CheckSavedFile(const std::string& path)
     const int loaded = fresh->Load();
     fresh->Close();
     if (loaded) return "";
-    // The same bytes as a tag the run began with (a Duplicate, a rename): the save changed
-    // nothing the editor reads, and the editor refuses the original as well (a damaged sample).
-    if (g_startingData.count({group, HashBytes(data)})) return "";
+    // The tag as the run began (a damaged sample saved without edits): the editor refused it
+    // then too. A copy of a starting tag (a Duplicate) passes only when the editor refuses
+    // that tag as well, as it holds the same bytes now.
+    const size_t hash = HashBytes(data);
+    auto same = g_startingData.find({group, tag});
+    if (same != g_startingData.end() && same->second == hash) return "";
+    for (const auto& start : g_startingData) {
+        if (start.first.first != group || start.first.second == tag || start.second != hash) continue;
+        TagEntry* original = FindTag(group, start.first.second);
+        std::vector<u8> now;
+        if (!original || !ReadTagDataBytes(original, &now) || HashBytes(now) != hash) continue;
+        TagEdit* editor = CallTagGroupHandler(original);
+        const int loadedOriginal = editor ? editor->Load() : 1;
+        if (editor) editor->Close();
+        if (!loadedOriginal) return "";
+    }
     return "the group's editor cannot load it";
 }

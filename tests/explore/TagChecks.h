@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "codex/Codex.h"
+#include "codex/TagHeader.h"
 #include "foundation/Types.h"
 
 // A group code from its four characters at run time.
@@ -21,6 +22,20 @@ bool ReadTagDataBytes(TagEntry* entry, std::vector<u8>* out);
 // The data bytes of a tag file (behind its 64-byte header) and its group and id; false when
 // the file is no whole tag file (short, bad signature, size past the end).
 bool ReadTagFileData(const std::string& path, u32* group, u32* tag, std::vector<u8>* out);
+
+// A tag as stored: its 64-byte header (as the tag database gives it) and its data bytes.
+struct TagState {
+    TagHeader header = {};
+    std::vector<u8> data;
+};
+// The tag's header and data as its winning copy holds them; false when it cannot be read.
+bool ReadTagState(TagEntry* entry, TagState* out);
+// The header and data of a tag file; false as ReadTagFileData.
+bool ReadTagFileState(const std::string& path, TagState* out);
+// Whether the header a save without edits wrote keeps what the read header held: name,
+// flags, group, id, user field and version (apart from a version a group's writer sets by
+// rule), with the fields the tag database writes by rule as it writes them.
+bool SameHeaderApartFromRecoding(const TagHeader& read, const TagHeader& saved, std::string* why);
 
 // Data bytes a save re-codes by rule rather than by an edit: the differences allowed between
 // the bytes read and the bytes a save without edits writes. Empty for a group that must keep
