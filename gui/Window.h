@@ -330,6 +330,11 @@ public:
     // Whether the window and its ancestors are shown (an ancestor collapsed hides it); the
     // climb stops at an ancestor that is being destroyed.
     bool IsShownInTree() const;
+    // Whether the window or an ancestor below its top-level window is hidden. Such a window
+    // takes neither the focus nor the keys: the user would not see what they change. The
+    // top-level window itself does not count, since dialogs place their focus before they
+    // are shown.
+    bool IsHiddenInTopLevel() const;
 
     // Tracking and drag and drop: the window captures the mouse until a button is released;
     // the callback gets phase 0 at once, 1 for each move and 2 at the release. Both answer 0

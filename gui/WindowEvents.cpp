@@ -100,10 +100,18 @@ static Window* g_losingFocus;
 static FocusAnswer SetFocusInner(Window* w, u32 reason, Window* old, int oldNotified, u32 depth)
 {
     if (!w) return FOCUS_TAKEN;
+    if (w->IsHiddenInTopLevel()) {
+        // A page being built hidden places its focus for when it is shown: the windows inside
+        // the hidden part remember it, and the focus stays where it is.
+        for (Window* c = w; c->parent && c->parent->IsHiddenInTopLevel(); c = c->parent) c->parent->focusChild = c;
+        return FOCUS_TAKEN;
+    }
     if (!(w->flags & WF_FOCUSABLE)) {
+        // Down the remembered children as far as they are shown.
         Window* d = w;
-        for (u32 guard = 0; d->focusChild && guard < 4096; ++guard) d = d->focusChild;
-        if (d == w) return FOCUS_TAKEN;
+        for (u32 guard = 0; d->focusChild && guard < 4096 && (d->focusChild->flags & WF_VISIBLE); ++guard)
+            d = d->focusChild;
+        if (d == w || (d->focusChild && !(d->flags & WF_FOCUSABLE))) return FOCUS_TAKEN;
         w = d;
     }
     for (Window* c = w; c->parent; c = c->parent) c->parent->focusChild = c;
@@ -135,7 +143,10 @@ FocusAnswer Window::SetFocus(Window* w, u32 reason)
     return SetFocusInner(w, reason, g_ws.focus, 0, 0);
 }
 
-static bool CanTakeTabFocus(Window* w) { return w->IsVisible() && w->IsEnabled() && w->state != WS_CLOSED; }
+static bool CanTakeTabFocus(Window* w)
+{
+    return w->IsVisible() && !w->IsHiddenInTopLevel() && w->IsEnabled() && w->state != WS_CLOSED;
+}
 
 void Window::FocusNext(Window* w, int backwards)
 {

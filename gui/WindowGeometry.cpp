@@ -327,6 +327,13 @@ void Window::ScreenToFrameRects(Rect* r, u32 n) const
     for (u32 i = 0; i < n; ++i) r[i] = OffsetRect(r[i], -frame.left, -frame.top);
 }
 
+bool Window::IsHiddenInTopLevel() const
+{
+    for (const Window* w = this; w->parent && !(w->parent->flags & WF_DETACHED); w = w->parent)
+        if (!(w->flags & WF_VISIBLE)) return true;
+    return false;
+}
+
 bool Window::IsShownInTree() const
 {
     if (!(flags & WF_VISIBLE)) return false;

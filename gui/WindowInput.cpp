@@ -11,15 +11,23 @@ int WindowSystem::DeliverEvent(Window* window, u32 type, Event* event)
     return window->HandleEvent(window, type, event);
 }
 
+// A focus hidden after it took the focus (its panel put away) passes the keys to the nearest
+// window around it that is shown: the user cannot see what keys change in a hidden window.
+static Window* KeyTarget(Window* focus)
+{
+    while (focus && focus->IsHiddenInTopLevel()) focus = focus->GetParent();
+    return focus;
+}
+
 int WindowSystem::DefaultEventHook(u32 type, Event* event)
 {
     switch (type) {
     case EVENT_KEY:
         if (HandleGlobalKey(event)) return 1;
-        DeliverEvent(g_ws.focus, type, event);
+        DeliverEvent(KeyTarget(g_ws.focus), type, event);
         return 1;
     case EVENT_CHAR:
-        DeliverEvent(g_ws.focus, type, event);
+        DeliverEvent(KeyTarget(g_ws.focus), type, event);
         return 1;
     case EVENT_BUTTON:
     case EVENT_DOUBLECLICK:
@@ -153,7 +161,7 @@ int WindowSystem::ModalEventHook(u32 type, Event* event)
     if (type == EVENT_KEY && HandleGlobalKey(event)) return 1;
     if (!w) return 1;  // its window is gone; the loop is ending
     if (type == EVENT_KEY || type == EVENT_CHAR) {
-        Window* f = g_ws.focus;
+        Window* f = KeyTarget(g_ws.focus);
         if (f && f != w && w->Contains(f))
             DeliverEvent(f, type, event);
         else if (f == w || (top.flags & MODAL_KEYS_TO_WINDOW))

@@ -34,7 +34,7 @@ ChoiceDialog::ChoiceDialog()
     descriptionBox = new TextBox(TEXTBOX_LINE, this);
     descriptionBox->AddFlags(WF_THINBORDER | WF_DARKPANEL);
     descriptionBox->SetMaxLength(31);
-    list = new ListWindow(0, WF_ENABLED | WF_FOCUSABLE | WF_THINBORDER | WF_DARKPANEL, this);
+    list = new ListWindow(0, WF_VISIBLE | WF_ENABLED | WF_THINBORDER | WF_DARKPANEL, this);
     list->itemActivated.Connect<&ChoiceDialog::OnRowActivated>(this);
     ::SetTabOrder(colorButton, descriptionBox, list, nullptr);
     DialogWindow::SetTabOrder(list);

@@ -78,6 +78,8 @@ MeshEdit::MeshEdit(TagEntry* entry) : TagEdit(entry)
     SetCodexListener(&MeshEdit::CodexCallbackThunk, this, true);
 
     brushList = new ListWindow(0, WF_ENABLED | WF_TITLEBAR | WF_DARKPANEL, this);
+    // Hidden until Tab shows it, and focusable only while shown (as TogglePalette keeps it).
+    brushList->RemoveFlags(WF_FOCUSABLE);
     brushList->SetTitle("Brush List");
     brushList->SetSize(kBrushListWidth, 200);
     brushList->itemActivated.Connect<&MeshEdit::OnMaterialActivated>(this);

@@ -29,7 +29,7 @@ TerrainTypesDialog::TerrainTypesDialog() : rows(new TerrainTypeRow[kTerrainTypes
 {
     SetTitle("Automatic Detail Texturing");
     SetContentSize(kContentWidth, kContentHeight);
-    list = new ListWindow(LWS_COLUMNS | LWS_HEADER, WF_ENABLED | WF_FOCUSABLE | WF_THINBORDER | WF_DARKPANEL, this);
+    list = new ListWindow(LWS_COLUMNS | LWS_HEADER, WF_VISIBLE | WF_ENABLED | WF_THINBORDER | WF_DARKPANEL, this);
     list->AddColumn("Terrain Type", "%s", LCT_STRING, sizeof(String), kColumnWidth, 0, 0);
     list->AddColumn("Detail Texture", "%s", LCT_STRING, sizeof(String), kColumnWidth, 0, 0);
     list->itemActivated.Connect<&TerrainTypesDialog::OnRowActivated>(this);

@@ -4,8 +4,11 @@
 # Down key picks material 3 (used nowhere in the sample's detail map), a drag with the left
 # button paints over the terrain and Ctrl+S saves the detail map. Read back with dmap_info:
 # the header and entries are as before, the painted vertices now hold 3 and every other byte
-# of both planes is as before. A right click opens the tool menu at the pointer and Esc closes
-# it. Then, from the right-click tool menu, "Export Vertex Detail"
+# of both planes is as before. Return on material 1 in the brush list opens "Edit Detail
+# Texture Attributes", whose list shows the detail textures and takes the keys: w picks
+# "Water", Return accepts, and after Ctrl+S entry 1 alone names 'wate'. A right click opens
+# the tool menu at the pointer and Esc closes it. Then, from the right-click tool menu,
+# "Export Vertex Detail"
 # writes the per-vertex grid as an 8-bit BMP (checked with ImageMagick's identify and pixel by
 # pixel against dmap_info: 8 x 8 blocks, rows mirrored), and "Import Vertex Detail" reads back
 # a copy in which a square of blocks holds 4; after Ctrl+S dmap_info shows exactly those
@@ -77,6 +80,63 @@ if problems:
     print("; ".join(problems))
     sys.exit(1)
 PY
+
+# ---- Step: a material's detail texture, picked with keys ----
+# The brush list has the keyboard: Home and Down make material 1 ("Meadow", 'gras') current and
+# Return opens "Edit Detail Texture Attributes" in the window's middle, its list of 'dtex' tags
+# shown below the colour and the description with the keyboard in it. The letter w moves the
+# list to "Water", Return accepts, and Ctrl+S writes 'wate' into the detail map's entry 1; every
+# other entry and both planes stay as the stroke left them.
+geometry=$(xdotool getwindowgeometry --shell "$window")
+cx=$(($(echo "$geometry" | sed -n 's/^WIDTH=//p') / 2))
+cy=$(($(echo "$geometry" | sed -n 's/^HEIGHT=//p') / 2))
+# A part of the list's page, left of the brush list: the dialog's content (384 x 248) is
+# centred, the list below its 56-pixel band, its rows light text on the list's dark panel.
+list_at="190x90+$((cx - 180))+$((cy - 30))"
+list_picture() { import -window "$window" -crop "$list_at" -depth 8 rgb:- 2>/dev/null | md5sum; }
+list_pixels() {  # how many pixels of the part are light text and how many near black
+    import -window "$window" -crop "$list_at" -depth 8 rgb:- 2>/dev/null | python3 -c '
+import sys
+b = sys.stdin.buffer.read()
+px = [b[i:i + 3] for i in range(0, len(b) - 2, 3)]
+print(sum(1 for p in px if min(p) > 170), sum(1 for p in px if max(p) < 70))'
+}
+list_shown() {
+    local light dark
+    read -r light dark <<<"$(list_pixels)"
+    [ "$(list_picture)" != "$editor_part" ] && [ "${light:-0}" -gt 60 ] && [ "${dark:-0}" -gt 9000 ]
+}
+list_changed() { [ "$(list_picture)" != "$1" ]; }
+keys Home
+keys Down
+editor_part=$(list_picture)
+keys Return
+wait_for 20 list_shown || fail "Edit Detail Texture Attributes shows no list (light and dark pixels: $(list_pixels))"
+shown=$(list_picture)
+typed w
+wait_for 20 list_changed "$shown" || fail "the letter w did not move the list"
+sleep "$slow"
+on_water=$(list_picture)
+keys Return
+wait_for 20 list_changed "$on_water" || fail "Return left the attributes dialog open"
+entry_saved() {
+    $emulator ./dmap_info . "Eastern Delta" >"$work/picked" 2>/dev/null &&
+        PYTHONPATH="$here" python3 - "$work/after" "$work/picked" <<'PY'
+import sys
+from dmap_rows import read
+old_head, old = read(sys.argv[1])
+new_head, new = read(sys.argv[2])
+if old != new: sys.exit(1)
+changed = [(a, b) for a, b in zip(old_head, new_head) if a != b]
+if len(old_head) != len(new_head) or len(changed) != 1: sys.exit(1)
+a, b = changed[0]
+if not (a.startswith("entry 1 67726173 ") and b.startswith("entry 1 77617465 ")): sys.exit(1)
+PY
+}
+ctrl_s entry_saved "material 1's new detail texture 'wate' alone into the detail map"
+# The steps below compare with the map as it is now.
+cp "$work/picked" "$work/after"
+# ---- End of step ----
 
 # ---- Step: the tool menu opens at the pointer ----
 # The pointer rests first, so the brush outline under it is drawn before the "before" pixels.
@@ -157,5 +217,6 @@ for (kind, z), row in old.items():
 PY
 }
 ctrl_s imported "the imported detail map as the image holds it"
+
 e2e_quit "$window" focus
 echo "passed"

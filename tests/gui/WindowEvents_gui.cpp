@@ -166,6 +166,45 @@ TEST_F(WindowEvents, FocusGoesToTheRememberedChildOfAWindowThatCannotTakeIt)
     EXPECT_TRUE(leaf->IsFocused());
 }
 
+// A window hidden inside its top-level window takes neither the focus nor the keys, whether
+// it was never shown, sits in a hidden panel or was hidden after it took the focus: the user
+// would not see what the keys change (a dialog's hidden list once took the arrow keys, and the
+// row it moved to was saved).
+TEST_F(WindowEvents, AHiddenWindowTakesNeitherTheFocusNorTheKeys)
+{
+    Window::SetFocus(leaf, FOCUS_PROGRAM);
+    Probe* never = new Probe(WF_ENABLED | WF_FOCUSABLE, mid, "H");
+    Probe* box = new Probe(WF_VISIBLE | WF_ENABLED, mid, "X");  // the panel alone inside it
+    Probe* panel = new Probe(WF_ENABLED, box, "P");
+    Probe* inside = new Probe(WF_VISIBLE | WF_ENABLED | WF_FOCUSABLE, panel, "I");
+    for (Window* hidden : {static_cast<Window*>(never), static_cast<Window*>(inside)}) {
+        Window::SetFocus(hidden, FOCUS_PROGRAM);
+        EXPECT_EQ(WindowSystem::GetFocus(), leaf) << static_cast<Probe*>(hidden)->Name();
+    }
+    // The window that remembers a hidden child as its focus does not hand the focus down to it.
+    ASSERT_EQ(mid->focusChild, never) << "a focusable child is remembered as it is added";
+    Window::SetFocus(mid, FOCUS_PROGRAM);
+    EXPECT_EQ(WindowSystem::GetFocus(), leaf);
+    // Tab passes over a window in a hidden panel.
+    Probe* after = new Probe(WF_VISIBLE | WF_ENABLED | WF_FOCUSABLE, mid, "A");
+    SetTabOrder(leaf, inside, after, (Window*)nullptr);
+    Tap(LIBKEY_TAB);
+    Run();
+    EXPECT_EQ(WindowSystem::GetFocus(), after);
+
+    // A focus whose panel is put away: the keys go to the nearest shown window around it.
+    panel->SetVisible(1);
+    Window::SetFocus(inside, FOCUS_PROGRAM);
+    ASSERT_EQ(WindowSystem::GetFocus(), inside);
+    panel->SetVisible(0);
+    Log().clear();
+    Key(LIBKEY_A);
+    Run();
+    EXPECT_TRUE(LogFor("I:key").empty()) << "the hidden window took a key";
+    EXPECT_EQ(LogFor("X:key").size(), 1u) << "the shown window around it takes the key";
+    EXPECT_TRUE(LogFor("H:key").empty());
+}
+
 TEST_F(WindowEvents, FocusLostIsSignalledWithTheReason)
 {
     struct Listener : has_slots<void> {

@@ -450,6 +450,127 @@ TEST_F(MeshEditMaterialsTest, TheAttributesDialogSetsTagColourAndDescriptionOrCh
     EXPECT_EQ(e->materials.items[2].entry.dtex, kNoTagId);
 }
 
+// What a user sees of a material dialog's list, and where the keys typed into the dialog go.
+struct ListSeen {
+    bool shown = false;    // the list and every window around it inside the dialog are shown
+    bool focused = false;  // the keys go to the list
+    u32 rows = 0;
+    std::string current;   // the current row's text
+    u32 currentRow = ~0u;
+    void* currentData = nullptr;
+    void Look(ListWindow* list)
+    {
+        shown = list->IsShownInTree();
+        focused = WindowSystem::GetFocus() == list;
+        rows = list->GetItemCount();
+        ListItem* row = list->GetCurrentItem();
+        current = row && row->text ? row->text : "";
+        currentRow = row ? list->RowIndex(row) : ~0u;
+        currentData = row ? row->userData : nullptr;
+    }
+};
+
+void TypeKey(int libKey)
+{
+    FakeOsKey(libKey, LIBACTION_PRESS);
+    FakeOsKey(libKey, LIBACTION_RELEASE);
+}
+
+// Typed as a user would: Tab shows the brush list, Down and Return open material 1's
+// attributes. The dialog's list shows the 'dtex' tags with the material's own selected and
+// takes the keys: Down moves to the next row where the user sees it, the letter w to "Water",
+// Return accepts, and Ctrl+S writes 'wate' into entry 1 of the detail map on disk, the others
+// as they were.
+TEST_F(MeshEditMaterialsTest, TheAttributesListIsShownAndTheRowPickedWithKeysIsSaved)
+{
+    TagHeader h;
+    auto original = ReadBack(DeltaDmap(), &h);
+    ASSERT_TRUE(original);
+    MeshEdit* e = Open("Eastern Delta");
+    ASSERT_TRUE(e);
+    PressKey(LIBKEY_TAB);
+    PressKey(LIBKEY_DOWN);
+    ASSERT_EQ(e->model.brush.material, 1u);
+
+    ListSeen opened, moved, typed;
+    u32 steps = 0;
+    mesh_test::BeforeStep() = [&] {
+        ChoiceDialog* d = ModalDialog<ChoiceDialog>();
+        if (!d) return;
+        if (steps == 0) {
+            opened.Look(d->list);
+            TypeKey(LIBKEY_DOWN);
+        } else if (steps == 1) {
+            moved.Look(d->list);
+            FakeOsKey('W', LIBACTION_PRESS);
+            FakeOsChar('w', 0);
+            FakeOsKey('W', LIBACTION_RELEASE);
+        } else if (steps == 2) {
+            typed.Look(d->list);
+            TypeKey(LIBKEY_ENTER);
+        }
+        ++steps;
+    };
+    PressKey(LIBKEY_ENTER);
+    RunSteps(2);
+    mesh_test::BeforeStep() = nullptr;
+    ASSERT_GE(steps, 3u) << "Return on a brush row opens its attributes, which stay open";
+    EXPECT_TRUE(opened.shown) << "the dialog shows its list";
+    EXPECT_TRUE(opened.focused) << "the keys go to the list the user sees";
+    EXPECT_GE(opened.rows, 6u);
+    EXPECT_EQ(opened.current, "Grass");
+    EXPECT_EQ(opened.currentData, reinterpret_cast<void*>(uintptr_t(FourCC("gras"))));
+    EXPECT_EQ(moved.currentRow, opened.currentRow + 1) << "Down moves one row";
+    EXPECT_NE(moved.currentData, opened.currentData);
+    EXPECT_EQ(typed.current, "Water") << "a letter moves to the first row starting with it";
+    const u32 picked = u32(reinterpret_cast<uintptr_t>(typed.currentData));
+    ASSERT_EQ(picked, FourCC("wate"));
+    EXPECT_EQ(e->materials.items[1].entry.dtex, picked);
+    EXPECT_TRUE(e->IsModified());
+
+    CtrlS();
+    Settle();
+    EXPECT_TRUE(tetest::Seen().empty());
+    auto saved = ReadBack(DeltaDmap(), &h);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->entries[1].dtex, picked);
+    for (u32 i = 0; i < kDetailMapEntries; ++i)
+        if (i != 1) EXPECT_EQ(memcmp(&saved->entries[i], &original->entries[i], sizeof saved->entries[i]), 0) << i;
+    EXPECT_EQ(memcmp(saved->bytePlane, original->bytePlane, 64 * 64), 0);
+}
+
+// "Automatic Detail Texturing" shows its 16 terrain types in a list that has the keys: Down
+// moves to the second type, and Return accepts the dialog.
+TEST_F(MeshEditMaterialsTest, TheTerrainTypesListIsShownAndTakesTheKeys)
+{
+    MeshEdit* e = Open("Eastern Delta");
+    ASSERT_TRUE(e);
+    ListSeen opened, moved;
+    u32 steps = 0;
+    mesh_test::BeforeStep() = [&] {
+        TerrainTypesDialog* d = ModalDialog<TerrainTypesDialog>();
+        if (!d) return;
+        if (steps == 0) {
+            opened.Look(d->list);
+            TypeKey(LIBKEY_DOWN);
+        } else if (steps == 1) {
+            moved.Look(d->list);
+            TypeKey(LIBKEY_ENTER);
+        }
+        ++steps;
+    };
+    e->RunToolChoice(kMeshMenuNewFromTerrain);
+    mesh_test::BeforeStep() = nullptr;
+    ASSERT_GE(steps, 2u);
+    EXPECT_TRUE(opened.shown) << "the dialog shows its list";
+    EXPECT_TRUE(opened.focused) << "the keys go to the list the user sees";
+    EXPECT_EQ(opened.rows, 16u);
+    EXPECT_EQ(opened.currentRow, 0u);
+    EXPECT_EQ(moved.currentRow, 1u) << "Down moves to the second terrain type";
+    EXPECT_EQ(e->tool, u32(kMeshDetailTool)) << "Return accepts the dialog";
+    EXPECT_EQ(Vertex(e, 0, 0), 7) << "grass is type 6";
+}
+
 TEST_F(MeshEditMaterialsTest, AutomaticDetailTexturingFillsFromTerrainTypesOrLeavesAllWhenCancelled)
 {
     MeshEdit* e = Open("Eastern Delta");

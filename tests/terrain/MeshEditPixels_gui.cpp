@@ -1,10 +1,12 @@
 // The terrain editor on a real screen (Xvfb): the sample delta drawn through the camera, the
 // overlay in its colour with its shadow, the brush picked under the mouse with its outline,
-// and a view without area.
+// a view without area, and the material dialogs with their lists.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,8 +19,11 @@
 #include "codex/TagGroups.h"
 #include "foundation/DynArray.h"
 #include "foundation/PrefStore.h"
+#include "gui/ListWindow.h"
 #include "tagedit/TagEdit.h"
+#include "terrain/ui/ChoiceDialog.h"
 #include "terrain/ui/MeshEdit.h"
+#include "terrain/ui/TerrainTypesDialog.h"
 #include "tests/gui/PixelTestSupport.h"
 #include "tests/common/TestDirs.h"
 
@@ -70,6 +75,73 @@ protected:
         return n;
     }
 };
+
+// The screen while a modal dialog of type T shows, with the screen rectangles of its list's
+// cells (row by row, one per column asked for) and the rows' texts; the dialog is then
+// cancelled.
+struct ListCapture {
+    int seen = 0;
+    pixeltest::Shot shot;
+    Rect header = {};
+    std::vector<std::vector<Rect>> cells;
+    std::vector<std::string> texts;
+    int currentRow = -1;
+};
+
+std::function<int()>& CaptureStep()
+{
+    static std::function<int()> step;
+    return step;
+}
+int RunCaptureStep() { return CaptureStep() ? CaptureStep()() : 0; }
+
+template <typename T>
+void CaptureList(ListCapture* capture, int width, int height, s32 columns)
+{
+    CaptureStep() = [=] {
+        Window* top = WindowSystem::GetModalDepth() ? WindowSystem::GetFocus() : nullptr;
+        while (top && !dynamic_cast<T*>(top)) top = top->GetParent();
+        T* d = static_cast<T*>(top);
+        if (!d) return 0;
+        if (!capture->seen++) {
+            capture->shot = pixeltest::RenderShot(width, height);
+            ListWindow* list = d->list;
+            s32 row = 0;
+            for (ListItem* it = list->GetTopRow(); it; it = ListWindow::NextRow(it), ++row) {
+                std::vector<Rect> cells;
+                for (s32 c = 0; c < columns; ++c) {
+                    Rect r;
+                    if (!list->GetCellRect(it, c, &r, -1)) break;
+                    list->ContentToScreenRects(&r, 1);
+                    cells.push_back(r);
+                }
+                if (cells.size() < size_t(columns)) break;
+                if (capture->cells.empty()) {
+                    capture->header = cells[0];
+                    capture->header.top -= s32(list->GetRowHeight());
+                    capture->header.bottom -= s32(list->GetRowHeight());
+                }
+                capture->cells.push_back(cells);
+                capture->texts.push_back(it->text ? it->text : "");
+                if (it == list->GetCurrentItem()) capture->currentRow = row;
+            }
+        }
+        d->OnButton(1);
+        return 1;
+    };
+    WindowSystem::SetStepHook(RunCaptureStep);
+}
+
+// Pixels in r far from the colour at its right end (the cell's background past the text):
+// the ink of the text drawn there.
+int Ink(const pixeltest::Shot& s, const Rect& r)
+{
+    const int background = s.Brightness(r.right - 3, (r.top + r.bottom) / 2);
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) n += std::abs(s.Brightness(x, y) - background) > 150;
+    return n;
+}
 
 TEST_F(MeshEditPixels, TheDeltaIsDrawnUnderTheOverlayWithItsShadow)
 {
@@ -293,4 +365,48 @@ TEST_F(MeshEditPixels, TheToolMenuIsDrawnAtThePointer)
     const Rect c = e->GetContentRect();
     const Point pointer = {c.left + 120, c.top + 150};
     pixeltest::ExpectMenuDrawnAtPointer(e, Render(), pointer);
+}
+
+// "Edit Detail Texture Attributes" draws its list below the colour and description: every row
+// on the page shows its tag's name, and the row of the entry's tag is marked.
+TEST_F(MeshEditPixels, TheAttributesDialogDrawsItsListWithItsRows)
+{
+    ListCapture capture;
+    CaptureList<ChoiceDialog>(&capture, screenWidth, screenHeight, 1);
+    DetailMapEntry entry = {};
+    entry.dtex = FourCC("gras");
+    strcpy(entry.name, "Meadow");
+    EXPECT_FALSE(EditDetailTextureAttributes(&entry)) << "cancelled";
+    CaptureStep() = nullptr;
+    ASSERT_EQ(capture.seen, 1);
+    ASSERT_GE(capture.cells.size(), 6u) << "rows on the list's page";
+    EXPECT_EQ(capture.texts[0], "<no tag>");
+    ASSERT_GE(capture.currentRow, 0);
+    EXPECT_EQ(capture.texts[size_t(capture.currentRow)], "Grass");
+    for (size_t i = 0; i < capture.cells.size(); ++i)
+        EXPECT_GT(Ink(capture.shot, capture.cells[i][0]), 15) << "row " << i << " '" << capture.texts[i] << "' is blank";
+    // The current row's background stands out from the others'.
+    const Rect marked = capture.cells[size_t(capture.currentRow)][0];
+    const Rect other = capture.cells[capture.currentRow == 0 ? 1 : 0][0];
+    EXPECT_GT(std::abs(capture.shot.Brightness(marked.right - 3, marked.top + 2) -
+                       capture.shot.Brightness(other.right - 3, other.top + 2)),
+              60);
+}
+
+// "Automatic Detail Texturing" draws its two columns with their titles and the 16 terrain types,
+// each with the detail texture it will get.
+TEST_F(MeshEditPixels, TheTerrainTypesDialogDrawsItsListWithItsRows)
+{
+    MeshEdit* e = Open("Eastern Delta");
+    ASSERT_TRUE(e);
+    ListCapture capture;
+    CaptureList<TerrainTypesDialog>(&capture, screenWidth, screenHeight, 2);
+    EXPECT_EQ(e->NewDetailMapFromTerrain(), 0) << "cancelled";
+    CaptureStep() = nullptr;
+    ASSERT_EQ(capture.seen, 1);
+    ASSERT_EQ(capture.cells.size(), 16u) << "every terrain type on the page";
+    EXPECT_GT(Ink(capture.shot, capture.header), 15) << "\"Terrain Type\" above the first column";
+    for (size_t i = 0; i < capture.cells.size(); ++i)
+        for (size_t c = 0; c < 2; ++c)
+            EXPECT_GT(Ink(capture.shot, capture.cells[i][c]), 15) << "row " << i << " column " << c << " is blank";
 }
