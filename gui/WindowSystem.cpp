@@ -87,6 +87,7 @@ void WindowSystem::Reset()
     g_ws.hooks.Free();
     g_ws.modalStack.Free();
     g_ws.painters.Free();
+    g_ws.ring.Free();
     delete g_ws.dragData;
     g_ws.region.Reset();
     u32 useGL = g_ws.useGL;
@@ -232,18 +233,33 @@ void FillEvent(Event& e, u32 type, const u32* payload)
 
 }  // namespace
 
+// Makes room for one more event, keeping the queued ones in their order from index 0.
+static void GrowRingIfFull()
+{
+    const u32 size = g_ws.ring.count;
+    if (g_ws.ringCount < size) return;
+    const u32 grown = size ? size * 2 : 32;
+    DynArray<Event> bigger = {};
+    bigger.ResizeRaw(grown);
+    for (u32 i = 0; i < g_ws.ringCount; ++i) bigger[i] = g_ws.ring[(g_ws.ringRead + i) % size];
+    g_ws.ring.Free();
+    g_ws.ring = bigger;
+    g_ws.ringRead = 0;
+    g_ws.ringWrite = g_ws.ringCount;
+}
+
 void WindowSystem::PostEvent(u32 type, const u32* payload)
 {
-    if (g_ws.ringCount >= 32) return;
+    GrowRingIfFull();
     FillEvent(g_ws.ring[g_ws.ringWrite], type, payload);
-    g_ws.ringWrite = (g_ws.ringWrite + 1) % 32;
+    g_ws.ringWrite = (g_ws.ringWrite + 1) % g_ws.ring.count;
     ++g_ws.ringCount;
 }
 
 void WindowSystem::RepostEvent(u32 type, const u32* payload)
 {
-    if (g_ws.ringCount >= 32) return;
-    g_ws.ringRead = (g_ws.ringRead + 31) % 32;
+    GrowRingIfFull();
+    g_ws.ringRead = (g_ws.ringRead + g_ws.ring.count - 1) % g_ws.ring.count;
     FillEvent(g_ws.ring[g_ws.ringRead], type, payload);
     ++g_ws.ringCount;
 }
@@ -389,7 +405,7 @@ void WindowSystem::ProcessEventQueue()
     u32 budget = g_ws.ringCount;
     while (budget-- && g_ws.ringCount) {
         Event e = g_ws.ring[g_ws.ringRead];
-        g_ws.ringRead = (g_ws.ringRead + 1) % 32;
+        g_ws.ringRead = (g_ws.ringRead + 1) % g_ws.ring.count;
         --g_ws.ringCount;
 
         // A release of a key or button the windows never saw go down finishes nothing anyone

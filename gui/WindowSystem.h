@@ -1,8 +1,8 @@
 #pragma once
 // The window system: the one process-wide object that turns the OS layer's callbacks into
-// Events in a ring of 32, keeps the keyboard, mouse and modifier state, routes each event
-// (keys to the global shortcuts and the focused window, the mouse to the hovered window,
-// every ancestor first), runs modal loops and the quit protocol, deletes closed windows
+// Events in a ring that grows rather than drop one, keeps the keyboard, mouse and modifier
+// state, routes each event (keys to the global shortcuts and the focused window, the mouse
+// to the hovered window, every ancestor first), runs modal loops and the quit protocol, deletes closed windows
 // between events and runs one step of the main loop: events, ticks, the overview animation
 // and the redraw of the dirty rectangles.
 //

@@ -86,8 +86,10 @@ struct WindowSystemState {
     void (*presentHook)();
     Skin* skin;
 
+    // Grows by doubling (a power of two long) rather than drop anything: a slow step gathers
+    // many window events, and a key press or typing among them is the user's.
     u32 ringCount, ringRead, ringWrite;
-    Event ring[32];
+    DynArray<Event> ring;
     u32 intelVendor;
 
     // Double clicks.

@@ -333,13 +333,27 @@ TEST_F(WindowEvents, MovingOnePixelBetweenClicksGivesTwoPresses)
     EXPECT_FALSE(LogHas("L:double"));
 }
 
-TEST_F(WindowEvents, AFullRingDropsNewEvents)
+// A slow step gathers many window events; a user's key press among them, or the typing after
+// them, must still arrive, in order.
+TEST_F(WindowEvents, NoEventIsDroppedHoweverManyComeInOneStep)
 {
     Window::SetFocus(leaf, FOCUS_PROGRAM);
     Log().clear();
-    for (int i = 0; i < 40; ++i) FakeOsChar('a', 0);
+    for (int i = 0; i < 40; ++i) FakeOsMousePos(300 + i % 7, 300);
+    Key(LIBKEY_LEFT_CONTROL);
+    Key(LIBKEY_A + ('S' - 'A'));
+    for (int i = 0; i < 40; ++i) FakeOsMousePos(300 + i % 7, 310);
+    Key(LIBKEY_A + ('S' - 'A'), LIBACTION_RELEASE);
+    Key(LIBKEY_LEFT_CONTROL, LIBACTION_RELEASE);
+    for (int i = 0; i < 100; ++i) FakeOsChar('a' + i % 26, 0);
     Run();
-    EXPECT_EQ(LogFor("L:char").size(), 32u);
+    EXPECT_EQ(LogFor("L:key 83").size(), 2u);
+    EXPECT_TRUE(LogHas("L:key 83 1 m12"));
+    EXPECT_FALSE(WindowSystem::IsKeyDown(KEY_CTRL));
+    std::vector<std::string> chars = LogFor("L:char");
+    ASSERT_EQ(chars.size(), 100u);
+    EXPECT_EQ(chars.front(), LogFor("L:char 97").front());
+    EXPECT_EQ(chars.back(), LogFor("L:char 118").front());
     EXPECT_EQ(WindowSystem::GetQueuedEventCount(), 0u);
 }
 
