@@ -103,9 +103,9 @@ esac
 #    its name), Ctrl+I opens the info window with the name box focused, the name is pasted over
 #    and Ctrl+S renames the local file.
 key ctrl+w
-# Opening the window and drawing it first take a long step under the emulator, and the
-# program drops the input events past 32 that queue meanwhile: the keys wait for its title bar
-# (the next cascade place, over the empty right part of the tree).
+# Opening the window and drawing it first take a long step under the emulator: the keys wait
+# for its title bar (the next cascade place, over the empty right part of the tree), so that a
+# window that does not open fails here and not at the rename.
 before=$(pixel "$window" 400 155)
 key ctrl+i
 wait_change 400 155 "$before" "the info window"

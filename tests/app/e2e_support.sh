@@ -206,7 +206,7 @@ dialog_settled() {
 
 # clipboard <text>: the X clipboard holds the text (xclip serves it until the scenario's X
 # server ends or another text replaces it). Text is pasted rather than typed: a paste is one
-# key, which neither the program's input ring nor a slow dialog can cut short.
+# key, which a slow dialog cannot cut short.
 # xclip returns once its copy has forked, which takes the selection some time later: until then
 # a paste gets the text before. So the text is read back until the clipboard holds it.
 clipboard() {
@@ -252,7 +252,7 @@ dialog_answer() {
 # e2e_keys_to_focus: from here on, keys and typed send through the X test extension to the
 # focused window, as a keyboard would: the fields of the program's dialogs take them as typed,
 # where keys sent straight to the window can be lost. typed sends one key at a time, with a
-# pause between: the program takes at most 32 input events between two steps.
+# pause between, so that a chooser's completion keeps up.
 e2e_keys_to_focus() {
     keys() { xdotool key "$@"; sleep "$slow"; }
     typed() {
@@ -298,9 +298,8 @@ keys() { xdotool windowfocus "$window" 2>/dev/null; sleep 0.3; xdotool key --win
 # typed <text>: all at once, so that the list's type-ahead (reset after half a second of the
 # program's time) sees one word even when the program draws slowly.
 typed() { xdotool windowfocus "$window" 2>/dev/null; sleep 0.3; xdotool type --window "$window" --delay 0 "$1"; sleep "$slow"; }
-# type_text <text>: into a text box, a letter at a time: a step takes the input events that
-# came since the last one into a ring of 32 and drops the rest, and a burst of letters (three
-# events each) overflows it when a step is long.
+# type_text <text>: into a text box, a letter at a time, at a pace the slowest run keeps up
+# with, so that a failure shows at the letter it happened.
 type_text() {
     xdotool windowfocus "$window" 2>/dev/null
     sleep 0.3
@@ -330,8 +329,8 @@ click_seen() {
 }
 # step <what> <key>... and step_typed <what> <text>: keys or a type-ahead word whose effect
 # shows on screen; the script goes on once it has, so that the next keys neither pile up
-# behind a slow step (the ring keeps 32 input events) nor reach the list while it still
-# counts them to the last word (half a second of the program's time).
+# behind a slow step nor reach the list while it still counts them to the last word (half a
+# second of the program's time).
 step() {
     local before
     before=$(screen)
@@ -360,19 +359,12 @@ wait_dialog() {
     fail "$2 did not show"
 }
 
-# ctrl_s <test> <what>: Ctrl+S until the test sees the file saved.
-# Why again: a Ctrl+S that comes with the many window events of a long step (a dialog
-# closing, an import) can be dropped beyond the step's input ring of 32 events, and saving
-# twice does no harm. That is a key the program lost, not a slow save: every retry here is
-# logged and counted.
+# ctrl_s <test> <what>: one Ctrl+S, which must save: the program keeps every key however
+# many window events a long step (a dialog closing, an import) gathers, so a save that does
+# not come is a fault to report, not a key to press again.
 ctrl_s() {
-    local try
-    for try in 1 2 3; do
-        [ "$try" = 1 ] || e2e_retry "Ctrl+S saving $2" "$try" "nothing saved within $((10 * slow)) s"
-        keys ctrl+s
-        wait_for 10 "$1" && return 0
-    done
-    fail "Ctrl+S did not save $2"
+    keys ctrl+s
+    wait_for 20 "$1" || fail "Ctrl+S did not save $2"
 }
 
 # The sample game's start-up logs (its duplicate and stray local files) bring the "Log
@@ -388,7 +380,7 @@ e2e_wait_log_viewer() {
 # open_tag <start of a group's plural name> <start of the tag's name>: in the archive browser's
 # tag tree, which shows "combined" at its default place; Enter opens the tag's editor. Home
 # first, so that type-ahead finds the first group of that name from the top. Short words: a
-# long one overflows the input ring of a slow step, and the keys after it go astray.
+# long one can reach the program in two steps, and its second half starts a word of its own.
 open_tag() {
     tree_top
     typed "$1"
@@ -398,8 +390,8 @@ open_tag() {
 }
 # open_tag_seen <group's first letter or ""> <Downs after it> <tag's first letter>: the same, a
 # key at a time, each waiting for its effect on screen. Under load or an emulator a type-ahead
-# word can lose its end beyond the ring's 32 input events, or reach the program in two steps
-# (the second half then starts a word of its own); a single letter cannot. The letter finds
+# word can reach the program in two steps (the second half then starts a word of its own); a
+# single letter cannot. The letter finds
 # the first row starting with it below Home, Down moves on to the group, which must be neither
 # selected nor expanded yet ("S" 1 is "Sounds" after "Scripts"; "" 1 is "Collections", the
 # second row).

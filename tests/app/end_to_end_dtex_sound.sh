@@ -43,8 +43,8 @@ convert -size 64x32 xc:red -fill blue -draw "rectangle 32,0 63,31" -fill lime -d
 open_tag_seen D 1 G  # 'Grass', the first texture
 keys ctrl+i
 dialog_answer "Import Detail Texture" ctrl+l "$work/in.png"
-# The import's long step under the emulator can come with more window events than a step's
-# input ring holds, and a Ctrl+S among them is dropped: ctrl_s presses it again, logged.
+# The import's long step under the emulator gathers many window events; the Ctrl+S among
+# them must still save, at the first press.
 grass_saved() { test -s "$grass"; }
 ctrl_s grass_saved "a local copy of Grass"
 keys ctrl+e
