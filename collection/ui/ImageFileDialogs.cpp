@@ -1,5 +1,7 @@
 #include "collection/ui/ImageFileDialogs.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 
 #include "collection/BitmapExport.h"
@@ -7,6 +9,7 @@
 #include "collection/ImageImport.h"
 #include "foundation/PrefStore.h"
 #include "gui/MessageBox.h"
+#include "gui/ReplaceQuestion.h"
 #include "platform/FileDialogs.h"
 
 namespace {
@@ -104,6 +107,25 @@ int ExportBitmapFile(const Collection& collection, const CollectionBitmap& bitma
 u32 ExportBitmapFiles(const Collection& collection, const CollectionBitmap* const* bitmaps,
                       const std::vector<std::string>& paths, u32 format, bool alpha)
 {
+    // An earlier export, perhaps edited since, is not written over unasked: one question for
+    // the files that would be replaced (the export goes to one folder).
+    std::vector<bool> exists(paths.size());
+    ScopedDynArray<String> existing;
+    String folder;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        struct stat st;
+        if (bitmaps[i]->bytesPerPixel != 2 || lstat(paths[i].c_str(), &st) != 0) continue;
+        exists[i] = true;
+        existing.Push(String(FileNameOfPath(paths[i].c_str())));
+        if (folder.IsEmpty()) {
+            // Up to the last '/', which goes too unless it is the root.
+            const u32 upTo = u32(FileNameOfPath(paths[i].c_str()) - paths[i].c_str());
+            folder.Set(paths[i].c_str(), upTo > 1 ? upTo - 1 : upTo);
+        }
+    }
+    const int answer = AskToReplaceFiles(existing, folder.c_str(), paths.size() > 1);
+    if (answer == kCancelReplace) return 0;
+
     std::vector<const char*> trueColour, notSaved;
     u32 written = 0;
     for (size_t i = 0; i < paths.size(); ++i) {
@@ -112,6 +134,7 @@ u32 ExportBitmapFiles(const Collection& collection, const CollectionBitmap* cons
             trueColour.push_back(bitmap.name);
             continue;
         }
+        if (exists[i] && answer == kSkipExistingFiles) continue;
         FileRecord file(paths[i].c_str());
         file.kind = kFileKindImage;
         file.format = format;

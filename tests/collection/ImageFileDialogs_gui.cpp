@@ -1,5 +1,6 @@
 // The user's side of bitmap import and export through the fake backend: every check and
 // question with its exact text, the scripted answers, and the remembered matching mode.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -179,6 +180,57 @@ TEST_F(ImageFileDialogs, FailedExportsNameTheFile)
     EXPECT_EQ((std::vector<std::string>{"'out.png': True-color bitmaps cannot be exported as 8-bit images.",
                                         "'out.png': The image could not be saved."}),
               Texts());
+}
+
+// Exporting every bitmap (a collection's Export All, a sequence's frames) into a folder that
+// holds an earlier export writes nothing over unasked: one question for the set.
+TEST_F(ImageFileDialogs, ExportingManyBitmapsAsksBeforeReplacingFiles)
+{
+    Collection c;
+    const CollectionBitmap* list[2] = {c.AddBitmap("a", 0, nullptr, 2, 2, 2, nullptr),
+                                       c.AddBitmap("b", 0, nullptr, 2, 2, 2, nullptr)};
+    const std::string mine = "my own picture";
+    auto read = [](const std::string& path) {
+        std::string text;
+        if (FILE* f = fopen(path.c_str(), "rb")) {
+            char buffer[256];
+            size_t n;
+            while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+            fclose(f);
+        }
+        return text;
+    };
+    struct Case {
+        const char* what;
+        int button;
+        u32 written;
+        bool replaced, otherWritten;
+    } cases[] = {{"Cancel", 2, 0, false, false}, {"Skip", 1, 1, false, true}, {"Replace", 0, 2, true, true}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const std::string folder = dir / k.what;
+        ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
+        const std::vector<std::string> paths = {folder + "/a.png", folder + "/b.png"};
+        FILE* f = fopen(paths[0].c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        fputs(mine.c_str(), f);
+        fclose(f);
+        Seen().clear();
+        Answers().push_back(k.button);
+        EXPECT_EQ(k.written, ExportBitmapFiles(c, list, paths, kFileFormatPng, false));
+        ASSERT_EQ(Seen().size(), 1u);
+        EXPECT_EQ(Seen()[0].title, "Confirm Replacement");
+        EXPECT_EQ(Seen()[0].text, "'a.png' already exists in '" + folder + "'. Do you want to replace it?");
+        EXPECT_EQ(Seen()[0].labels, (std::vector<std::string>{"Replace", "Skip", "Cancel"}));
+        EXPECT_EQ(read(paths[0]) == mine, !k.replaced);
+        EXPECT_EQ(access(paths[1].c_str(), F_OK) == 0, k.otherWritten);
+    }
+    // Nothing there yet: no question.
+    Seen().clear();
+    const std::string fresh = dir / "fresh";
+    ASSERT_EQ(0, mkdir(fresh.c_str(), 0755));
+    EXPECT_EQ(2u, ExportBitmapFiles(c, list, {fresh + "/a.png", fresh + "/b.png"}, kFileFormatPng, false));
+    EXPECT_TRUE(Seen().empty());
 }
 
 TEST_F(ImageFileDialogs, TheMatchingModeIsOfferedAndRemembered)
