@@ -335,7 +335,7 @@ void WindowSystem::OnMouseWheelH(int position)
 void WindowSystem::OnMouseButton(int button, int action)
 {
     if (!g_ws.running || button < 0 || button > 2) return;
-    double now = OsGetTime();
+    double now = OsInputEventTime();
     Point pos = g_ws.lastRawMouse;
     u32 type = EVENT_BUTTON;
     if (action && button == g_ws.lastButton && pos.x == g_ws.lastButtonPos.x && pos.y == g_ws.lastButtonPos.y &&

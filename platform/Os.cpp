@@ -29,6 +29,7 @@ struct OsState {
     double wheelOffset, wheelHOffset;
     int wheelPos, wheelHPos;
     int cursorCounter;
+    double buttonTime;
     int nativeDialog;
     OsNativeDialogHook dialogHook;
     OsLogHook logHook;
@@ -220,11 +221,14 @@ void OsInputChar(unsigned codepoint, int libMods)
     g_os.charFun(int(codepoint), 1);
 }
 
-void OsInputMouseButton(int button, int action)
+void OsInputMouseButton(int button, int action, double when)
 {
     if (g_os.nativeDialog) return;
+    g_os.buttonTime = when >= 0 ? when : OsGetTime();
     OsMouseButtonAdapter(button, action);
 }
+
+double OsInputEventTime() { return g_os.buttonTime; }
 
 void OsInputMousePos(double x, double y)
 {

@@ -53,6 +53,10 @@ void OsPollEvents();
 void OsSwapBuffers();
 // Seconds since OsInit.
 double OsGetTime();
+// While a mouse button callback runs: when the user pressed or released the button (the
+// window system's own stamp where it has one, else the poll's time), so that a step that
+// took long between two clicks does not split a double click.
+double OsInputEventTime();
 void OsSleep(double seconds);
 // Display counter of the system cursor: show adds one, hide takes one; the cursor is shown
 // while the counter is 0 or more. Answers the new counter.

@@ -77,7 +77,9 @@ OsBackend* OsCreateFakeBackend();
 // wheel offsets). The adapters turn them into the program's callbacks.
 void OsInputKey(int libKey, int action);
 void OsInputChar(unsigned codepoint, int libMods);
-void OsInputMouseButton(int button, int action);
+// when: the time (OsGetTime's clock) the user made it, where the window system says so;
+// negative for now.
+void OsInputMouseButton(int button, int action, double when = -1);
 void OsInputMousePos(double x, double y);
 void OsInputScroll(double dx, double dy);
 // Answers 1 when the window may close.

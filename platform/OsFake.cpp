@@ -178,7 +178,7 @@ public:
             switch (e.type) {
             case FakeEvent::Key: OsInputKey(e.a, e.b); break;
             case FakeEvent::Char: OsInputChar(unsigned(e.a), e.b); break;
-            case FakeEvent::Button: OsInputMouseButton(e.a, e.b); break;
+            case FakeEvent::Button: OsInputMouseButton(e.a, e.b, e.x); break;
             case FakeEvent::Pos: OsInputMousePos(e.x, e.y); break;
             case FakeEvent::Scroll: OsInputScroll(e.x, e.y); break;
             case FakeEvent::Close:
@@ -365,7 +365,8 @@ void FakeOsSetStepTime(double seconds) { Fake().stepTime = seconds; }
 
 void FakeOsKey(int libKey, int action) { Push(FakeEvent::Key, libKey, action, 0, 0); }
 void FakeOsChar(unsigned codepoint, int libMods) { Push(FakeEvent::Char, int(codepoint), libMods, 0, 0); }
-void FakeOsMouseButton(int button, int action) { Push(FakeEvent::Button, button, action, 0, 0); }
+void FakeOsMouseButton(int button, int action) { Push(FakeEvent::Button, button, action, -1, 0); }
+void FakeOsMouseButtonAt(int button, int action, double when) { Push(FakeEvent::Button, button, action, when, 0); }
 void FakeOsMousePos(double x, double y) { Push(FakeEvent::Pos, 0, 0, x, y); }
 void FakeOsScroll(double dx, double dy) { Push(FakeEvent::Scroll, 0, 0, dx, dy); }
 void FakeOsCloseRequest() { Push(FakeEvent::Close, 0, 0, 0, 0); }

@@ -21,6 +21,9 @@ void FakeOsSetStepTime(double seconds);
 void FakeOsKey(int libKey, int action);
 void FakeOsChar(unsigned codepoint, int libMods);
 void FakeOsMouseButton(int button, int action);
+// A button event stamped with the time (OsGetTime's clock) the user made it, as a window
+// system that keeps event times delivers it; FakeOsMouseButton's events are stamped when polled.
+void FakeOsMouseButtonAt(int button, int action, double when);
 void FakeOsMousePos(double x, double y);
 void FakeOsScroll(double dx, double dy);
 void FakeOsCloseRequest();

@@ -7,6 +7,7 @@
 #define KeyCode X11KeyCode
 #include <GLFW/glfw3native.h>
 #undef KeyCode
+#include <dlfcn.h>
 #include <time.h>
 
 #include <cerrno>
@@ -37,7 +38,81 @@ GLFWcursor* g_cursors[14];
 void OnError(int code, const char* text) { OsLog("Window system error %d: %s", code, text ? text : ""); }
 void OnKey(GLFWwindow*, int key, int, int action, int) { OsInputKey(key, action); }
 void OnChar(GLFWwindow*, unsigned codepoint, int mods) { OsInputChar(codepoint, mods); }
-void OnButton(GLFWwindow*, int button, int action, int) { OsInputMouseButton(button, action); }
+// When the user made each button event, from the X server's stamps. The library runs the
+// callbacks at poll time and keeps the stamps to itself, so a long step between the two
+// clicks of a double click would split it: before each poll the stamps of the button events
+// waiting in the library's queue are read without taking them out, and the callbacks take
+// them in the same order.
+struct ButtonStamp {
+    int button, action;
+    double when;
+};
+ButtonStamp g_stamps[64];
+int g_stampCount, g_stampNext;
+// Local time minus server time, the least seen: the event that reached the queue soonest
+// after it was made.
+double g_serverOffset;
+int g_haveOffset;
+double g_peekTime;
+
+typedef int (*PredicateFun)(Display*, XEvent*, XPointer);
+typedef int (*CheckIfEventFun)(Display*, XEvent*, PredicateFun, XPointer);
+
+int StampEvent(Display*, XEvent* e, XPointer)
+{
+    unsigned long server;
+    switch (e->type) {
+    case KeyPress:
+    case KeyRelease: server = e->xkey.time; break;
+    case MotionNotify: server = e->xmotion.time; break;
+    case ButtonPress:
+    case ButtonRelease: server = e->xbutton.time; break;
+    default: return 0;
+    }
+    const double candidate = g_peekTime - double(server & 0xFFFFFFFFu) / 1000.0;
+    // The server's clock wraps after 49 days; a jump that large starts the estimate again.
+    if (!g_haveOffset || candidate < g_serverOffset || candidate > g_serverOffset + 1e6) {
+        g_serverOffset = candidate;
+        g_haveOffset = 1;
+    }
+    if (e->type == ButtonPress || e->type == ButtonRelease) {
+        // The library's numbering: 1, 2, 3 are left, middle, right; 4 to 7 are the wheel,
+        // which has no button callback; 8 and on are the extra buttons from 3 on.
+        const unsigned b = e->xbutton.button;
+        int button = b == 1 ? 0 : b == 2 ? 2 : b == 3 ? 1 : b >= 8 ? int(b) - 5 : -1;
+        if (button >= 0 && g_stampCount < 64) {
+            g_stamps[g_stampCount++] = {button, e->type == ButtonPress ? GLFW_PRESS : GLFW_RELEASE,
+                                        double(server & 0xFFFFFFFFu) / 1000.0};
+        }
+    }
+    return 0;  // nothing is taken out
+}
+
+void ReadButtonStamps()
+{
+    static CheckIfEventFun checkIfEvent =
+        reinterpret_cast<CheckIfEventFun>(dlsym(RTLD_DEFAULT, "XCheckIfEvent"));
+    g_stampCount = g_stampNext = 0;
+    Display* display = checkIfEvent && g_window ? glfwGetX11Display() : nullptr;
+    if (!display) return;
+    g_peekTime = glfwGetTime();
+    XEvent unused;
+    checkIfEvent(display, &unused, StampEvent, nullptr);
+    for (int i = 0; i < g_stampCount; ++i) g_stamps[i].when += g_serverOffset;
+}
+
+void OnButton(GLFWwindow*, int button, int action, int)
+{
+    double when = -1;
+    if (g_stampNext < g_stampCount) {
+        const ButtonStamp& s = g_stamps[g_stampNext++];
+        if (s.button == button && s.action == action)
+            when = s.when < g_peekTime ? s.when : g_peekTime;
+        else
+            g_stampNext = g_stampCount;  // out of step with the library: poll time from here on
+    }
+    OsInputMouseButton(button, action, when);
+}
 void OnCursor(GLFWwindow*, double x, double y) { OsInputMousePos(x, y); }
 void OnScroll(GLFWwindow*, double dx, double dy) { OsInputScroll(dx, dy); }
 void OnSize(GLFWwindow*, int width, int height) { OsInputSize(width, height); }
@@ -145,6 +220,7 @@ public:
     void PollEvents() override
     {
         if (!initialised) return;
+        ReadButtonStamps();
         glfwPollEvents();
         if (g_window && g_closeAccepted) {
             glfwDestroyWindow(g_window);

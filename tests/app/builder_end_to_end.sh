@@ -75,19 +75,10 @@ keys ctrl+Left
 colours=()
 for i in $(seq 100 129); do colours+=("$i,$((255 - i)),$(((i * 7) & 255))"); done
 figure_shown() { [ "$(count_colours "${colours[@]}")" -gt 20 ]; }
-# The two clicks go at once: under load or the emulator, clicks sent apart can reach the
-# program more than a double click's time apart.
-# Why again: a double click that still reached the program as two single clicks is sent
-# again. The program tells a double click by when it handles the clicks, not by when they
-# were made, so a long step between them splits a real user's double click the same way:
-# each retry here is logged and counted.
-opened=""
-for try in 1 2 3; do
-    [ "$try" = 1 ] || e2e_retry "double-clicking the first bitmap" "$try" "no bitmap window within $((20 * slow)) s"
-    xdotool mousemove --window "$window" 100 186 click --repeat 2 --delay 1 1
-    wait_for 20 figure_shown && { opened=1; break; }
-done
-[ -n "$opened" ] || fail "the new collection's first bitmap is not shown"
+# One double click, the two clicks at once: the program times them by the X server's stamps,
+# so a long step between them does not split it.
+xdotool mousemove --window "$window" 100 186 click --repeat 2 --delay 1 1
+wait_for 20 figure_shown || fail "the new collection's first bitmap is not shown"
 
 walker=$(info Walker) || fail "collection_info cannot read the new Walker"
 python3 - "$walker" <<'PY' || fail "the built Walker is not what its folder describes"

@@ -313,6 +313,31 @@ TEST_F(WindowEvents, DoubleClicksNeedTheSameButtonPixelAndTiming)
                                            "L:release 120,150 b0"}));
 }
 
+// A double click is timed by when the user made the clicks, as the OS layer stamps them, not
+// by when a step got to them: a long step between the two does not split it, and two clicks a
+// second apart that one step takes together are no double click.
+TEST_F(WindowEvents, ADoubleClickIsTimedByWhenTheClicksWereMade)
+{
+    FakeOsSetStepTime(1.0);  // every step a slow one
+    MoveTo(120, 150);
+    FakeOsMouseButtonAt(0, LIBACTION_PRESS, 100.00);
+    FakeOsMouseButtonAt(0, LIBACTION_RELEASE, 100.01);
+    FakeOsEndStep();
+    FakeOsMouseButtonAt(0, LIBACTION_PRESS, 100.05);
+    FakeOsMouseButtonAt(0, LIBACTION_RELEASE, 100.06);
+    Run();
+    EXPECT_EQ(LogFor("L:double").size(), 1u);
+
+    Log().clear();
+    FakeOsMouseButtonAt(0, LIBACTION_PRESS, 110.0);
+    FakeOsMouseButtonAt(0, LIBACTION_RELEASE, 110.01);
+    FakeOsMouseButtonAt(0, LIBACTION_PRESS, 111.0);
+    FakeOsMouseButtonAt(0, LIBACTION_RELEASE, 111.01);
+    Run();
+    EXPECT_EQ(LogFor("L:press").size(), 2u);
+    EXPECT_FALSE(LogHas("L:double"));
+}
+
 TEST_F(WindowEvents, MovingOnePixelBetweenClicksGivesTwoPresses)
 {
     Click(120, 150);
