@@ -69,9 +69,11 @@ int StampEvent(Display*, XEvent* e, XPointer)
     case ButtonRelease: server = e->xbutton.time; break;
     default: return 0;
     }
+    // Events another client sent carry whatever time it chose (often none): polled time.
+    const bool stamped = !e->xany.send_event && server != 0;
     const double candidate = g_peekTime - double(server & 0xFFFFFFFFu) / 1000.0;
     // The server's clock wraps after 49 days; a jump that large starts the estimate again.
-    if (!g_haveOffset || candidate < g_serverOffset || candidate > g_serverOffset + 1e6) {
+    if (stamped && (!g_haveOffset || candidate < g_serverOffset || candidate > g_serverOffset + 1e6)) {
         g_serverOffset = candidate;
         g_haveOffset = 1;
     }
@@ -82,7 +84,7 @@ int StampEvent(Display*, XEvent* e, XPointer)
         int button = b == 1 ? 0 : b == 2 ? 2 : b == 3 ? 1 : b >= 8 ? int(b) - 5 : -1;
         if (button >= 0 && g_stampCount < 64) {
             g_stamps[g_stampCount++] = {button, e->type == ButtonPress ? GLFW_PRESS : GLFW_RELEASE,
-                                        double(server & 0xFFFFFFFFu) / 1000.0};
+                                        stamped ? double(server & 0xFFFFFFFFu) / 1000.0 : -1.0};
         }
     }
     return 0;  // nothing is taken out
@@ -98,7 +100,8 @@ void ReadButtonStamps()
     g_peekTime = glfwGetTime();
     XEvent unused;
     checkIfEvent(display, &unused, StampEvent, nullptr);
-    for (int i = 0; i < g_stampCount; ++i) g_stamps[i].when += g_serverOffset;
+    for (int i = 0; i < g_stampCount; ++i)
+        if (g_stamps[i].when >= 0) g_stamps[i].when += g_serverOffset;
 }
 
 void OnButton(GLFWwindow*, int button, int action, int)
@@ -107,7 +110,7 @@ void OnButton(GLFWwindow*, int button, int action, int)
     if (g_stampNext < g_stampCount) {
         const ButtonStamp& s = g_stamps[g_stampNext++];
         if (s.button == button && s.action == action)
-            when = s.when < g_peekTime ? s.when : g_peekTime;
+            when = s.when < g_peekTime ? s.when : g_peekTime;  // negative when unstamped
         else
             g_stampNext = g_stampCount;  // out of step with the library: poll time from here on
     }

@@ -17,7 +17,12 @@ namespace {
 std::vector<std::string> g_log;
 void Key(int k, int a) { g_log.push_back("key " + std::to_string(k) + " " + std::to_string(a)); }
 void Char(int c, int a) { g_log.push_back("char " + std::to_string(c) + " " + std::to_string(a)); }
-void Button(int b, int a) { g_log.push_back("button " + std::to_string(b) + " " + std::to_string(a)); }
+std::vector<double> g_buttonTimes;
+void Button(int b, int a)
+{
+    g_log.push_back("button " + std::to_string(b) + " " + std::to_string(a));
+    g_buttonTimes.push_back(OsInputEventTime());
+}
 void Wheel(int p) { g_log.push_back("wheel " + std::to_string(p)); }
 void WheelH(int p) { g_log.push_back("hwheel " + std::to_string(p)); }
 
@@ -101,5 +106,37 @@ TEST(InputWiring, XEventsArriveThroughTheAdapters)
     ASSERT_TRUE(Xdotool("click --window " + id + " 7"));  // one notch to the right
     PollForPointer(1);
     EXPECT_EQ(WithoutKeys(), (std::vector<std::string>{"hwheel 1"}));
+    OsResetState();
+}
+
+// A double click made while the program is busy (no poll for half a second) keeps the times
+// the clicks were made at: the X server's stamps, not the poll's.
+TEST(InputWiring, ButtonsCarryWhenTheyWereMadeNotWhenPolled)
+{
+    if (!HaveThirdPartyTool("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+    OsUseRealBackend();
+    ASSERT_TRUE(OsInit());
+    ASSERT_TRUE(OsOpenWindow(200, 150, 0, 0));
+    OsSetMouseButtonHandler(Button);
+    for (int i = 0; i < 20; ++i) {
+        OsPollEvents();
+        OsSleep(0.01);
+    }
+    std::string id = std::to_string(OsGetWindowHandle());
+    ASSERT_TRUE(Xdotool("windowfocus --sync " + id + " mousemove --window " + id + " 50 60"));
+    PollFor(1000);  // settle, and let the pointer's moves give the server's clock
+    g_log.clear();
+    g_buttonTimes.clear();
+    // Through the test extension, as a real mouse: the server stamps them.
+    ASSERT_TRUE(Xdotool("click --repeat 2 --delay 1 1"));
+    const double sent = OsGetTime();
+    OsSleep(0.5);
+    PollForPointer(4);
+    const double polled = OsGetTime();
+    ASSERT_EQ(WithoutKeys(), (std::vector<std::string>{"button 0 1", "button 0 0", "button 0 1", "button 0 0"}));
+    EXPECT_LT(g_buttonTimes[0], sent + 0.1);
+    EXPECT_LT(g_buttonTimes[3], polled - 0.3);
+    EXPECT_LT(g_buttonTimes[2] - g_buttonTimes[0], 0.2);
+    EXPECT_LE(g_buttonTimes[0], g_buttonTimes[3]);
     OsResetState();
 }
