@@ -114,7 +114,8 @@ u32 ExportBitmapFiles(const Collection& collection, const CollectionBitmap* cons
     String folder;
     for (size_t i = 0; i < paths.size(); ++i) {
         struct stat st;
-        if (bitmaps[i]->bytesPerPixel != 2 || lstat(paths[i].c_str(), &st) != 0) continue;
+        // A folder in the way is no file to replace: its write fails and is reported.
+        if (bitmaps[i]->bytesPerPixel != 2 || stat(paths[i].c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
         exists[i] = true;
         existing.Push(String(FileNameOfPath(paths[i].c_str())));
         if (folder.IsEmpty()) {
