@@ -376,13 +376,14 @@ namespace {
 // queue until the windows take input again, after the dialog.
 void HandInputToNativeDialog()
 {
+    const u32 size = g_ws.ring.count;  // 0 before the first event
     u32 kept = 0;
     for (u32 i = 0; i < g_ws.ringCount; ++i) {
-        const Event& e = g_ws.ring[(g_ws.ringRead + i) % 32];
-        if (e.type > EVENT_WHEEL) g_ws.ring[(g_ws.ringRead + kept++) % 32] = e;
+        const Event& e = g_ws.ring[(g_ws.ringRead + i) % size];
+        if (e.type > EVENT_WHEEL) g_ws.ring[(g_ws.ringRead + kept++) % size] = e;
     }
     g_ws.ringCount = kept;
-    g_ws.ringWrite = (g_ws.ringRead + kept) % 32;
+    if (size) g_ws.ringWrite = (g_ws.ringRead + kept) % size;
     for (u32 key = 0; key < 160; ++key) {
         if (!WindowSystem::IsKeyDown(key)) continue;
         const u32 payload[3] = {key, 0, 0};
