@@ -331,10 +331,9 @@ shot tag-info "Tag info window"
 gone "the tag info window" ctrl+w
 open_with "the input box" 200 80 ctrl+d
 shot input-box "Input box (Duplicate's new name)"
-# Its field takes keys as a keyboard sends them (the X test extension), not sent to the window.
+# A message box takes no Escape: its "Cancel", right of the middle of the centred box.
 mark
-xdotool windowfocus "$window" 2>/dev/null
-xdotool key Escape
+xdotool mousemove --window "$window" 571 416 click 1
 wait_for 20 changed_at_least 150 60 || fail "the input box did not close (changed: $(change_box))"
 
 # The builders' and add-ons' dialogs from the Tools menu.
