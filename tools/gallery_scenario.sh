@@ -336,6 +336,14 @@ mark
 xdotool mousemove --window "$window" 571 416 click 1
 wait_for 20 changed_at_least 150 60 || fail "the input box did not close (changed: $(change_box))"
 
+# Debug > Window Spy: the tree of every window, its columns reached sideways. It opens at the
+# next cascade place, where the editors above would have opened, so it comes after them, and
+# stays open under the dialogs that follow.
+mark
+menu_command 158 170 "Down" ""
+opened "Window Spy" 300 300
+shot window-spy "Window Spy (Debug > Window Spy)"
+
 # The builders' and add-ons' dialogs from the Tools menu.
 e2e_keys_to_focus
 for d in "b|build-dtex-addon|Build Dtex Add-on dialog" "b b|build-regular-addon|Build Regular Add-on dialog" \
@@ -362,13 +370,6 @@ for d in "b|build-dtex-addon|Build Dtex Add-on dialog" "b b|build-regular-addon|
     shot "$file" "$title"
     gone "the $title" Escape
 done
-
-# Debug > Window Spy: the tree of every window, its columns reached sideways. It opens at the
-# next cascade place, where the editors above would have opened, so it comes last and stays.
-mark
-menu_command 158 170 "Down" ""
-opened "Window Spy" 300 300
-shot window-spy "Window Spy (Debug > Window Spy)"
 
 # A message box: the quit question.
 mark
