@@ -477,13 +477,42 @@ void ListWindow::UpdateScrollRange()
     s32 page = GetContentRect().Height() / s32(rowHeight);
     if (style & LWS_HEADER) page -= 1;
     if (page < 0) page = 0;
-    SetScrollInfo(1 | 4, s32(root.visibleRows), 0, page, 0, 0, 0);
+    // Columns that do not fit get a horizontal bar, so that none is out of reach. The bar takes
+    // height from the content: setting it comes back here through Resized, and that inner pass
+    // settles the vertical page for the shorter content.
+    s32 columnsWidth = GetColumnsWidth();
+    s32 width = GetContentRect().Width();
+    s32 hTotalUnits = 0, hPageUnits = 0;
+    if (width > 0 && columnsWidth > width) {
+        hTotalUnits = (columnsWidth + kHScrollUnit - 1) / kHScrollUnit;
+        hPageUnits = width / kHScrollUnit;
+        if (hPageUnits < 1) hPageUnits = 1;
+    }
+    SetScrollInfo(SCROLLINFO_VTOTAL | SCROLLINFO_VPAGE | SCROLLINFO_HTOTAL | SCROLLINFO_HPAGE,
+                  s32(root.visibleRows), 0, page, hTotalUnits, 0, hPageUnits);
     // The top row always follows the position, whatever was inserted or removed above it.
     s32 pos = GetVScrollPos();
     topRow = root.visibleRows ? ItemAtRow(u32(pos)) : nullptr;
     if (!topRow) topRow = root.firstChild;
     previousVPos = u32(pos);
 }
+
+s32 ListWindow::GetColumnsWidth() const
+{
+    if (!(style & LWS_COLUMNS) || !columns.count) return 0;
+    s32 header = s32(headerX), cells = 0;
+    for (u32 i = 0; i < columns.count; ++i) {
+        const ListColumn& c = columns.data[i];
+        if (c.flags & LCF_HIDDEN) continue;
+        if (c.type) header += s32(c.width);
+        s32 end = s32(c.x + c.width);
+        if (end > cells) cells = end;
+    }
+    cells += CellInset();
+    return header > cells ? header : cells;
+}
+
+void ListWindow::HScrolled(s32) { Invalidate(0); }
 
 void ListWindow::VScrolled(s32 position)
 {
@@ -536,12 +565,18 @@ ListItem* ListWindow::ItemAtPoint(Point screenPoint)
     return it;
 }
 
-s32 ListWindow::TextOrigin(ListItem* item, s32 columnX, int indentDepth) const
+s32 ListWindow::CellInset() const
 {
-    s32 x = columnX;
+    s32 x = 0;
     if (style & LWS_TREE) x += 16;
     if (style & LWS_ICONS) x += 16;
     if (!(style & (LWS_TREE | LWS_ICONS))) x += 4;
+    return x;
+}
+
+s32 ListWindow::TextOrigin(ListItem* item, s32 columnX, int indentDepth) const
+{
+    s32 x = columnX - GetScrollX() + CellInset();
     if ((style & LWS_TREE) && indentDepth) x += s32(indent) * item->depth;
     return x;
 }

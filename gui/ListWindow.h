@@ -3,7 +3,8 @@
 // (children show under an expanded parent); with columns each item's user-data record is
 // drawn as table cells. Single or multiple selection, keyboard and mouse navigation, sorting
 // by header clicks, type-ahead search, reordering by drag and drop (the owner moves the data)
-// and in-place editing of an item's text or one cell. The vertical scroll unit is one row.
+// and in-place editing of an item's text or one cell. The vertical scroll unit is one row;
+// columns wider than the list scroll sideways under a horizontal bar.
 #include "foundation/DynArray.h"
 #include "foundation/Signal.h"
 #include "foundation/String.h"
@@ -110,6 +111,7 @@ public:
     void Track(Point start, Point current, u32 phase) override;
     int DragDrop(Point point, u32 phase, DragDropData* data) override;
     void VScrolled(s32 position) override;
+    void HScrolled(s32 position) override;
 
     // Items. parent null means top level. The text is copied. Answers null when the heap
     // refuses. AddItem also updates the scroll range.
@@ -150,7 +152,15 @@ public:
     u32 GetItemCount() const { return root.visibleRows; }
     u32 GetContentHeight() const;
     u32 GetRowHeight() const { return rowHeight; }
+    // The width the header and the cells of the shown columns take, from the content's left
+    // edge; 0 without columns. Wider than the content, it brings the horizontal scroll bar.
+    s32 GetColumnsWidth() const;
+    // Rows vertically; horizontally, units of kHScrollUnit pixels while the shown columns are
+    // wider than the content, else no horizontal bar.
     void UpdateScrollRange();
+    static constexpr s32 kHScrollUnit = 16;
+    // How far the columns are scrolled to the left, in pixels.
+    s32 GetScrollX() const { return GetHScrollPos() * kHScrollUnit; }
     ListItem* ItemAtPoint(Point screenPoint);
     // The cell in content coordinates; y < 0 finds the row from the top row. False when the
     // cell does not exist or the item is not on screen.
@@ -234,6 +244,9 @@ public:
 
 private:
     bool HasHeaderRow() const { return (style & LWS_HEADER) && columns.count; }
+    // Where a cell's text starts inside its column: after the tree's arrow and the icon.
+    s32 CellInset() const;
+    // A cell's text start in content coordinates, the columns' horizontal scroll taken off.
     s32 TextOrigin(ListItem* item, s32 columnX, int indentDepth) const;
     // Drops removed items from the selection and frees the removed subtrees kept until then.
     void Settle();

@@ -49,7 +49,7 @@ void ListWindow::DrawContent()
     s32 y = 0;
     if (HasHeaderRow()) {
         Skin::SetTextColor(0);
-        s32 x = s32(headerX);
+        s32 x = s32(headerX) - GetScrollX();
         for (u32 i = 0; i < columns.count; ++i) {
             const ListColumn& c = columns.data[i];
             if (!c.type || (c.flags & LCF_HIDDEN)) continue;

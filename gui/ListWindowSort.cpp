@@ -327,7 +327,7 @@ void ListWindow::Sort()
 
 void ListWindow::HeaderClick(s32 x)
 {
-    s32 left = s32(headerX);
+    s32 left = s32(headerX) - GetScrollX();
     u32 clicked = columns.count;
     for (u32 i = 0; i < columns.count; ++i) {
         const ListColumn& c = columns.data[i];

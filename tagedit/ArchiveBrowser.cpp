@@ -8,6 +8,7 @@
 
 #include "codex/Archive.h"
 #include "codex/LocalFolder.h"
+#include "gui/Skin.h"
 #include "gui/WindowPlacement.h"
 #include "gui/WindowSystem.h"
 #include "platform/OsKeys.h"
@@ -19,6 +20,7 @@ ArchiveBrowser* gBrowser;
 
 constexpr u32 kBrowserWindowFlags = 0x196F;
 constexpr u32 kPaneMinimum = 128;
+constexpr s32 kArchiveListsWidth = 196;  // the outer splitter's position
 constexpr const char* kPlacementKey = "ArchiveBrowserPlacement";
 constexpr const char* kWorkingSetKey = "CodexWorkingSet";
 
@@ -54,7 +56,7 @@ ArchiveBrowser::ArchiveBrowser(bool rowsLater) : Window(kBrowserWindowFlags & ~W
     inactiveList->SetTitle("Inactive Archives List");
     outerSplitter->SetPane(0, listsSplitter, kPaneMinimum);
     outerSplitter->SetPane(1, tagTree, kPaneMinimum);
-    outerSplitter->SetSplitPos(196);
+    outerSplitter->SetSplitPos(kArchiveListsWidth);
     listsSplitter->SetPane(0, activeList, kPaneMinimum);
     listsSplitter->SetPane(1, inactiveList, kPaneMinimum);
     listsSplitter->SetSplitPos(384);
@@ -89,7 +91,12 @@ ArchiveBrowser::ArchiveBrowser(bool rowsLater) : Window(kBrowserWindowFlags & ~W
 
     RestoreWorkingSet();
     if (!RestoreWindowPlacement(this, kPlacementKey, 1)) {
-        SetContentSize(0, 512);
+        // Wide enough for the archive lists and every shown column of the tree, as far as the
+        // screen allows; the tree scrolls sideways to the columns that still do not fit.
+        s32 width = kArchiveListsWidth + Skin::GetBorderWidth() + tagTree->GetColumnsWidth() +
+                    Skin::GetScrollBarWidth();
+        SetContentSize(width, 512);
+        ConstrainToScreen();
         CenterInParent();
     }
     SetVisible(1);

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The gallery's walk through the real program (see tools/gallery.sh): every kind of window a
 # user can reach on the sample game, each photographed as the whole screen into $GALLERY_OUT
-# with its title listed in $GALLERY_OUT/titles.txt. A step that does not show what it should
-# is noted and the walk goes on: the gallery is for looking at, not a test.
+# with its title listed in $GALLERY_OUT/titles.txt. Every picture is taken only once its window
+# (or menu) is seen to have opened: the part of the screen that changed since just before the
+# step that opens it must be at least that window's size, where it should be; otherwise the
+# walk fails, naming the window, so that a picture never shows something else.
 # Run through tests/app/e2e_run.sh: gallery_scenario.sh <program folder> <program name> [emulator]
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -11,178 +13,336 @@ e2e_begin "$@"
 out=${GALLERY_OUT:?GALLERY_OUT names the folder for the pictures}
 : >"$out/titles.txt"
 printf 'ShowSplash 0\n' >res/prefs.txt
+pictures="$work/pictures"
+mkdir -p "$pictures"
 
-# shot <file> <title> [screen]: the screen once the program has settled; the program's window
-# from it, or with "screen" all of it (the host's dialogs may be larger than the program).
+# ---- what changed on screen ----
+# mark: the picture before a step, which the checks below compare with.
+mark() { import -window "$window" "$pictures/before.png" 2>/dev/null || fail "cannot read the screen"; }
+# change_box: "width height x y" of the part of the window that differs from the marked
+# picture ("4 4 -4 -4" when nothing does), to 4 pixels. Counted in blocks of 4 x 4 pixels,
+# most of which changed: a list losing its focus frame or a caret is no window.
+change_box() {
+    local b w h x y
+    import -window "$window" "$pictures/now.png" 2>/dev/null || return 1
+    b=$(MAGICK_THREAD_LIMIT=1 convert "$pictures/before.png" "$pictures/now.png" -compose difference -composite \
+        -colorspace gray -threshold 3% -scale 25% -threshold 60% -trim -format "%w %h %X %Y" info: 2>/dev/null) ||
+        return 1
+    read -r w h x y <<<"$b"
+    echo "$((w * 4)) $((h * 4)) $((${x#+} * 4)) $((${y#+} * 4))"
+}
+# changed_at_least <width> <height> [<x> <y>]: the change is that large; with a point, the
+# point lies in it (a menu opens from the pointer, down or up).
+changed_at_least() {
+    local b w h x y
+    b=$(change_box) || return 1
+    read -r w h x y <<<"$b"
+    [ "$w" -ge "$1" ] && [ "$h" -ge "$2" ] || return 1
+    if [ $# -ge 4 ]; then
+        [ "$x" -le $(($3 + 8)) ] && [ "$y" -le $(($4 + 8)) ] && [ $((x + w)) -ge $(($3 + 24)) ] &&
+            [ $((y + h)) -ge $(($4 - 8)) ] || return 1
+    fi
+    bw=$w bh=$h bx=$x by=$y
+}
+# settled: the same picture twice, a moment (stretched under the emulator) apart.
+settled() {
+    local a
+    a=$(screen)
+    sleep "0.$((3 * slow))"
+    [ -n "$a" ] && [ "$a" = "$(screen)" ]
+}
+# opened <what> <width> <height> [<x> <y>]: waits until the change since the mark is a window
+# of at least that size (at the point, for a menu), then until the screen is still; fails
+# naming the window otherwise. Leaves the changed box in bx, by, bw, bh.
+opened() {
+    local what=$1
+    shift
+    least_w=$1 least_h=$2
+    wait_for 20 changed_at_least "$@" || fail "$what did not open (changed since the step: $(change_box))"
+    wait_for 10 settled || echo "note: the screen kept changing after $what opened"
+}
+# gone <what> <keys...>: the keys close the window last opened: the change they make is at
+# least three quarters of the size that window had to have (least_w x least_h).
+gone() {
+    local what=$1 w=$((least_w * 3 / 4)) h=$((least_h * 3 / 4))
+    shift
+    mark
+    keys "$@"
+    wait_for 20 changed_at_least "$w" "$h" || fail "$what did not close (changed: $(change_box))"
+    wait_for 10 settled || echo "note: the screen kept changing after $what closed"
+}
+# changes <what> <keys...>: keys whose effect must show (a page, a mode); fails when none does.
+changes() {
+    local what=$1
+    shift
+    mark
+    keys "$@"
+    wait_for 20 changed_at_least 8 8 || fail "nothing changed after $what"
+    wait_for 10 settled || echo "note: the screen kept changing after $what"
+}
+# click_changes <x> <y> <what>: the same for a left click.
+click_changes() {
+    mark
+    xdotool mousemove --window "$window" "$1" "$2" click 1
+    wait_for 20 changed_at_least 8 8 || fail "nothing changed after $3"
+    wait_for 10 settled || echo "note: the screen kept changing after $3"
+}
+# popup <x> <y> <what> <height>: a right click there opens a menu of at least that height at
+# the pointer.
+popup() {
+    mark
+    xdotool mousemove --window "$window" "$1" "$2" click 3
+    opened "$3" 100 "$4" "$1" "$2"
+}
+
+# shot <file> <title> [screen]: the program's window, or with "screen" the whole screen (the
+# host's dialogs may be larger than the program).
 shot() {
-    local n
-    for n in 1 2 3 4 5 6; do
-        a=$(screen); sleep "$slow"; [ "$a" = "$(screen)" ] && break
-    done
-    # The program's window (native dialogs open over it) from the whole screen.
-    local g
-    g=$(xdotool getwindowgeometry --shell "$window" 2>/dev/null | tr '\n' ' ')
-    eval "local $g"
+    local g X Y WIDTH HEIGHT
+    g=$(xdotool getwindowgeometry --shell "$window" 2>/dev/null | grep -E '^(X|Y|WIDTH|HEIGHT)=[0-9]+$' | tr '\n' ' ')
+    eval "$g"
     if [ "${3:-}" = screen ]; then
         X=0 Y=0
         read -r WIDTH HEIGHT < <(xdpyinfo | awk '/dimensions:/ {split($2, d, "x"); print d[1], d[2]}')
     fi
     import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$out/$1.png" 2>/dev/null ||
-        echo "no picture for $1"
+        fail "no picture for $1"
     echo "$1|$2" >>"$out/titles.txt"
     echo "shot $1: $2"
 }
-# Tries a step whose effect shows on screen; notes it when nothing changed and goes on.
-try_step() {
-    local before
-    before=$(screen)
-    keys "${@:2}"
-    wait_for 10 changed_from "$before" || echo "note: nothing changed after $1"
-    sleep "$slow"
+
+# open_with <what> <width> <height> <keys...>: keys that open a window of at least that size.
+open_with() {
+    local what=$1 w=$2 h=$3
+    shift 3
+    mark
+    keys "$@"
+    opened "$what" "$w" "$h"
 }
-close_front() { keys ctrl+w; sleep "$slow"; }
-# click_try <x> <y> <what>: a left click that should change the screen; noted when it did not.
-click_try() {
-    local before
-    before=$(screen)
-    xdotool mousemove --window "$window" "$1" "$2" click 1
-    wait_for 10 changed_from "$before" || echo "note: nothing changed after $3"
-    sleep "$slow"
-}
-# open_first <start of a group's plural name>: the group's first tag in the browser's tree.
-open_first() {
+# The group's first tag (open_first) or the named one (open_named) selected in the tree, then
+# opened with Return.
+select_first() {
     tree_top
     typed "$1"
     keys Right
     keys Down
-    try_step "opening the first tag of $1" Return
+}
+select_named() {
+    tree_top
+    typed "$1"
+    keys Right
+    typed "$2"
 }
 
 e2e_start
 e2e_wait_log_viewer
 # The Log Viewer shows at start-up behind the browser: a click on its title brings it forward
 # with the keyboard, and once photographed Ctrl+W hides it, so that no later picture has it.
-click_try 200 75 "bringing the Log Viewer forward"
+click_changes 200 75 "bringing the Log Viewer forward"
+log_viewer_shown || fail "the Log Viewer is not in front"
 shot log-viewer "Log Viewer (shown at start-up with the sample game's notes)"
-try_step "closing the Log Viewer" ctrl+w
+changes "closing the Log Viewer" ctrl+w
+# The browser's title, white on its title bar, at the top of the screen's middle.
+browser_title() { [ "$(bright 440 130 150 20)" -gt 20 ]; }
+wait_for 10 browser_title || fail "the Archive Browser is not in front"
 shot archive-browser "Archive browser"
 
 # The menu bar: File opened with a click, the others one by one with Right.
+mark
 xdotool mousemove --window "$window" 16 10 click 1
-sleep "$slow"
+opened "the File menu" 100 60 16 26
 keys Down
 shot menu-file "File menu"
 for m in tools window debug help; do
+    mark
     keys Right
+    opened "the ${m^} menu" 40 20
     shot "menu-$m" "${m^} menu"
 done
-keys Escape Escape Escape
-sleep "$slow"
+least_w=40 least_h=20
+gone "the Help menu" Escape Escape Escape
 
-# About box: Help's only item.
+# About box: Help's only item, reached from File with Left.
+mark
 xdotool mousemove --window "$window" 16 10 click 1
-sleep "$slow"
+opened "the File menu" 100 60 16 26
+mark
 keys Down Left Return
-sleep "$slow"
+opened "the About box" 200 100
 shot about "About box"
-click_try 512 384 "closing the About box"
+mark
+xdotool mousemove --window "$window" 512 384 click 1
+wait_for 20 changed_at_least 150 75 || fail "the About box did not close"
+
+# The browser's context menus: the tree's on its second row ("Collections"), the archive
+# list's on "combined" (already selected, so the tree stays as it is).
+tree_top
+popup 220 196 "the tag tree's menu" 100
+shot context-tag-tree "Context menu: the browser's tag tree"
+gone "the tag tree's menu" Escape
+popup 40 162 "the archive list's menu" 40
+shot context-archive-list "Context menu: the browser's archive list"
+gone "the archive list's menu" Escape
 
 # The collection editor on "Rocks", each of its seven pages.
-open_tag_seen "" 1 R  # "Collections", after "Collection References"
-pages=(bitmaps shadows sequences animations color-table flags optimize)
-titles=(Bitmaps Shadows Sequences Animations "Color Table" Flags Optimize)
+tree_top
+step "going down the tree" Down
+step "expanding the group" Right
+step_typed "choosing Rocks" R
+open_with "the collection editor" 500 300 Return
+pages=(bitmaps shadows sequences hue-changes color-table flags optimize)
+titles=(Bitmaps Shadows Sequences "Hue Changes" "Color Table" Flags Optimize)
 for i in 0 1 2 3 4 5 6; do
-    [ "$i" = 0 ] || try_step "the next collection page" ctrl+Right
+    [ "$i" = 0 ] || changes "the next collection page" ctrl+Right
     shot "collection-${pages[$i]}" "Collection editor: ${titles[$i]} page"
+    case ${pages[$i]} in
+    hue-changes)
+        # "Mossy" chosen and activated: its hue change editor.
+        changes "choosing Mossy" Down
+        open_with "the hue change editor" 200 150 Return
+        shot hue-change-editor "Hue change editor (Mossy)"
+        gone "the hue change editor" ctrl+w
+        ;;
+    color-table)
+        popup 200 260 "the colour table's menu" 40
+        shot context-color-table "Context menu: the collection's colour table"
+        gone "the colour table's menu" Escape
+        ;;
+    esac
 done
-# Bitmaps: the first row's bitmap window (a double click on the row).
-click_try 106 132 "the Bitmaps tab"
-xdotool mousemove --window "$window" 100 186 click --repeat 2 --delay 80 1
-sleep $((2 * slow))
+# Bitmaps: the page's menu on its second row, then the first row's bitmap window (the row
+# chosen with a click, activated with Return: under the emulator the two clicks of a double
+# click can reach the program too far apart and only choose the row).
+click_changes 106 132 "the Bitmaps tab"
+popup 300 203 "the bitmap list's menu" 60
+shot context-bitmaps "Context menu: the collection's bitmap list"
+gone "the bitmap list's menu" Escape
+click_changes 100 186 "choosing the first bitmap"
+open_with "the bitmap window" 150 150 Return
 shot bitmap-window "Bitmap window"
-# Ctrl+W closes the bitmap window alone; the collection editor behind it takes the keys back.
-try_step "closing the bitmap window" ctrl+w
-# Sequences: "Roll" in the sequence editor, then a double click on its first frame's bitmap
-# opens the frame editor.
-try_step "going to the Sequences page" ctrl+Right ctrl+Right
-try_step "choosing Roll" Down
-try_step "opening Roll's sequence editor" Return
+gone "the bitmap window" ctrl+w
+# Sequences: "Roll" chosen, the page's menu on it, then its sequence editor; there the
+# grid's menu, and the first frame's cell chosen and activated opens the frame editor.
+changes "going to the Sequences page" ctrl+Right ctrl+Right
+changes "choosing Roll" Down
+popup 90 154 "the sequence list's menu" 40
+shot context-sequences "Context menu: the collection's sequence list"
+gone "the sequence list's menu" Escape
+open_with "Roll's sequence editor" 600 400 Return
 shot sequence-editor "Sequence editor"
-# The frame is chosen first: under the emulator the redraw of a newly chosen cell parts the two
-# clicks of a double click, and the frame editor would not open.
-click_try 292 320 "choosing the first frame"
-xdotool mousemove --window "$window" 292 320 click --repeat 2 --delay 80 1
-sleep $((2 * slow))
+click_changes 292 320 "choosing the first frame"
+popup 292 320 "the sequence grid's menu" 40
+shot context-sequence-grid "Context menu: the sequence editor's grid"
+gone "the sequence grid's menu" Escape
+open_with "the frame editor" 300 200 Return
 shot frame-editor "Frame editor"
-close_front
-close_front
-close_front
+gone "the frame editor" ctrl+w
+gone "the sequence editor" ctrl+w
+gone "the collection editor" ctrl+w
 
 # The tag editors from the browser's tree.
-open_first "Text"
+select_first "Text"
+open_with "the text editor" 300 150 Return
 shot editor-text "Text editor"
-close_front
-open_first "String"
+gone "the text editor" ctrl+w
+select_first "String"
+open_with "the string list editor" 300 150 Return
 shot editor-string-list "String list editor"
-close_front
-open_tag "Coll" "R"
-sleep "$slow"
+gone "the string list editor" ctrl+w
+select_named "Coll" "R"
+open_with "the structure editor (core)" 200 100 Return
 shot editor-structure-core "Structure editor: collection reference (core)"
-close_front
-open_tag "Med" "W"
-sleep "$slow"
+gone "the structure editor (core)" ctrl+w
+select_named "Med" "W"
+open_with "the structure editor (medi)" 200 100 Return
 shot editor-structure-medi "Structure editor: media type (medi)"
-close_front
-open_tag "Sounds" "F"
-sleep "$slow"
+gone "the structure editor (medi)" ctrl+w
+select_named "Sounds" "F"
+open_with "the sound viewer" 200 60 Return
 shot editor-sound "Sound viewer"
-close_front
-open_tag "Detail T" "G"
-sleep "$slow"
+gone "the sound viewer" ctrl+w
+select_named "Detail T" "G"
+open_with "the detail texture editor" 150 50 Return
 shot editor-dtex "Detail texture editor"
-close_front
-open_tag_seen "D" 0 "E"  # "Detail Maps", the first group starting with D; "Eastern Delta"
+# Its picture, at the cascade's first place (a right click there).
+popup 130 185 "the detail texture's menu" 40
+shot context-dtex "Context menu: the detail texture editor"
+gone "the detail texture's menu" Escape
+gone "the detail texture editor" ctrl+w
+tree_top
+step_typed "choosing the Detail Maps group" D
+step "expanding the group" Right
+step_typed "choosing Eastern Delta" E
+open_with "the detail map editor" 300 150 Return
 shot editor-dmap "Detail map editor"
-close_front
-open_first "Geo"
-sleep "$slow"
+gone "the detail map editor" ctrl+w
+select_first "Geo"
+open_with "the geometry viewer" 300 200 Return
 shot geometry-viewer "Geometry viewer"
-close_front
+# Below the model, in the viewer's black view.
+popup 300 590 "the geometry viewer's menu" 40
+shot context-geometry "Context menu: the geometry viewer"
+gone "the geometry viewer's menu" Escape
+gone "the geometry viewer" ctrl+w
 
 # The terrain editor on "Eastern Delta" and its draw modes.
-open_tag "Meshe" "E"
-sleep $((3 * slow))
+select_named "Meshe" "E"
+open_with "the terrain editor" 500 300 Return
 shot terrain "Terrain editor"
-try_step "wireframe" F1
+changes "wireframe" F1
 shot terrain-wireframe "Terrain editor: wireframe (F1)"
-try_step "wireframe off" F1
-try_step "detail textures" F2
+changes "wireframe off" F1
+changes "detail textures" F2
 shot terrain-detail-textures "Terrain editor: detail textures toggled (F2)"
-try_step "detail textures back" F2
-try_step "texture highlighting" F3
+changes "detail textures back" F2
+changes "texture highlighting" F3
 shot terrain-highlighting "Terrain editor: texture highlighting (F3)"
-try_step "highlight mode" F7
+changes "highlight mode" F7
 shot terrain-highlight-mode "Terrain editor: highlight mode (F7)"
-try_step "highlighting off" F3
-try_step "info" grave
+changes "highlighting off" F3
+changes "info" grave
 shot terrain-info "Terrain editor: info (~)"
-try_step "info off" grave
-try_step "palette" Tab
+changes "info off" grave
+changes "palette" Tab
 shot terrain-palette "Terrain editor: palette (Tab)"
-xdotool mousemove --window "$window" 200 430 click 3
-sleep $((2 * slow))
+# The palette's second material ("Meadow") activated: its attributes.
+changes "choosing the second material" Down
+open_with "Edit Detail Texture Attributes" 200 120 Return
+shot terrain-detail-texture-attributes "Terrain editor: Edit Detail Texture Attributes (Return on a material)"
+gone "Edit Detail Texture Attributes" Escape
+# The tool menu, from a right click on the terrain in the lower left of the editor (which
+# opens at (258, 288), 668 x 468).
+popup 360 640 "the terrain editor's tool menu" 250
 shot terrain-menu "Terrain editor: tool menu"
-keys Escape
-sleep "$slow"
-close_front
+# Its "New Detail Map (From Terrain)": the terrain types' detail textures, cancelled.
+keys Down
+typed n
+open_with "Automatic Detail Texturing" 200 120 Return
+shot terrain-automatic-detail-texturing "Terrain editor: Automatic Detail Texturing (New Detail Map (From Terrain))"
+gone "Automatic Detail Texturing" Escape
+least_w=500 least_h=300
+gone "the terrain editor" ctrl+w
 
-# Tag info: Get Info (Ctrl+I) on a row of the browser's tree.
-tree_top
-typed "Coll"
-keys Right Down
-try_step "Get Info" ctrl+i
+# Tag info: Get Info (Ctrl+I) on a row of the browser's tree; then the input box of Duplicate
+# (Ctrl+D) on the same row, cancelled.
+select_first "Coll"
+open_with "the tag info window" 200 150 ctrl+i
 shot tag-info "Tag info window"
-close_front
+gone "the tag info window" ctrl+w
+open_with "the input box" 200 80 ctrl+d
+shot input-box "Input box (Duplicate's new name)"
+# A message box takes no Escape: its "Cancel", right of the middle of the centred box.
+mark
+xdotool mousemove --window "$window" 571 416 click 1
+wait_for 20 changed_at_least 150 60 || fail "the input box did not close (changed: $(change_box))"
+
+# Debug > Window Spy: the tree of every window, its columns reached sideways. It opens at the
+# next cascade place, where the editors above would have opened, so it comes after them, and
+# stays open under the dialogs that follow.
+mark
+menu_command 158 170 "Down" ""
+opened "Window Spy" 300 300
+shot window-spy "Window Spy (Debug > Window Spy)"
 
 # The builders' and add-ons' dialogs from the Tools menu.
 e2e_keys_to_focus
@@ -191,28 +351,30 @@ for d in "b|build-dtex-addon|Build Dtex Add-on dialog" "b b|build-regular-addon|
     "b b b b|build-high-res-collection|Build High-Res Collection dialog" \
     "r|recursive-image-conversion|Recursive Image Conversion dialog|Choose a folder"; do
     IFS='|' read -r letters file title native <<<"$d"
+    mark
     tools_command "$letters"
     if [ -n "$native" ]; then
         # The host's folder chooser: photographed once it has loaded its folder, then cancelled
         # with its own keyboard.
-        wait_for 20 has_window "$native" || echo "note: no dialog '$native'"
+        wait_for 20 has_window "$native" || fail "no dialog '$native'"
         d=$(find_window "$native")
-        [ -n "$d" ] && wait_for 10 dialog_settled "$d"
+        wait_for 10 dialog_settled "$d" || echo "note: the dialog '$native' kept changing"
         shot "$file" "$title" screen
-        [ -n "$d" ] && xdotool windowfocus "$d" 2>/dev/null && sleep 0.5 && xdotool key --window "$d" Escape
-        wait_for 10 gone_window "$native" || echo "note: the dialog '$native' stayed"
-        sleep "$slow"
+        xdotool windowfocus "$d" 2>/dev/null
+        wait_for 10 dialog_settled "$d"
+        xdotool key --window "$d" Escape
+        wait_for 10 gone_window "$native" || fail "the dialog '$native' stayed"
         continue
     fi
-    sleep $((2 * slow))
+    opened "the $title" 200 100
     shot "$file" "$title"
-    keys Escape
-    sleep "$slow"
+    gone "the $title" Escape
 done
 
 # A message box: the quit question.
+mark
 python3 "$here/x11_close_window.py" "$window" 2>/dev/null
-sleep $((2 * slow))
+opened "the quit question" 200 80
 shot message-box "Message box (the quit question)"
 e2e_quit "$window" focus
 echo "passed"

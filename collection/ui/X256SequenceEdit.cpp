@@ -681,15 +681,15 @@ int X256SequenceEdit::DropBitmaps(BitmapGridDDData* data, bool testOnly, s32 ite
 void X256SequenceEdit::ShowContextMenu(Point screenPoint)
 {
     Menu* menu = new Menu(0);
-    MenuItem* import = menu->AddItem("Bitmap Import", nullptr, -1, 1);
+    MenuItem* import = menu->AddItem("Bitmap Import", nullptr, kBitmapImportMenu, 1);
     menu->AddItem("Assign views, then frames", import, kImportViewsFirst, 1);
     menu->AddItem("Assign frames, then views", import, kImportFramesFirst, 1);
     menu->AddItem("From Plate", import, kImportPlate, 1);
-    MenuItem* alpha = menu->AddItem("Alpha Import", nullptr, -1, 1);
+    MenuItem* alpha = menu->AddItem("Alpha Import", nullptr, kAlphaImportMenu, 1);
     menu->AddItem("Assign views, then frames", alpha, kImportAlphasViewsFirst, 1);
     menu->AddItem("Assign frames, then views", alpha, kImportAlphasFramesFirst, 1);
     menu->AddItem("From Plate", alpha, kImportAlphaPlate, 1);
-    MenuItem* exports = menu->AddItem("Export", nullptr, -1, 1);
+    MenuItem* exports = menu->AddItem("Export", nullptr, kExportMenu, 1);
     menu->AddItem("Bitmaps", exports, kExportBitmaps, 1);
     menu->AddItem("Bitmap Plate", exports, kExportPlate, 1);
     menu->AddItem("Alphas", exports, kExportAlphas, 1);

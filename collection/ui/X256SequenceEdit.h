@@ -37,6 +37,11 @@ public:
         kExportPlate = 7,
         kExportAlphas = 8,
         kExportAlphaPlate = 9,
+        // The submenus' own rows: any id a command does not use, for a negative one is a
+        // separator's.
+        kBitmapImportMenu = 10,
+        kAlphaImportMenu = 11,
+        kExportMenu = 12,
     };
 
     // Top level, 800 x 600, centred; neither pointer is owned.

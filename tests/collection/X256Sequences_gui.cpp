@@ -459,6 +459,18 @@ TEST_F(Sequences, AlphaImportChecksEveryMaskBeforeChangingAny)
         << "the first cell's alpha changed although the import was refused";
 }
 
+// The grid's menu shows its three submenus by name: a submenu's row given the separator's id
+// was drawn and skipped as a separator, so the menu showed three lines and nothing to choose.
+TEST_F(Sequences, TheGridMenuShowsItsThreeSubmenus)
+{
+    X256SequenceEdit* e = OpenEdit(roll);
+    boxscript::Menu().choose = "(none)";
+    e->ShowContextMenu(Point{300, 300});
+    Run();
+    EXPECT_EQ(boxscript::Menu().rows, (std::vector<std::string>{"Bitmap Import", "Alpha Import", "Export"}));
+    EXPECT_TRUE(Seen().empty());
+}
+
 TEST_F(Sequences, ImportsCheckTheFileCountAndTheAssignments)
 {
     roll->Resize(4, 2);  // 8 cells

@@ -634,6 +634,48 @@ TEST_F(ListTest, PrioritiesStayDistinctWhenAMiddleKeyIsClicked)
     EXPECT_EQ(got, (std::vector<u32>{2, 1, 0, 3}));
 }
 
+// Columns wider than the list are reached through a horizontal bar: the cells and the header
+// move with it, a header press still finds the column under the pointer, and the bar goes
+// once the list is wide enough for every column.
+TEST_F(ListTest, ColumnsWiderThanTheListScrollSidewaysUnderAHorizontalBar)
+{
+    Make(LWS_COLUMNS | LWS_HEADER);
+    list->AddColumn("Group", "%s", LCT_CHARARRAY, 4, 150, 0, 0);
+    list->AddColumn("Hidden", "%u", LCT_UINT, 4, 500, LCF_HIDDEN, 0);
+    list->AddColumn("Rank", "%u", LCT_UINT, 4, 150, 0, 0);
+    list->AddColumn("Last", "%u", LCT_UINT, 4, 150, 0, 0);
+    Pair rows[] = {{"b", 2}, {"a", 1}};
+    for (Pair& r : rows) list->AddItem(nullptr, 0, 0, &r, nullptr);
+    s32 width = list->GetContentRect().Width();
+    ASSERT_LT(width, 450);
+    ASSERT_GT(list->GetHPageSize(), 0) << "no horizontal bar for columns that do not fit";
+    Rect last;
+    ASSERT_TRUE(list->GetCellRect(list->GetFirstItem(), 3, &last, -1));
+    EXPECT_GT(last.right, width) << "the last column starts out beyond the content";
+
+    // The horizontal wheel over the rows scrolls as far as the last column and no further.
+    Rect frame = list->GetFrameRect();
+    MoveTo(frame.left + 40, frame.top + 50);
+    Run();
+    FakeOsScroll(100, 0);
+    Run();
+    EXPECT_GT(list->GetHScrollPos(), 0);
+    EXPECT_EQ(list->GetHScrollPos(), list->GetHTotal() - list->GetHPageSize()) << "stops at the end";
+    ASSERT_TRUE(list->GetCellRect(list->GetFirstItem(), 3, &last, -1));
+    EXPECT_LE(last.right, width + 16) << "scrolled past the last column (a hidden one takes no room)";
+    EXPECT_GE(last.left, 0);
+    // The header moved with the cells: a press over the last column's title sorts by it.
+    list->HeaderClick(last.left + 10);
+    EXPECT_EQ(list->GetColumn(3)->sortPriority, 0u);
+
+    // Wide enough for every column: the bar goes and the columns start at the left edge again.
+    list->SetFrameXYWH(frame.left, frame.top, 700, frame.Height());
+    EXPECT_EQ(list->GetHPageSize(), 0);
+    EXPECT_EQ(list->GetHScrollPos(), 0);
+    ASSERT_TRUE(list->GetCellRect(list->GetFirstItem(), 0, &last, -1));
+    EXPECT_EQ(last.left, 4);
+}
+
 TEST_F(ListTest, TextItemsSortNaturallyAndCollapsedBranchesSortWhenExpanded)
 {
     Make(LWS_TREE);
