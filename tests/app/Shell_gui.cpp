@@ -542,7 +542,9 @@ TEST_F(ShellTest, AQuitDuringImageConversionStopsAfterTheFileInHand)
         for (int i = 0; i < 6; ++i) {
             const bool png = std::filesystem::exists(folder + FormatString("/f%d.png", i).c_str());
             converted += png;
-            if (png) EXPECT_GT(std::filesystem::file_size(folder + FormatString("/f%d.png", i).c_str()), 0u) << i;
+            if (png) {
+                EXPECT_GT(std::filesystem::file_size(folder + FormatString("/f%d.png", i).c_str()), 0u) << i;
+            }
         }
         EXPECT_EQ(converted, c.done);
         EXPECT_EQ(watch.quitAsked, 1);

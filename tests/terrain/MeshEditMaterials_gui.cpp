@@ -535,7 +535,9 @@ TEST_F(MeshEditMaterialsTest, TheAttributesListIsShownAndTheRowPickedWithKeysIsS
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->entries[1].dtex, picked);
     for (u32 i = 0; i < kDetailMapEntries; ++i)
-        if (i != 1) EXPECT_EQ(memcmp(&saved->entries[i], &original->entries[i], sizeof saved->entries[i]), 0) << i;
+        if (i != 1) {
+            EXPECT_EQ(memcmp(&saved->entries[i], &original->entries[i], sizeof saved->entries[i]), 0) << i;
+        }
     EXPECT_EQ(memcmp(saved->bytePlane, original->bytePlane, 64 * 64), 0);
 }
 
