@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks tools/test-watchdog.py on a test that hangs in a child process it started (the parent
-# waits for it forever) and on one that ends but leaves a process behind: the hang ends at its
+# waits for it forever; its limit leaves a loaded machine time to start both) and on one that ends but leaves a process behind: the hang ends at its
 # limit with code 124 and both processes' stacks printed, and no process of either is left.
 set -u
 cd "$(dirname "$0")/.."
@@ -11,11 +11,11 @@ fail() { echo "FAILED: $*"; cat "$out"; exit 1; }
 
 start=$SECONDS
 marker="tavik-watchdog-check-$$"
-"$python" -I tools/test-watchdog.py 2 -- bash -c "exec -a $marker-parent bash -c 'bash -c \"exec -a $marker-child sleep 1000\"; true'" >"$out" 2>&1
+"$python" -I tools/test-watchdog.py 10 -- bash -c "exec -a $marker-parent bash -c 'bash -c \"exec -a $marker-child sleep 1000\"; true'" >"$out" 2>&1
 code=$?
 [ "$code" = 124 ] || fail "a hang ended with code $code, not 124"
-[ $((SECONDS - start)) -lt 60 ] || fail "a hang with a 2 s limit took $((SECONDS - start)) s"
-grep -q "still running after 2 s" "$out" || fail "no word of the time limit"
+[ $((SECONDS - start)) -lt 90 ] || fail "a hang with a 10 s limit took $((SECONDS - start)) s"
+grep -q "still running after 10 s" "$out" || fail "no word of the time limit"
 for who in parent child; do
     grep -q -- "--- process [0-9]*: $marker-$who" "$out" || fail "the $who process is not named"
 done
