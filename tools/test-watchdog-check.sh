@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks tools/test-watchdog.py on a test that hangs in a child process it started (the parent
-# waits for it forever; its limit leaves a loaded machine time to start both) and on one that ends but leaves a process behind: the hang ends at its
-# limit with code 124 and both processes' stacks printed, and no process of either is left.
+# waits for it forever; its limit leaves a loaded machine time to start both) and on one that
+# ends but leaves a process behind: the hang ends at its limit with code 124 and both
+# processes' stacks printed, and no process of either is left.
 set -u
 cd "$(dirname "$0")/.."
 python=${1:-python3}
@@ -22,7 +23,7 @@ done
 [ "$(grep -c '^Thread 1 ' "$out")" -ge 2 ] || fail "fewer than two stacks printed"
 pgrep -f "$marker" >/dev/null && fail "a process of the hung test is still running"
 
-"$python" -I tools/test-watchdog.py 20 -- bash -c "exec -a $marker-left sleep 1000 & exit 3" >"$out" 2>&1
+"$python" -I tools/test-watchdog.py 20 -- bash -c "exec -a $marker-left sleep 1000 & until [ \"\$(cat /proc/\$!/comm)\" = sleep ]; do sleep 0.05; done; exit 3" >"$out" 2>&1
 code=$?
 [ "$code" = 3 ] || fail "a test that ended with 3 gave $code"
 grep -q "killed process [0-9]* left behind: $marker-left" "$out" || fail "the process left behind is not named"
