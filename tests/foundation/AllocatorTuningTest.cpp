@@ -68,7 +68,9 @@ TEST(AllocatorTuning, AProgramThatDoesNotAskForItKeepsTheLibrarysOwnHeap)
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(mallinfo2().hblks, mapped + 1);
     free(block);
-    if (sizeof(void*) == 8) EXPECT_EQ(HugePageHeapBytes(), 0u);
+    if (sizeof(void*) == 8) {
+        EXPECT_EQ(HugePageHeapBytes(), 0u);
+    }
 #endif
 }
 

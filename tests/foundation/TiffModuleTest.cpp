@@ -140,9 +140,10 @@ TEST_F(TiffModule, AProgramCopiedAwayTakesTheModuleFromItsOwnFolderOnly)
         TempFolder folder("tavik-copied-program");
         const std::string program = CopyThisProgramTo(folder.path);
         ASSERT_FALSE(program.empty());
-        if (beside[0] == '1')
+        if (beside[0] == '1') {
             ASSERT_TRUE(
                 std::filesystem::copy_file(std::string(TestBinaryDir()) + "/libtavik_tiff.so", folder / "libtavik_tiff.so"));
+        }
         EXPECT_EQ(RunThisTestInFreshProcess(
                       {"TAVIK_TEST_PROGRAM_FOLDER=" + folder.path, std::string("TAVIK_TEST_MODULE_BESIDE=") + beside},
                       program),
