@@ -1,5 +1,6 @@
 #include "model/LwoPostPass.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -213,36 +214,59 @@ double LwoSmoothingCosine(float smooth)
     }
 }
 
+// The smallest float at or above limit: a float dot product d passes double(d) >= limit exactly
+// when it passes d >= this, so the inner loop compares floats.
+static float FloatAtOrAbove(double limit)
+{
+    if (limit > double(FLT_MAX)) return INFINITY;
+    float f = float(limit);
+    if (double(f) < limit) f = nextafterf(f, INFINITY);
+    return f;
+}
+
 void LwoGetVertexNormals(LwoPointList* points, LwoPolygonList* polygons)
 {
     float lastSmooth = 0.0f;
-    double limit = 2.0;
+    // Dot products of unit normals stay within [-1, 1] but for rounding, so clamping them there
+    // before the comparison changes an answer only where the limit is -1 and a product falls
+    // below it: a limit of -1 lets every neighbour in, and one of 2 none.
+    bool all = false;
+    float limit = INFINITY;
     bool known = false;
+    const LwoPolygon* pols = polygons->pol;
     for (s32 j = 0; j < polygons->count; ++j) {
         LwoPolygon* pol = &polygons->pol[j];
         float smooth = pol->surf ? pol->surf->smooth : 0.0f;
         if (!(smooth <= 0) && (!known || memcmp(&smooth, &lastSmooth, sizeof smooth) != 0)) {
-            limit = LwoSmoothingCosine(smooth);
+            double cosine = LwoSmoothingCosine(smooth);
+            all = cosine <= -1.0;
+            limit = FloatAtOrAbove(cosine);
             lastSmooth = smooth;
             known = true;
         }
+        // Held in locals: the corners written below could alias them for the compiler.
+        const float n0 = pol->norm[0], n1 = pol->norm[1], n2 = pol->norm[2];
+        const s32 group = pol->smoothgrp;
         for (s32 n = 0; n < pol->nverts; ++n) {
             LwoPolygonVertex* corner = &pol->v[n];
-            for (int k = 0; k < 3; ++k) corner->norm[k] = pol->norm[k];
-            if (smooth <= 0) continue;
-            const LwoPoint* pt = &points->pt[corner->index];
-            for (s32 g = 0; g < pt->npols; ++g) {
-                s32 h = pt->pol[g];
-                if (h == j) continue;
-                const LwoPolygon* other = &polygons->pol[h];
-                if (pol->smoothgrp != other->smoothgrp) continue;
-                double d = double(LwoDot(pol->norm, other->norm));
-                if (d > 1.0) d = 1.0;
-                if (d < -1.0) d = -1.0;
-                if (d < limit) continue;
-                for (int k = 0; k < 3; ++k) corner->norm[k] += other->norm[k];
+            float sum[3] = {n0, n1, n2};
+            if (!(smooth <= 0)) {
+                const LwoPoint* pt = &points->pt[corner->index];
+                const s32* list = pt->pol;
+                for (s32 g = 0; g < pt->npols; ++g) {
+                    s32 h = list[g];
+                    if (h == j) continue;
+                    const LwoPolygon* other = &pols[h];
+                    if (group != other->smoothgrp) continue;
+                    // A NaN product lets the neighbour in, as it always has.
+                    if (!all && n0 * other->norm[0] + n1 * other->norm[1] + n2 * other->norm[2] < limit) continue;
+                    sum[0] += other->norm[0];
+                    sum[1] += other->norm[1];
+                    sum[2] += other->norm[2];
+                }
             }
-            LwoNormalize(corner->norm);
+            for (int k = 0; k < 3; ++k) corner->norm[k] = sum[k];
+            if (!(smooth <= 0)) LwoNormalize(corner->norm);
         }
     }
 }
