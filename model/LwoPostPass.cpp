@@ -228,8 +228,8 @@ void LwoGetVertexNormals(LwoPointList* points, LwoPolygonList* polygons)
 {
     float lastSmooth = 0.0f;
     // Dot products of unit normals stay within [-1, 1] but for rounding, so clamping them there
-    // before the comparison changes an answer only where the limit is -1 and a product falls
-    // below it: a limit of -1 lets every neighbour in, and one of 2 none.
+    // before the comparison changes an answer only where the cosine is -1 and a product falls
+    // below it: a cosine of -1 lets every neighbour in.
     bool all = false;
     float limit = INFINITY;
     bool known = false;
@@ -247,26 +247,33 @@ void LwoGetVertexNormals(LwoPointList* points, LwoPolygonList* polygons)
         // Held in locals: the corners written below could alias them for the compiler.
         const float n0 = pol->norm[0], n1 = pol->norm[1], n2 = pol->norm[2];
         const s32 group = pol->smoothgrp;
+        if (smooth <= 0) {
+            // Flat: every corner takes the polygon's normal.
+            for (LwoPolygonVertex *corner = pol->v, *end = corner + pol->nverts; corner != end; ++corner) {
+                corner->norm[0] = n0;
+                corner->norm[1] = n1;
+                corner->norm[2] = n2;
+            }
+            continue;
+        }
         for (s32 n = 0; n < pol->nverts; ++n) {
             LwoPolygonVertex* corner = &pol->v[n];
             float sum[3] = {n0, n1, n2};
-            if (!(smooth <= 0)) {
-                const LwoPoint* pt = &points->pt[corner->index];
-                const s32* list = pt->pol;
-                for (s32 g = 0; g < pt->npols; ++g) {
-                    s32 h = list[g];
-                    if (h == j) continue;
-                    const LwoPolygon* other = &pols[h];
-                    if (group != other->smoothgrp) continue;
-                    // A NaN product lets the neighbour in, as it always has.
-                    if (!all && n0 * other->norm[0] + n1 * other->norm[1] + n2 * other->norm[2] < limit) continue;
-                    sum[0] += other->norm[0];
-                    sum[1] += other->norm[1];
-                    sum[2] += other->norm[2];
-                }
+            const LwoPoint* pt = &points->pt[corner->index];
+            const s32* list = pt->pol;
+            for (s32 g = 0; g < pt->npols; ++g) {
+                s32 h = list[g];
+                if (h == j) continue;
+                const LwoPolygon* other = &pols[h];
+                if (group != other->smoothgrp) continue;
+                // A NaN product lets the neighbour in, as it always has.
+                if (!all && n0 * other->norm[0] + n1 * other->norm[1] + n2 * other->norm[2] < limit) continue;
+                sum[0] += other->norm[0];
+                sum[1] += other->norm[1];
+                sum[2] += other->norm[2];
             }
             for (int k = 0; k < 3; ++k) corner->norm[k] = sum[k];
-            if (!(smooth <= 0)) LwoNormalize(corner->norm);
+            LwoNormalize(corner->norm);
         }
     }
 }
