@@ -160,6 +160,9 @@ static int Resolve(LwoPolygonList* polygons, LwoTagList* tags, LwoSurface** surf
     index->CatchUp(*surfaces);
     LwoListBuilder<LwoSurface> append(surfaces, index->tail);
     std::unordered_map<s32, LwoSurface*> bytag;  // tag index (or -1, no tags) to its surface
+    // Polygons come in runs of one tag: the last one found answers most of them without a lookup.
+    s32 lastTag = 0;
+    LwoSurface* lastSurf = nullptr;
     for (s32 i = 0; i < polygons->count; ++i) {
         LwoPolygon* pol = &polygons->pol[i];
         s32 t = pol->surfIndex;
@@ -170,9 +173,14 @@ static int Resolve(LwoPolygonList* polygons, LwoTagList* tags, LwoSurface** surf
         } else if (t < 0 || t >= tags->count) {
             return 0;
         }
+        if (lastSurf && t == lastTag) {
+            pol->surf = lastSurf;
+            continue;
+        }
         auto it = bytag.find(t);
         if (it != bytag.end()) {
-            pol->surf = it->second;
+            pol->surf = lastSurf = it->second;
+            lastTag = t;
             continue;
         }
         const char* name = t >= 0 ? tags->tag[t] : nullptr;
@@ -180,7 +188,8 @@ static int Resolve(LwoPolygonList* polygons, LwoTagList* tags, LwoSurface** surf
         if (!surf) surf = AddDefaultSurface(name, &append, nsurfs);
         if (!surf) return 0;
         bytag.emplace(t, surf);
-        pol->surf = surf;
+        pol->surf = lastSurf = surf;
+        lastTag = t;
     }
     return 1;
 }
