@@ -8,7 +8,9 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -62,39 +64,70 @@ struct Out {
     }
 };
 
-// A gently waving height field, so the smoothing pass compares real, differing normals.
-bool WriteSynthetic(const char* path)
+// The shape of a synthetic object: a grid of side x side points, its triangles in as many
+// surfaces as named (bands of rows, as modellers group parts), with or without a UV map (one
+// VMAP entry per point) and with or without smoothing (SMAN of 89.5 degrees, or none).
+struct Shape {
+    int side = kSide;
+    int surfaces = 1;
+    bool uv = false;
+    bool smooth = true;
+};
+
+// A gently waving height field, so the smoothing pass compares real, differing normals. Written
+// here byte by byte, not with model/LwoExport, so that a misreading shared by our writer and our
+// reader cannot make the file easier than a real one.
+bool WriteSynthetic(const char* path, const Shape& shape = Shape())
 {
+    const int side = shape.side;
+    const int nsurf = shape.surfaces < 1 ? 1 : shape.surfaces;
     Out o;
     o.Id("FORM");
     o.U4(0);
     o.Id("LWO2");
+    // Surface names "S0".."S9" pad to 4 bytes each.
+    auto surfaceName = [&](int i) {
+        char n[4] = {'S', char('0' + i % 10), 0, 0};
+        o.b.insert(o.b.end(), n, n + 4);
+    };
+    size_t c = o.Begin("TAGS");
+    for (int i = 0; i < nsurf; ++i) surfaceName(i);
+    o.End(c);
     // With a layer chunk: assimp builds no scene for objects without one (nor for polygons
     // without a PTAG).
-    size_t c = o.Begin("LAYR");
+    c = o.Begin("LAYR");
     o.U2(0);
     o.U2(0);
     for (int k = 0; k < 3; ++k) o.F4(0);
     o.Id("Grid");
     o.U2(0);  // name "Grid", padded; no parent field
     o.End(c);
-    c = o.Begin("TAGS");
-    o.Id("Grid");
-    o.U4(0);
-    o.End(c);
     c = o.Begin("PNTS");
-    for (int z = 0; z < kSide; ++z)
-        for (int x = 0; x < kSide; ++x) {
+    for (int z = 0; z < side; ++z)
+        for (int x = 0; x < side; ++x) {
             o.F4(float(x));
             o.F4(float((x * 7 + z * 13) % 5) * 0.1f);
             o.F4(float(z));
         }
     o.End(c);
+    if (shape.uv) {
+        c = o.Begin("VMAP");
+        o.Id("TXUV");
+        o.U2(2);
+        o.Id("UV\0");  // "UV" and its terminator, padded
+        for (int z = 0; z < side; ++z)
+            for (int x = 0; x < side; ++x) {
+                o.VX(u32(z * side + x));
+                o.F4(float(x) / float(side - 1));
+                o.F4(float(z) / float(side - 1));
+            }
+        o.End(c);
+    }
     c = o.Begin("POLS");
     o.Id("FACE");
-    for (int z = 0; z + 1 < kSide; ++z)
-        for (int x = 0; x + 1 < kSide; ++x) {
-            u32 a = u32(z * kSide + x), b = a + 1, d = a + kSide, e = d + 1;
+    for (int z = 0; z + 1 < side; ++z)
+        for (int x = 0; x + 1 < side; ++x) {
+            u32 a = u32(z * side + x), b = a + 1, d = a + side, e = d + 1;
             o.U2(3);
             o.VX(a);
             o.VX(d);
@@ -105,21 +138,55 @@ bool WriteSynthetic(const char* path)
             o.VX(e);
         }
     o.End(c);
-    // Every polygon tagged with the surface (assimp also needs this to build its scene).
+    // Every polygon tagged with a surface (assimp also needs this to build its scene).
     c = o.Begin("PTAG");
     o.Id("SURF");
-    for (u32 i = 0; i < u32(2 * (kSide - 1) * (kSide - 1)); ++i) {
+    const u32 rowPolygons = u32(2 * (side - 1));
+    for (u32 i = 0; i < rowPolygons * u32(side - 1); ++i) {
         o.VX(i);
-        o.VX(0);
+        o.VX(u32(u64(i / rowPolygons) * u64(nsurf) / u64(side - 1)));
     }
     o.End(c);
-    c = o.Begin("SURF");
-    o.Id("Grid");
-    o.U4(0);  // name "Grid", empty source name
-    o.Id("SMAN");
-    o.U2(4);
-    o.F4(1.0f);
-    o.End(c);
+    for (int i = 0; i < nsurf; ++i) {
+        c = o.Begin("SURF");
+        surfaceName(i);
+        o.U2(0);  // empty source name
+        o.Id("COLR");
+        o.U2(14);
+        o.F4(0.2f + 0.2f * float(i % 4));
+        o.F4(0.6f);
+        o.F4(0.4f);
+        o.U2(0);
+        if (shape.smooth) {
+            o.Id("SMAN");
+            o.U2(4);
+            o.F4(1.5621f);  // 89.5 degrees
+        }
+        if (shape.uv) {
+            // A colour texture mapped through the UV map, so that a reader keeps the map.
+            size_t blok = o.b.size();
+            o.Id("BLOK");
+            o.U2(0);
+            size_t head = o.b.size();
+            o.Id("IMAP");
+            o.U2(12);  // ordinal and CHAN
+            o.b.push_back(0x80);  // ordinal
+            o.b.push_back(0);
+            o.Id("CHAN");
+            o.U2(4);
+            o.Id("COLR");
+            o.Id("PROJ");
+            o.U2(2);
+            o.U2(5);  // UV
+            o.Id("VMAP");
+            o.U2(4);
+            o.Id("UV\0");
+            size_t n = o.b.size() - head;
+            o.b[blok + 4] = u8(n >> 8);
+            o.b[blok + 5] = u8(n);
+        }
+        o.End(c);
+    }
     u32 form = u32(o.b.size() - 8);
     for (int i = 0; i < 4; ++i) o.b[4 + i] = u8(form >> (24 - 8 * i));
 
@@ -177,7 +244,21 @@ BENCHMARK(BM_ReadLargestTestModel)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
     StartBenchmarkProgram();
-    if (argc == 3 && strcmp(argv[1], "--write-object") == 0) return WriteSynthetic(argv[2]) ? 0 : 1;
+    // "--write-object PATH [points surfaces uv smooth]", e.g. "--write-object a.lwo 100000 4 1 0".
+    if (argc >= 3 && strcmp(argv[1], "--write-object") == 0) {
+        Shape shape;
+        if (argc == 7) {
+            shape.side = int(sqrt(atof(argv[3])) + 0.5);
+            shape.surfaces = atoi(argv[4]);
+            shape.uv = atoi(argv[5]) != 0;
+            shape.smooth = atoi(argv[6]) != 0;
+        } else if (argc != 3 || shape.side < 2) {
+            fprintf(stderr, "usage: %s --write-object PATH [points surfaces uv smooth]\n", argv[0]);
+            return 2;
+        }
+        if (shape.side < 2) return 2;
+        return WriteSynthetic(argv[2], shape) ? 0 : 1;
+    }
     // A fresh file for every run, removed afterwards (it takes about 50 MB).
     WriteSynthetic(kSyntheticPath);
     benchmark::Initialize(&argc, argv);

@@ -243,14 +243,17 @@ static int FillPolygons(LwoReader* r, LwoPolygonList* polygons, u32 type, s32 po
         u16 word = u16((b.pos[0] << 8) | b.pos[1]);
         s32 nv = word & 0x03FF;
         const u8* p = b.pos + 2;
-        const u8* next = SkipIndices(p, b.end, nv);
-        if (!next || vend - pv < nv) return 0;
+        if (vend - pv < nv) return 0;
         pp->nverts = u16(nv);
         pp->flags = u16(word & 0xFC00);
         pp->type = type;
         pp->v = pv;
+        // A record seen whole in the buffer (the usual case) is checked and taken in one walk.
+        if (b.end - p < s64(nv) * 4) {
+            if (!SkipIndices(p, b.end, nv)) return 0;
+        }
         for (s32 j = 0; j < nv; ++j, ++pv) pv->index = s32(s64(LwoTakeVX(&p)) + pointOffset);
-        b.pos = next;
+        b.pos = p;
     }
     return pp == pend && pv == vend;
 }

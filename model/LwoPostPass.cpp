@@ -1,5 +1,6 @@
 #include "model/LwoPostPass.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -159,6 +160,9 @@ static int Resolve(LwoPolygonList* polygons, LwoTagList* tags, LwoSurface** surf
     index->CatchUp(*surfaces);
     LwoListBuilder<LwoSurface> append(surfaces, index->tail);
     std::unordered_map<s32, LwoSurface*> bytag;  // tag index (or -1, no tags) to its surface
+    // Polygons come in runs of one tag: the last one found answers most of them without a lookup.
+    s32 lastTag = 0;
+    LwoSurface* lastSurf = nullptr;
     for (s32 i = 0; i < polygons->count; ++i) {
         LwoPolygon* pol = &polygons->pol[i];
         s32 t = pol->surfIndex;
@@ -169,9 +173,14 @@ static int Resolve(LwoPolygonList* polygons, LwoTagList* tags, LwoSurface** surf
         } else if (t < 0 || t >= tags->count) {
             return 0;
         }
+        if (lastSurf && t == lastTag) {
+            pol->surf = lastSurf;
+            continue;
+        }
         auto it = bytag.find(t);
         if (it != bytag.end()) {
-            pol->surf = it->second;
+            pol->surf = lastSurf = it->second;
+            lastTag = t;
             continue;
         }
         const char* name = t >= 0 ? tags->tag[t] : nullptr;
@@ -179,7 +188,8 @@ static int Resolve(LwoPolygonList* polygons, LwoTagList* tags, LwoSurface** surf
         if (!surf) surf = AddDefaultSurface(name, &append, nsurfs);
         if (!surf) return 0;
         bytag.emplace(t, surf);
-        pol->surf = surf;
+        pol->surf = lastSurf = surf;
+        lastTag = t;
     }
     return 1;
 }
@@ -213,35 +223,65 @@ double LwoSmoothingCosine(float smooth)
     }
 }
 
+// The smallest float at or above limit: a float dot product d passes double(d) >= limit exactly
+// when it passes d >= this, so the inner loop compares floats.
+static float FloatAtOrAbove(double limit)
+{
+    if (limit > double(FLT_MAX)) return INFINITY;
+    float f = float(limit);
+    if (double(f) < limit) f = nextafterf(f, INFINITY);
+    return f;
+}
+
 void LwoGetVertexNormals(LwoPointList* points, LwoPolygonList* polygons)
 {
     float lastSmooth = 0.0f;
-    double limit = 2.0;
+    // Dot products of unit normals stay within [-1, 1] but for rounding, so clamping them there
+    // before the comparison changes an answer only where the cosine is -1 and a product falls
+    // below it: a cosine of -1 lets every neighbour in.
+    bool all = false;
+    float limit = INFINITY;
     bool known = false;
+    const LwoPolygon* pols = polygons->pol;
     for (s32 j = 0; j < polygons->count; ++j) {
         LwoPolygon* pol = &polygons->pol[j];
         float smooth = pol->surf ? pol->surf->smooth : 0.0f;
         if (!(smooth <= 0) && (!known || memcmp(&smooth, &lastSmooth, sizeof smooth) != 0)) {
-            limit = LwoSmoothingCosine(smooth);
+            double cosine = LwoSmoothingCosine(smooth);
+            all = cosine <= -1.0;
+            limit = FloatAtOrAbove(cosine);
             lastSmooth = smooth;
             known = true;
         }
+        // Held in locals: the corners written below could alias them for the compiler.
+        const float n0 = pol->norm[0], n1 = pol->norm[1], n2 = pol->norm[2];
+        const s32 group = pol->smoothgrp;
+        if (smooth <= 0) {
+            // Flat: every corner takes the polygon's normal.
+            for (LwoPolygonVertex *corner = pol->v, *end = corner + pol->nverts; corner != end; ++corner) {
+                corner->norm[0] = n0;
+                corner->norm[1] = n1;
+                corner->norm[2] = n2;
+            }
+            continue;
+        }
         for (s32 n = 0; n < pol->nverts; ++n) {
             LwoPolygonVertex* corner = &pol->v[n];
-            for (int k = 0; k < 3; ++k) corner->norm[k] = pol->norm[k];
-            if (smooth <= 0) continue;
+            float sum[3] = {n0, n1, n2};
             const LwoPoint* pt = &points->pt[corner->index];
+            const s32* list = pt->pol;
             for (s32 g = 0; g < pt->npols; ++g) {
-                s32 h = pt->pol[g];
+                s32 h = list[g];
                 if (h == j) continue;
-                const LwoPolygon* other = &polygons->pol[h];
-                if (pol->smoothgrp != other->smoothgrp) continue;
-                double d = double(LwoDot(pol->norm, other->norm));
-                if (d > 1.0) d = 1.0;
-                if (d < -1.0) d = -1.0;
-                if (d < limit) continue;
-                for (int k = 0; k < 3; ++k) corner->norm[k] += other->norm[k];
+                const LwoPolygon* other = &pols[h];
+                if (group != other->smoothgrp) continue;
+                // A NaN product lets the neighbour in, as it always has.
+                if (!all && n0 * other->norm[0] + n1 * other->norm[1] + n2 * other->norm[2] < limit) continue;
+                sum[0] += other->norm[0];
+                sum[1] += other->norm[1];
+                sum[2] += other->norm[2];
             }
+            for (int k = 0; k < 3; ++k) corner->norm[k] = sum[k];
             LwoNormalize(corner->norm);
         }
     }

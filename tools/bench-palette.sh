@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Side by side on the same synthetic photographs: palette generation with dithering against
 # pngquant, and PNG/TIFF load + save against ImageMagick's convert, whole process against whole
-# process (load, work, save). Prints seconds, peak resident memory and PSNR.
+# process (load, work, save). Prints wall seconds, user+system CPU seconds (over all threads),
+# peak resident memory, PSNR, and PSNR after a 1-pixel blur (ImageMagick "-blur 0x1") of source
+# and output, which judges the palette's colours rather than the dither's noise. pngquant runs
+# held to one thread and on its default threads.
 # tools/bench-peers.sh runs these and every other peer comparison, on real images too.
 # Usage: tools/bench-palette.sh <build folder with bench/bench_image_bench>
 set -euo pipefail
@@ -11,39 +14,45 @@ tool="$build/bench/bench_image_bench"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-seconds() {  # runs a command, prints its wall time in seconds and its peak memory
-    /usr/bin/time -f '%e s %M KiB' -o "$work/time" "$@" >/dev/null 2>&1 || echo "failed" >"$work/time"
-    cat "$work/time"
+seconds() {  # runs a command, prints its wall and user+system seconds and its peak memory
+    /usr/bin/time -f '%e %U %S %M' -o "$work/time" "$@" >/dev/null 2>&1 || echo "failed" >"$work/time"
+    awk '$1 == "failed" {print; next} {printf "%s s wall %.2f s cpu %d KiB\n", $1, $2 + $3, $4}' "$work/time"
 }
 
-psnr() {  # PSNR of $2 against $1 as ImageMagick measures it
-    compare -metric PSNR "$1" "$2" null: 2>&1 | awk '{print $1}' || true
+psnr() {  # PSNR of $2 against $1 as ImageMagick measures it, then the same after a 1-pixel blur
+    local a b
+    a=$(compare -metric PSNR "$1" "$2" null: 2>&1 | awk '{print $1}' || true)
+    convert "$1" -blur 0x1 "PNG24:$work/blur-a.png"
+    convert "$2" -blur 0x1 "PNG24:$work/blur-b.png"
+    b=$(compare -metric PSNR "$work/blur-a.png" "$work/blur-b.png" null: 2>&1 | awk '{print $1}' || true)
+    echo "$a / $b"
 }
 
-printf '%-28s %22s %10s\n' "palette + dithering" "seconds, peak" "PSNR dB"
+printf '%-28s %36s %10s\n' "palette + dithering" "wall, user+sys, peak" "PSNR dB / blurred"
 for side in 1024 4096; do
     src="$work/photo$side.png"
     "$tool" --make-photo "$side" "$src"
     mp=$(( side * side / 1000000 ))
     ours=$(seconds "$tool" --quantize "$src" "$work/ours$side.png")
-    printf '%-28s %22s %10s\n' "tavik ${side}x${side} (~${mp} MP)" "$ours" "$(psnr "$src" "$work/ours$side.png")"
+    printf '%-28s %36s %10s\n' "tavik ${side}x${side} (~${mp} MP)" "$ours" "$(psnr "$src" "$work/ours$side.png")"
     if command -v pngquant >/dev/null; then
-        # On one thread, as this program quantises.
         t=$(seconds env OMP_NUM_THREADS=1 pngquant --force --output "$work/pq$side.png" 256 "$src")
-        printf '%-28s %22s %10s\n' "pngquant ${side}x${side}" "$t" "$(psnr "$src" "$work/pq$side.png")"
+        printf '%-28s %36s %10s\n' "pngquant ${side}x${side} 1 thread" "$t" "$(psnr "$src" "$work/pq$side.png")"
+        t=$(seconds pngquant --force --output "$work/pqn$side.png" 256 "$src")
+        printf '%-28s %36s %10s\n' "pngquant ${side}x${side} default" "$t" "$(psnr "$src" "$work/pqn$side.png")"
     fi
 done
 
 echo
-printf '%-28s %22s\n' "load + save (4096 x 4096)" "seconds, peak"
+printf '%-28s %36s\n' "load + save (4096 x 4096)" "wall, user+sys, peak"
 src="$work/photo4096.png"
 for target in png tiff; do
     out="$work/ours.$target"
-    printf '%-28s %22s\n' "tavik png -> $target" "$(seconds "$tool" --convert "$src" "$out")"
+    printf '%-28s %36s\n' "tavik png -> $target" "$(seconds "$tool" --convert "$src" "$out")"
     if [ -x /usr/bin/convert ]; then
         # Deflate for both TIFF writers, so the comparison is like for like.
         opts=""
         [ "$target" = tiff ] && opts="-compress zip"
-        printf '%-28s %22s\n' "convert png -> $target" "$(seconds /usr/bin/convert "$src" $opts "$work/im.$target")"
+        printf '%-28s %36s\n' "convert png -> $target" "$(seconds /usr/bin/convert "$src" $opts "$work/im.$target")"
     fi
 done

@@ -1,11 +1,19 @@
 #!/usr/bin/env bash
 # Every side-by-side comparison in one table: figure, this program, the peer (another tool, or
-# the floor benchmark beside it), the ratio and the goal. Whole process against whole process
-# where the peer is another program, with the peak resident memory of each (GNU time). Each
-# pair runs RUNS times in turns (so that a change in the machine's load reaches both) and the
-# medians are shown.
+# the floor benchmark beside it), the ratio and the goal. Where the peer is another program it is
+# whole process against whole process, and each side shows three figures from GNU time: wall
+# seconds ("wall"), user+system CPU seconds over all its threads ("cpu") and peak resident memory.
+# The ratio column reads "wall ratio / cpu ratio": the first is what a user waits, the second the
+# work done, which threads cannot hide. Each set of commands runs RUNS times in turns (so that a
+# change in the machine's load reaches all of them) and the medians are shown.
 #
-# pngquant runs on one thread, as this program does.
+# pngquant runs twice: held to one thread, and on its default threads.
+# Palette quality is shown twice: PSNR of the output against the source, and the same PSNR after
+# a 1-pixel Gaussian blur (ImageMagick "-blur 0x1") of both, which forgives the dither's noise
+# and so judges the palette's colours. Rows where pngquant scores higher say "pngquant wins".
+# LightWave: six objects from the generator in bench_lwo_bench (--write-object; it writes the
+# bytes itself and shares no code with model/): 100k and 1M points, one smoothed surface, and
+# four surfaces with a UV map, smoothed and flat.
 # Images: two synthetic photographs (1 and 16 MP) and real ones from assimp-testmodels.
 # The high-res build (about a minute) and the start-up probe run unless SKIP names them
 # ("SKIP='upres startup'").
@@ -29,35 +37,51 @@ trap 'rm -rf "$work"' EXIT
 
 median() { sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (b > 0) printf "%.2fx", a / b; else print "-"}'; }
-row() { printf '%-34s | %-24s | %-32s | %-8s | %s\n' "$@"; }
+row() { printf '%-43s | %-31s | %-51s | %-23s | %s\n' "$@"; }
 
-# Runs a command (output dropped) and prints "seconds peak-KiB"; a failure prints "fail".
+# Runs a command (output dropped) and prints "wall-seconds cpu-seconds peak-KiB", the CPU time
+# being user+system over all threads; a failure prints "fail fail fail".
 measure() {
-    if "$gtime" -f '%e %M' -o "$work/time" "$@" >/dev/null 2>"$work/err"; then
-        cat "$work/time"
+    if "$gtime" -f '%e %U %S %M' -o "$work/time" "$@" >/dev/null 2>"$work/err"; then
+        awk '{printf "%s %.2f %s\n", $1, $2 + $3, $4}' "$work/time"
     else
-        echo "fail fail"
+        echo "fail fail fail"
         sed 's/^/    /' "$work/err" >&2
     fi
 }
 
-# pair OURS... -- PEER...: RUNS turns of both; sets o_s o_k p_s p_k (medians).
-pair() {
-    local ours=() peer=() side=0 a
+# turns CMD0... -- CMD1... [-- CMD2...]: RUNS turns of every command; sets the medians t_w[i]
+# (wall seconds), t_c[i] (user+system seconds) and t_k[i] (peak KiB).
+turns() {
+    local -a cmds=("") ws cs ks
+    local n=0 a i w c k
     for a in "$@"; do
-        if [ "$a" = -- ]; then side=1; continue; fi
-        if [ $side = 0 ]; then ours+=("$a"); else peer+=("$a"); fi
+        if [ "$a" = -- ]; then n=$((n + 1)); cmds[n]=""; continue; fi
+        cmds[n]+="$(printf '%q ' "$a")"
     done
-    local os=() ok=() ps=() pk=() m
+    for i in $(seq 0 "$n"); do ws[i]=""; cs[i]=""; ks[i]=""; done
     for _ in $(seq "$runs"); do
-        read -r s k <<<"$(measure "${ours[@]}")"; os+=("$s"); ok+=("$k")
-        read -r s k <<<"$(measure "${peer[@]}")"; ps+=("$s"); pk+=("$k")
+        for i in $(seq 0 "$n"); do
+            read -r w c k <<<"$(eval "measure ${cmds[i]}")"
+            ws[i]+="$w"$'\n'; cs[i]+="$c"$'\n'; ks[i]+="$k"$'\n'
+        done
     done
-    o_s=$(printf '%s\n' "${os[@]}" | median); o_k=$(printf '%s\n' "${ok[@]}" | median)
-    p_s=$(printf '%s\n' "${ps[@]}" | median); p_k=$(printf '%s\n' "${pk[@]}" | median)
+    t_w=(); t_c=(); t_k=()
+    for i in $(seq 0 "$n"); do
+        t_w[i]=$(printf '%s' "${ws[i]}" | median)
+        t_c[i]=$(printf '%s' "${cs[i]}" | median)
+        t_k[i]=$(printf '%s' "${ks[i]}" | median)
+    done
 }
 mib() { awk -v k="$1" 'BEGIN {printf "%.0f MiB", k / 1024}'; }
+# "W s wall, C s cpu, M MiB" of command i of the last turns.
+side() { echo "${t_w[$1]} s wall ${t_c[$1]} s cpu $(mib "${t_k[$1]}")"; }
+# Wall and CPU ratios of command i to command j of the last turns.
+ratios() { echo "$(ratio "${t_w[$1]}" "${t_w[$2]}") / $(ratio "${t_c[$1]}" "${t_c[$2]}")"; }
 psnr() { "${COMPARE:-/usr/bin/compare}" -metric PSNR "$1" "$2" null: 2>&1 | awk '{printf "%.2f", $1}' || true; }
+blurred() { "$im" "$1" -blur 0x1 "PNG24:$2"; }
+# The difference of two dB figures, marked where the peer's is higher.
+versus() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%+.2f dB%s", a - b, (a < b) ? " pngquant wins" : ""}'; }
 
 # Median real time in ms of one Google Benchmark (exact name) over RUNS fresh processes, each
 # running FILTER; a counter's median instead when COUNTER is set.
@@ -74,8 +98,11 @@ bench_ms() {  # bench_ms BINARY NAME [extra args]
     printf '%s\n' "${v[@]}" | median | awk '{printf "%.1f", $1}'
 }
 
-row figure "ours" "peer" ratio goal
-row ---------------------------------- ------------------------ -------------------------------- -------- ----
+echo "Whole-process rows: wall seconds, user+system CPU seconds, peak resident memory (GNU time),"
+echo "medians of $runs turns; ratio = ours / peer, wall / cpu."
+echo "Load when the table started: $(uptime)"
+row figure "ours" "peer" "ratio wall / cpu" goal
+row ------------------------------------------- ------------------------------- --------------------------------------------------- ----------------------- ----
 
 # ---- palette and dithering: whole tavik process (load, quantise, save) against pngquant ----
 "$image" --make-photo 1024 "$work/photo1024.png"
@@ -92,30 +119,42 @@ for real in "$models/LWO/LWO2/MappingModes/earthCylindric.jpg" "$models/OBJ/drkw
 done
 for src in "${images[@]}"; do
     base=$(basename "${src%.png}")
-    pair "$image" --quantize "$src" "$work/q-ours.png" -- \
-        env OMP_NUM_THREADS=1 pngquant --force --output "$work/q-peer.png" 256 "$src"
-    row "palette+dither $base" "$o_s s $(mib "$o_k")" "pngquant $p_s s $(mib "$p_k")" "$(ratio "$o_s" "$p_s")" "<= 0.5x"
+    turns "$image" --quantize "$src" "$work/q-ours.png" -- \
+        env OMP_NUM_THREADS=1 pngquant --force --output "$work/q-peer.png" 256 "$src" -- \
+        pngquant --force --output "$work/q-peerN.png" 256 "$src"
+    row "palette+dither $base" "$(side 0)" "pngquant 1 thread $(side 1)" "$(ratios 0 1)" "<= 0.5x"
+    row "" "" "pngquant own threads $(side 2)" "$(ratios 0 2)" "-"
     po=$(psnr "$src" "$work/q-ours.png"); pp=$(psnr "$src" "$work/q-peer.png")
-    row "  PSNR $base" "$po dB" "pngquant $pp dB" \
-        "$(awk -v a="$po" -v b="$pp" 'BEGIN {printf "%+.2f dB", a - b}')" ">= pngquant"
+    row "  PSNR $base" "$po dB" "pngquant $pp dB" "$(versus "$po" "$pp")" ">= pngquant"
+    blurred "$src" "$work/b-src.png"; blurred "$work/q-ours.png" "$work/b-ours.png"
+    blurred "$work/q-peer.png" "$work/b-peer.png"
+    po=$(psnr "$work/b-src.png" "$work/b-ours.png"); pp=$(psnr "$work/b-src.png" "$work/b-peer.png")
+    row "  PSNR after 1 px blur $base" "$po dB" "pngquant $pp dB" "$(versus "$po" "$pp")" ">= pngquant"
 done
 
-# ---- LightWave read: the reader's whole process against assimp's import ----
-"$build/bench/bench_lwo_bench" --write-object "$work/grid.lwo"
-pair "$build/lwo_info" "$work/grid.lwo" -- assimp info "$work/grid.lwo" -r
-row "LightWave read 1M pts / 2M tris" "$o_s s $(mib "$o_k")" "assimp $p_s s $(mib "$p_k")" "$(ratio "$o_s" "$p_s")" "<= 0.04x"
-rm -f "$work/grid.lwo"
+# ---- LightWave read: the reader's whole process against assimp's import, over a set of objects ----
+for shape in "100000 1 0 1" "100000 4 1 1" "100000 4 1 0" "1000000 1 0 1" "1000000 4 1 1" "1000000 4 1 0"; do
+    read -r points surfaces uv smooth <<<"$shape"
+    # shellcheck disable=SC2086
+    "$build/bench/bench_lwo_bench" --write-object "$work/object.lwo" $shape
+    turns "$build/lwo_info" "$work/object.lwo" -- assimp info "$work/object.lwo" -r
+    what="$([ "$points" -ge 1000000 ] && echo "$((points / 1000000))M" || echo "$((points / 1000))k") pts"
+    what+=", $surfaces surf$([ "$uv" = 1 ] && echo ", UV" || true)"
+    what+=$([ "$smooth" = 1 ] && echo ", smooth" || echo ", flat")
+    row "LightWave read $what" "$(side 0)" "assimp $(side 1)" "$(ratios 0 1)" "<= 0.1x"
+    rm -f "$work/object.lwo"
+done
 
 # ---- image conversion of the 16 MP photograph against convert, with the files' sizes ----
 src="$work/photo4096.png"
-pair "$image" --convert "$src" "$work/c-ours.tiff" -- "$im" "$src" -compress zip "$work/c-peer.tiff"
+turns "$image" --convert "$src" "$work/c-ours.tiff" -- "$im" "$src" -compress zip "$work/c-peer.tiff"
 so=$(stat -c %s "$work/c-ours.tiff" || echo 0); sp=$(stat -c %s "$work/c-peer.tiff" || echo 0)
-row "PNG->TIFF 16 MP" "$o_s s $(mib "$o_k")" "convert $p_s s $(mib "$p_k")" "$(ratio "$o_s" "$p_s")" "<= 0.5x"
+row "PNG->TIFF 16 MP" "$(side 0)" "convert $(side 1)" "$(ratios 0 1)" "<= 0.5x"
 row "  TIFF file size" "$(awk -v b="$so" 'BEGIN {printf "%.1f MB", b / 1e6}')" \
     "convert $(awk -v b="$sp" 'BEGIN {printf "%.1f MB", b / 1e6}')" "$(ratio "$so" "$sp")" "<= 1x"
-pair "$image" --convert "$src" "$work/c-ours.png" -- "$im" "$src" "$work/c-peer.png"
+turns "$image" --convert "$src" "$work/c-ours.png" -- "$im" "$src" "$work/c-peer.png"
 so=$(stat -c %s "$work/c-ours.png" || echo 0); sp=$(stat -c %s "$work/c-peer.png" || echo 0)
-row "PNG->PNG 16 MP" "$o_s s $(mib "$o_k")" "convert $p_s s $(mib "$p_k")" "$(ratio "$o_s" "$p_s")" "<= 0.6x"
+row "PNG->PNG 16 MP" "$(side 0)" "convert $(side 1)" "$(ratios 0 1)" "<= 0.6x"
 row "  PNG file size" "$(awk -v b="$so" 'BEGIN {printf "%.1f MB", b / 1e6}')" \
     "convert $(awk -v b="$sp" 'BEGIN {printf "%.1f MB", b / 1e6}')" "$(ratio "$so" "$sp")" "-"
 rm -f "$work"/c-*

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "model/LwoList.h"
@@ -354,6 +355,148 @@ TEST(LwoObject, ParallelNormalsWhoseDotProductRoundsAboveOneStillSmooth)
     LwoGetVertexNormals(&points, &polygons);
     EXPECT_FLOAT_EQ(corners[0].norm[0], 1.0f);
     EXPECT_FALSE(std::isnan(corners[0].norm[0]));
+}
+
+TEST(LwoObject, OpposedNormalsWhoseDotProductRoundsBelowMinusOneSmoothWhenEveryAngleDoes)
+{
+    // With a smoothing angle past 180 degrees every neighbour counts, even one whose dot product
+    // rounds below -1: the two opposed normals cancel.
+    LwoPoint pts[3] = {};
+    LwoPolygonVertex corners[6] = {};
+    LwoPolygon pols[2] = {};
+    LwoSurface surf = {};
+    surf.smooth = 4.0f;
+    for (int i = 0; i < 2; ++i) {
+        pols[i].surf = &surf;
+        pols[i].nverts = 3;
+        pols[i].v = corners + 3 * i;
+        pols[i].norm[0] = i ? -1.0000001f : 1.0000001f;
+        for (int j = 0; j < 3; ++j) corners[3 * i + j].index = j;
+    }
+    s32 pol01[2] = {0, 1};
+    for (auto& p : pts) {
+        p.npols = 2;
+        p.pol = pol01;
+    }
+    LwoPointList points = {3, 0, pts, nullptr, nullptr};
+    LwoPolygonList polygons = {2, 0, 6, 0, pols, corners, nullptr, nullptr};
+    LwoGetVertexNormals(&points, &polygons);
+    EXPECT_EQ(corners[0].norm[0], 0.0f);
+    EXPECT_EQ(corners[3].norm[0], 0.0f);
+}
+
+// The corner normals as first written: every neighbour's dot product clamped to [-1, 1] and
+// compared, in double, with the smoothing cosine.
+static void ReferenceVertexNormals(LwoPointList* points, LwoPolygonList* polygons)
+{
+    for (s32 j = 0; j < polygons->count; ++j) {
+        LwoPolygon* pol = &polygons->pol[j];
+        float smooth = pol->surf ? pol->surf->smooth : 0.0f;
+        double limit = smooth <= 0 ? 2.0 : LwoSmoothingCosine(smooth);
+        for (s32 n = 0; n < pol->nverts; ++n) {
+            LwoPolygonVertex* corner = &pol->v[n];
+            for (int k = 0; k < 3; ++k) corner->norm[k] = pol->norm[k];
+            if (smooth <= 0) continue;
+            const LwoPoint* pt = &points->pt[corner->index];
+            for (s32 g = 0; g < pt->npols; ++g) {
+                s32 h = pt->pol[g];
+                if (h == j) continue;
+                const LwoPolygon* other = &polygons->pol[h];
+                if (pol->smoothgrp != other->smoothgrp) continue;
+                double d = double(LwoDot(pol->norm, other->norm));
+                if (d > 1.0) d = 1.0;
+                if (d < -1.0) d = -1.0;
+                if (d < limit) continue;
+                for (int k = 0; k < 3; ++k) corner->norm[k] += other->norm[k];
+            }
+            LwoNormalize(corner->norm);
+        }
+    }
+}
+
+TEST(LwoObject, CornerNormalsMatchTheDoublePrecisionComparisonBitForBit)
+{
+    // A crumpled fan: many polygons round one point, normals at every angle, two smoothing
+    // groups, a NaN normal, and surfaces whose angles sit on and around the products' cosines.
+    const int kPolygons = 64;
+    std::vector<LwoPolygon> pols(kPolygons);
+    std::vector<LwoPolygonVertex> corners(3 * kPolygons), expected;
+    std::vector<LwoPoint> pts(2 * kPolygons + 1);
+    std::vector<s32> lists;
+    LwoSurface surfs[6] = {};
+    const float angles[6] = {0.0f, 1e-7f, 0.5f, 1.5707964f, 3.1415927f, std::nanf("")};
+    for (int i = 0; i < 6; ++i) surfs[i].smooth = angles[i];
+    u32 seed = 12345;
+    auto next = [&seed] { return float((seed = seed * 1664525u + 1013904223u) >> 8) / float(1 << 24) * 2 - 1; };
+    for (int i = 0; i < kPolygons; ++i) {
+        LwoPolygon& pol = pols[size_t(i)];
+        pol.surf = &surfs[i % 6];
+        pol.smoothgrp = i % 7 == 0;
+        pol.nverts = 3;
+        pol.v = &corners[size_t(3 * i)];
+        for (int k = 0; k < 3; ++k) pol.norm[k] = next();
+        if (i % 5) LwoNormalize(pol.norm);  // some a hair off unit length, or longer
+        if (i == 33) pol.norm[1] = std::nanf("");
+        pol.v[0].index = 0;
+        pol.v[1].index = 1 + 2 * i;
+        pol.v[2].index = 1 + (2 * i + 2) % (2 * kPolygons);
+    }
+    // Every point lists its polygons, one entry per corner.
+    std::vector<std::vector<s32>> uses(pts.size());
+    for (int i = 0; i < kPolygons; ++i)
+        for (int n = 0; n < 3; ++n) uses[size_t(corners[size_t(3 * i + n)].index)].push_back(i);
+    for (auto& u : uses) lists.insert(lists.end(), u.begin(), u.end());
+    s32* at = lists.data();
+    for (size_t i = 0; i < pts.size(); ++i) {
+        pts[i].npols = s32(uses[i].size());
+        pts[i].pol = at;
+        at += uses[i].size();
+    }
+    LwoPointList points = {s32(pts.size()), 0, pts.data(), nullptr, nullptr};
+    LwoPolygonList polygons = {kPolygons, 0, 3 * kPolygons, 0, pols.data(), corners.data(), nullptr, nullptr};
+    ReferenceVertexNormals(&points, &polygons);
+    expected = corners;
+    for (auto& c : corners) c.norm[0] = c.norm[1] = c.norm[2] = -7.0f;
+    LwoGetVertexNormals(&points, &polygons);
+    for (size_t i = 0; i < corners.size(); ++i)
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(0, memcmp(&corners[i].norm[k], &expected[i].norm[k], sizeof(float)))
+                << "corner " << i << " axis " << k << ": " << corners[i].norm[k] << " against " << expected[i].norm[k];
+}
+
+TEST(LwoObject, CornerNormalsDecideProductsBesideTheCosineAsTheDoubleComparison)
+{
+    // Two triangles on the same points whose dot product is each float next to the cosine.
+    for (float smooth : {0.01f, 0.5f, 1.0f, 1.5707964f, 2.5f, 3.1f}) {
+        const double c = LwoSmoothingCosine(smooth);
+        const float near = float(c);
+        for (float d : {nextafterf(near, -2.0f), near, nextafterf(near, 2.0f)}) {
+            if (d < -1.0f || d > 1.0f) continue;
+            LwoPoint pts[3] = {};
+            LwoPolygonVertex corners[6] = {};
+            LwoPolygon pols[2] = {};
+            LwoSurface surf = {};
+            surf.smooth = smooth;
+            const float norms[2][3] = {{1, 0, 0}, {d, float(sqrt(1.0 - double(d) * d)), 0}};
+            for (int i = 0; i < 2; ++i) {
+                pols[i].surf = &surf;
+                pols[i].nverts = 3;
+                pols[i].v = corners + 3 * i;
+                for (int k = 0; k < 3; ++k) pols[i].norm[k] = norms[i][k];
+                for (int j = 0; j < 3; ++j) corners[3 * i + j].index = j;
+            }
+            s32 pol01[2] = {0, 1};
+            for (auto& p : pts) {
+                p.npols = 2;
+                p.pol = pol01;
+            }
+            LwoPointList points = {3, 0, pts, nullptr, nullptr};
+            LwoPolygonList polygons = {2, 0, 6, 0, pols, corners, nullptr, nullptr};
+            LwoGetVertexNormals(&points, &polygons);
+            const bool smoothed = double(d) >= c;
+            EXPECT_EQ(corners[0].norm[0] != 1.0f, smoothed) << "smooth " << smooth << " d " << d;
+        }
+    }
 }
 
 TEST(LwoObject, SmoothingCosineDecidesEveryDotProductAsTheAngleWould)
