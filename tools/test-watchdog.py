@@ -157,6 +157,11 @@ def main():
         kill_all(say, False)
         say(f"{name} timed out after {limit:g} s; its processes are killed")
         sys.exit(124)
+    # Processes that end on their own as the test ends (a helper that sees its pipe close) are
+    # given a moment before what is left is named and killed.
+    end = time.monotonic() + 2
+    while descendants(os.getpid()) and time.monotonic() < end:
+        reap(0.05)
     kill_all(say, True)
     sys.exit(code if code >= 0 else 128 - code)
 

@@ -644,8 +644,13 @@ TEST_F(ListTest, ColumnsWiderThanTheListScrollSidewaysUnderAHorizontalBar)
     list->AddColumn("Hidden", "%u", LCT_UINT, 4, 500, LCF_HIDDEN, 0);
     list->AddColumn("Rank", "%u", LCT_UINT, 4, 150, 0, 0);
     list->AddColumn("Last", "%u", LCT_UINT, 4, 150, 0, 0);
-    Pair rows[] = {{"b", 2}, {"a", 1}};
-    for (Pair& r : rows) list->AddItem(nullptr, 0, 0, &r, nullptr);
+    // Each column reads its own four bytes of the row.
+    struct Row {
+        char group[4];
+        u32 hidden, rank, last;
+    };
+    Row rows[] = {{"b", 0, 2, 1}, {"a", 0, 1, 2}};
+    for (Row& r : rows) list->AddItem(nullptr, 0, 0, &r, nullptr);
     s32 width = list->GetContentRect().Width();
     ASSERT_LT(width, 450);
     ASSERT_GT(list->GetHPageSize(), 0) << "no horizontal bar for columns that do not fit";

@@ -165,6 +165,7 @@ TEST_F(WindowModal, TheCanQuitHookMayRefuse)
 
 TEST_F(WindowModal, ClosingAllWindowsAsksFrontToBackAndStopsAtTheFirstRefusal)
 {
+    const u32 others = Layer0()->GetChildCount();
     Probe* back = new Probe(WF_VISIBLE, nullptr, "back");
     Probe* middle = new Probe(WF_VISIBLE, nullptr, "middle");
     Probe* front = new Probe(WF_VISIBLE, nullptr, "front");
@@ -177,7 +178,9 @@ TEST_F(WindowModal, ClosingAllWindowsAsksFrontToBackAndStopsAtTheFirstRefusal)
     EXPECT_EQ(LogFor("front:canclose").size(), 1u);
     EXPECT_EQ(LogFor("middle:canclose").size(), 1u);
     EXPECT_TRUE(LogFor("back:canclose").empty());
-    EXPECT_EQ(front->GetState(), WS_CLOSED);
+    // The front window closed and is freed with the closed windows; the other two stay.
+    EXPECT_EQ(Layer0()->GetChildCount(), others + 2);
+    EXPECT_NE(middle->GetState(), WS_CLOSED);
     EXPECT_NE(back->GetState(), WS_CLOSED);
     middle->refuseClose = 0;
     EXPECT_EQ(WindowSystem::CloseAllTopLevelWindows(), 1);
