@@ -1,5 +1,6 @@
 #include "tests/common/ToolProcess.h"
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -125,12 +126,26 @@ __attribute__((constructor(101))) void StartToolHelper()
     gToolSocket = fds[0];
 }
 
+// The stress run of the emulated build (tools/stress-emulated-forks.sh) repeats only the tests that
+// start programs; with TAVIK_TOOL_LOG set, each such test names itself in that file.
+void NoteTestThatRunsTools()
+{
+    const char* logPath = getenv("TAVIK_TOOL_LOG");
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    if (!logPath || !*logPath || !test) return;
+    if (FILE* log = fopen(logPath, "a")) {
+        fprintf(log, "%s.%s\n", test->test_suite_name(), test->name());
+        fclose(log);
+    }
+}
+
 }  // namespace
 
 ToolResult RunShell(const std::string& command, bool capture, const std::vector<std::string>& extraEnvironment)
 {
     ToolResult result;
     std::lock_guard<std::mutex> lock(gToolMutex);
+    NoteTestThatRunsTools();
     if (gToolSocket < 0) {
         fprintf(stderr, "no tool helper process: cannot run %s\n", command.c_str());
         return result;
