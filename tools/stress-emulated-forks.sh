@@ -12,6 +12,7 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-300} parallel=${2:-14} busy=${3:-4} build=${4:-build/i386}
+# LIMIT is per round: a process of n rounds may run n times as long.
 limit=${LIMIT:-600} repeat=${REPEAT:-1}
 out=$(mktemp -d /tmp/tavik-stress-XXXXXX)
 . tools/i386-gl.sh
@@ -72,7 +73,7 @@ run_one() {
     local exe=$1 n=$2 rounds=$3 log ok=1
     if [ -n "${STOP_AT:-}" ] && [ "$(date +%s)" -ge "$STOP_AT" ]; then echo "late $(basename "$exe") $rounds"; return; fi
     log=$out/$(basename "$exe").$n.log
-    with_x /usr/bin/python3 -I tools/test-watchdog.py "$limit" -- qemu-i386 "$exe" \
+    with_x /usr/bin/python3 -I tools/test-watchdog.py "$((limit * rounds))" -- qemu-i386 "$exe" \
         --gtest_filter="$(cat "$out/$(basename "$exe").cases")" --gtest_repeat="$rounds" >"$log" 2>&1 || ok=0
     if [ $ok = 1 ]; then
         rm -f "$log"
