@@ -124,7 +124,17 @@ TEST(InputWiring, ButtonsCarryWhenTheyWereMadeNotWhenPolled)
     }
     std::string id = std::to_string(OsGetWindowHandle());
     ASSERT_TRUE(Xdotool("windowfocus --sync " + id + " mousemove --window " + id + " 50 60"));
-    PollFor(1000);  // settle, and let the pointer's moves give the server's clock
+    PollFor(1000);  // settle
+    // Each move the program sees is one reading of the server's clock against its own, late by
+    // however long the event waited; the least is kept. On a loaded machine one reading can be
+    // a tenth of a second late, so take several.
+    for (int i = 1; i <= 8; ++i) {
+        ASSERT_TRUE(Xdotool("mousemove --window " + id + " " + std::to_string(50 + i) + " 60"));
+        for (int poll = 0; poll < 5; ++poll) {
+            OsPollEvents();
+            OsSleep(0.01);
+        }
+    }
     g_log.clear();
     g_buttonTimes.clear();
     // Through the test extension, as a real mouse: the server stamps them.
