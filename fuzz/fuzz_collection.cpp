@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "codex/TagHeader.h"
@@ -39,6 +40,26 @@ void ReadAll(Collection& c, const std::vector<u8>& bytes, u32 user)
     fclose(f);
 }
 
+u32 BigU32(const u8* p)
+{
+    return u32(p[0]) << 24 | u32(p[1]) << 16 | u32(p[2]) << 8 | p[3];
+}
+
+// The high-res fields of a stored frame view mean nothing without its high-res flag (0x20):
+// the reader sets them to 0, while a view made in memory holds index 0xFFFF and is written as
+// it is. Answers the bytes with those fields as a read would leave them.
+std::vector<u8> AsReadBack(std::vector<u8> bytes)
+{
+    constexpr size_t kHeader = 320, kFrameViewsRef = 64 + 3 * 16, kRecord = 64;
+    if (bytes.size() < kHeader) abort();
+    u64 count = BigU32(&bytes[kFrameViewsRef]);
+    u64 at = kHeader + u64(BigU32(&bytes[kFrameViewsRef + 4]));
+    if (at + count * kRecord > bytes.size()) abort();
+    for (u64 i = 0; i < count; ++i, at += kRecord)
+        if (!(BigU32(&bytes[at]) & 0x20)) memset(&bytes[at + 30], 0, 10);
+    return bytes;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size)
@@ -59,19 +80,17 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size)
         if (ok && withBitmaps) {
             c->MarkUsedBitmaps();
             c->ShowHighResAssignments(true);
-            // A collection that was read must write, what it writes must read back, and from
-            // the second write on the bytes must not change (the first may normalise: views
-            // that became none, padding, extra colour tables).
+            // A collection that was read must write, what it writes must read back as the same
+            // collection, and writing that must give the same bytes: whatever the writer
+            // normalises (views that became none, padding, extra colour tables), it normalises
+            // on the first write. Only the unused high-res fields may change, as reading sets them.
             static FILE* scratch = tmpfile();
             std::vector<u8> first = WriteAll(*c, scratch);
             Collection second;
             ReadAll(second, first, header.user);
             if (second.GetBitmapCount() != c->GetBitmapCount() || second.GetSequenceCount() != c->GetSequenceCount())
                 abort();
-            std::vector<u8> secondBytes = WriteAll(second, scratch);
-            Collection third;
-            ReadAll(third, secondBytes, header.user);
-            if (WriteAll(third, scratch) != secondBytes) abort();
+            if (WriteAll(second, scratch) != AsReadBack(std::move(first))) abort();
         }
         delete c;
     }
