@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
-#include <utility>
 #include <vector>
 
 #include "codex/TagHeader.h"
@@ -11,9 +10,10 @@
 
 namespace {
 
-// Writes the collection into a scratch file and answers its bytes; aborts when writing a
-// collection that was read fails.
-std::vector<u8> WriteAll(Collection& c, FILE* scratch)
+// Writes the collection into a scratch file and puts its bytes into `bytes`; aborts when
+// writing a collection that was read fails. The buffers live across inputs: a fresh one of a
+// few hundred kilobytes per write cost more than the writing.
+void WriteAll(Collection& c, FILE* scratch, std::vector<u8>& bytes)
 {
     if (!scratch || ftruncate(fileno(scratch), 0) != 0) abort();
     rewind(scratch);
@@ -21,10 +21,9 @@ std::vector<u8> WriteAll(Collection& c, FILE* scratch)
     memset(&header, 0, sizeof(header));
     if (!c.Write(scratch, &header)) abort();
     fflush(scratch);
-    std::vector<u8> bytes(size_t(ftello(scratch)));
+    bytes.resize(size_t(ftello(scratch)));
     rewind(scratch);
     if (!bytes.empty() && fread(bytes.data(), bytes.size(), 1, scratch) != 1) abort();
-    return bytes;
 }
 
 // Reads bytes that the writer produced; aborts when that fails.
@@ -47,8 +46,8 @@ u32 BigU32(const u8* p)
 
 // The high-res fields of a stored frame view mean nothing without its high-res flag (0x20):
 // the reader sets them to 0, while a view made in memory holds index 0xFFFF and is written as
-// it is. Answers the bytes with those fields as a read would leave them.
-std::vector<u8> AsReadBack(std::vector<u8> bytes)
+// it is. Sets those fields as a read would leave them.
+void AsReadBack(std::vector<u8>& bytes)
 {
     constexpr size_t kHeader = 320, kFrameViewsRef = 64 + 3 * 16, kRecord = 64;
     if (bytes.size() < kHeader) abort();
@@ -57,7 +56,6 @@ std::vector<u8> AsReadBack(std::vector<u8> bytes)
     if (at + count * kRecord > bytes.size()) abort();
     for (u64 i = 0; i < count; ++i, at += kRecord)
         if (!(BigU32(&bytes[at]) & 0x20)) memset(&bytes[at + 30], 0, 10);
-    return bytes;
 }
 
 }  // namespace
@@ -85,12 +83,15 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size)
             // normalises (views that became none, padding, extra colour tables), it normalises
             // on the first write. Only the unused high-res fields may change, as reading sets them.
             static FILE* scratch = tmpfile();
-            std::vector<u8> first = WriteAll(*c, scratch);
+            static std::vector<u8> first, again;
+            WriteAll(*c, scratch, first);
             Collection second;
             ReadAll(second, first, header.user);
             if (second.GetBitmapCount() != c->GetBitmapCount() || second.GetSequenceCount() != c->GetSequenceCount())
                 abort();
-            if (WriteAll(second, scratch) != AsReadBack(std::move(first))) abort();
+            WriteAll(second, scratch, again);
+            AsReadBack(first);
+            if (again != first) abort();
         }
         delete c;
     }
