@@ -74,13 +74,14 @@ u64 WriteBitmapPixelsRaw(FILE* stream, const CollectionBitmap& bitmap)
     out.ResizeRaw(u32(twoBytes ? 2 * n : n));
     const u8* p = bitmap.pixels;
     u8* o = out.data;
-    for (u64 i = 0; i < n; ++i, p += 2) {
-        if (twoBytes) {
-            *o++ = StoredTransparency(p[0]);
-            *o++ = p[1];
-        } else {
-            *o++ = p[0] ? p[1] : 0;
+    if (twoBytes) {
+        for (u64 i = 0; i < n; ++i, p += 2, o += 2) {
+            o[0] = StoredTransparency(p[0]);
+            o[1] = p[1];
         }
+    } else {
+        // A transparent pixel stores index 0: mask the index by whether alpha is non-zero.
+        for (u64 i = 0; i < n; ++i, p += 2) *o++ = u8(p[1] & -u8((p[0] + 255u) >> 8));
     }
     return WriteBlock(stream, out) ? out.count : 0;
 }

@@ -27,17 +27,33 @@ void CollectionBitmap::SetName(const char* text)
 void CollectionBitmap::QuantizeAlpha()
 {
     if (bytesPerPixel != 2) return;
-    bool partial = false;
+    // Per stored alpha: its 16-level value, the mask that keeps the colour index (none when
+    // fully transparent) and whether it is partial. Tables keep the loop free of branches,
+    // as it runs over every pixel before every write.
+    struct Levels {
+        u8 quantized[256], keepIndex[256], partial[256];
+        Levels()
+        {
+            for (u32 v = 0; v < 256; ++v) {
+                quantized[v] = u8((v >> 4) * 17);
+                keepIndex[v] = quantized[v] ? 0xFF : 0;
+                partial[v] = quantized[v] != 0 && quantized[v] != 255;
+            }
+        }
+    };
+    static const Levels levels;
+    u8 partialSeen = 0;
     if (pixels) {
         u64 n = u64(width) * height;
         u8* p = pixels;
         for (u64 i = 0; i < n; ++i, p += 2) {
-            u8 a = u8((p[0] >> 4) * 17);
-            p[0] = a;
-            if (a == 0) p[1] = 0;
-            else if (a != 255) partial = true;
+            u8 a = p[0];
+            p[0] = levels.quantized[a];
+            p[1] &= levels.keepIndex[a];
+            partialSeen |= levels.partial[a];
         }
     }
+    bool partial = partialSeen != 0;
     if (partial) flags |= kBitmapPartialAlpha;
     else flags &= u16(~kBitmapPartialAlpha);
 }

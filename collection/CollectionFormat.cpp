@@ -291,12 +291,24 @@ static void FillCheckerboard(CollectionBitmap& b, const ColorTable& table)
         a = u8(FindNearestColor(table.entries, 1, 255, 0xFFFFFFu));
         c = u8(FindNearestColor(table.entries, 1, 255, 0));
     }
-    u8* p = b.pixels;
-    for (u32 y = 0; y < b.height; ++y)
-        for (u32 x = 0; x < b.width; ++x, p += 2) {
-            p[0] = 255;
-            p[1] = ((x ^ y) & 16) ? a : c;
+    if (!b.width || !b.height) return;
+    // Rows repeat with bit 4 of y: build the two kinds once and copy them, as every
+    // undecodable record of a damaged file costs a whole placeholder.
+    const size_t rowBytes = size_t(b.width) * 2;
+    u8* even = b.pixels;
+    for (u32 x = 0; x < b.width; ++x) {
+        even[2 * x] = 255;
+        even[2 * x + 1] = (x & 16) ? a : c;
+    }
+    if (b.height > 16) {
+        u8* odd = b.pixels + 16 * rowBytes;
+        for (u32 x = 0; x < b.width; ++x) {
+            odd[2 * x] = 255;
+            odd[2 * x + 1] = (x & 16) ? c : a;
         }
+    }
+    for (u32 y = 1; y < b.height; ++y)
+        if (y != 16) memcpy(b.pixels + y * rowBytes, (y & 16) ? b.pixels + 16 * rowBytes : even, rowBytes);
 }
 
 int Collection::ReadBitmaps(FILE* stream, const TagHeader* header, const CollectionHeader& ch,

@@ -10,9 +10,10 @@
 
 namespace {
 
-// Writes the collection into a scratch file and answers its bytes; aborts when writing a
-// collection that was read fails.
-std::vector<u8> WriteAll(Collection& c, FILE* scratch)
+// Writes the collection into a scratch file and puts its bytes into `bytes`; aborts when
+// writing a collection that was read fails. The buffers live across inputs: a fresh one of a
+// few hundred kilobytes per write cost more than the writing.
+void WriteAll(Collection& c, FILE* scratch, std::vector<u8>& bytes)
 {
     if (!scratch || ftruncate(fileno(scratch), 0) != 0) abort();
     rewind(scratch);
@@ -20,10 +21,9 @@ std::vector<u8> WriteAll(Collection& c, FILE* scratch)
     memset(&header, 0, sizeof(header));
     if (!c.Write(scratch, &header)) abort();
     fflush(scratch);
-    std::vector<u8> bytes(size_t(ftello(scratch)));
+    bytes.resize(size_t(ftello(scratch)));
     rewind(scratch);
     if (!bytes.empty() && fread(bytes.data(), bytes.size(), 1, scratch) != 1) abort();
-    return bytes;
 }
 
 // Reads bytes that the writer produced; aborts when that fails.
@@ -37,6 +37,25 @@ void ReadAll(Collection& c, const std::vector<u8>& bytes, u32 user)
     header.user = user;
     if (!c.Read(f, &header, true)) abort();
     fclose(f);
+}
+
+u32 BigU32(const u8* p)
+{
+    return u32(p[0]) << 24 | u32(p[1]) << 16 | u32(p[2]) << 8 | p[3];
+}
+
+// The high-res fields of a stored frame view mean nothing without its high-res flag (0x20):
+// the reader sets them to 0, while a view made in memory holds index 0xFFFF and is written as
+// it is. Sets those fields as a read would leave them.
+void AsReadBack(std::vector<u8>& bytes)
+{
+    constexpr size_t kHeader = 320, kFrameViewsRef = 64 + 3 * 16, kRecord = 64;
+    if (bytes.size() < kHeader) abort();
+    u64 count = BigU32(&bytes[kFrameViewsRef]);
+    u64 at = kHeader + u64(BigU32(&bytes[kFrameViewsRef + 4]));
+    if (at + count * kRecord > bytes.size()) abort();
+    for (u64 i = 0; i < count; ++i, at += kRecord)
+        if (!(BigU32(&bytes[at]) & 0x20)) memset(&bytes[at + 30], 0, 10);
 }
 
 }  // namespace
@@ -59,19 +78,20 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size)
         if (ok && withBitmaps) {
             c->MarkUsedBitmaps();
             c->ShowHighResAssignments(true);
-            // A collection that was read must write, what it writes must read back, and from
-            // the second write on the bytes must not change (the first may normalise: views
-            // that became none, padding, extra colour tables).
+            // A collection that was read must write, what it writes must read back as the same
+            // collection, and writing that must give the same bytes: whatever the writer
+            // normalises (views that became none, padding, extra colour tables), it normalises
+            // on the first write. Only the unused high-res fields may change, as reading sets them.
             static FILE* scratch = tmpfile();
-            std::vector<u8> first = WriteAll(*c, scratch);
+            static std::vector<u8> first, again;
+            WriteAll(*c, scratch, first);
             Collection second;
             ReadAll(second, first, header.user);
             if (second.GetBitmapCount() != c->GetBitmapCount() || second.GetSequenceCount() != c->GetSequenceCount())
                 abort();
-            std::vector<u8> secondBytes = WriteAll(second, scratch);
-            Collection third;
-            ReadAll(third, secondBytes, header.user);
-            if (WriteAll(third, scratch) != secondBytes) abort();
+            WriteAll(second, scratch, again);
+            AsReadBack(first);
+            if (again != first) abort();
         }
         delete c;
     }

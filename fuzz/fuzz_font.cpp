@@ -12,17 +12,34 @@ namespace {
 
 void Count(void* context, const Glyph*, s32, s32) { ++*static_cast<u32*>(context); }
 
+// A font is a quarter of a megabyte of glyph records. Made afresh per input it is mapped,
+// faulted in page by page (FreeFont walks every glyph) and unmapped each time, which took
+// most of the run time; the two fonts are made once and emptied between inputs instead, to
+// the state NewFont gives. Glyph bitmaps are still freed within the input, so that the
+// leak check sees every input free what it took.
+Font* Emptied(Font*& font)
+{
+    if (!font) font = NewFont();
+    if (!font) abort();
+    if (font->pages.count) abort();  // reading and layout never make pages
+    memset(static_cast<void*>(font), 0, sizeof(Font));
+    return font;
+}
+
+Font* gFirst;
+Font* gSecond;
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FILE* in = fmemopen(const_cast<uint8_t*>(data), size, "rb");
     if (!in) return 0;
-    Font* font = NewFont();
+    Font* font = Emptied(gFirst);
     int ok = ReadFontBody(font, in);
     fclose(in);
     if (!ok) {
-        FreeFont(font);
+        FreeGlyphBitmaps(font);
         return 0;
     }
 
@@ -32,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!stream || !WriteFontBody(font, stream)) abort();
     fclose(stream);
     FILE* again = fmemopen(out, outSize, "rb");
-    Font* second = NewFont();
+    Font* second = Emptied(gSecond);
     if (!again || !ReadFontBody(second, again)) abort();
     fclose(again);
     if (memcmp(font->header, second->header, sizeof(font->header)) != 0) abort();
@@ -46,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             size_t n = size_t(a.width) * a.height;
             if (n && memcmp(a.pixels, b.pixels, n) != 0) abort();
         }
-    FreeFont(second);
+    FreeGlyphBitmaps(second);
     free(out);
 
     static const char* const kTexts[] = {"The |bquick|p brown\tfox\n|ijumps |oover", "W W W W\t\t\tx", "|", "a\r\nb"};
@@ -58,6 +75,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         MeasureTextHeight(font, text, 2, 0, 13);
         if (TextIndexAtX(font, text, 11) > strlen(text)) abort();
     }
-    FreeFont(font);
+    FreeGlyphBitmaps(font);
     return 0;
 }

@@ -492,6 +492,15 @@ TEST(CollectionFormat, UndecodableBitmapsBecomeANamedCheckerboard)
     EXPECT_EQ(b->pixels[1], 5);
     EXPECT_EQ(l.c->GetBitmap(1)->pixels[2 * 16 + 1], 255);
     EXPECT_EQ(l.c->GetBitmap(1)->pixels[1], 0);
+    // Every pixel, as rows are filled by copying: 16-pixel squares that alternate down too.
+    for (u32 i = 0; i < 2; ++i) {
+        const u8* p = l.c->GetBitmap(i)->pixels;
+        const u8 set = i ? 255 : 4, clear = i ? 0 : 5;
+        u32 wrong = 0;
+        for (u32 y = 0; y < 256; ++y)
+            for (u32 x = 0; x < 256; ++x, p += 2) wrong += p[0] != 255 || p[1] != (((x ^ y) & 16) ? set : clear);
+        EXPECT_EQ(wrong, 0u) << "bitmap " << i;
+    }
 }
 
 namespace {
