@@ -259,6 +259,51 @@ e2e_start() {
     wait_for 40 e2e_menu_bar_drawn || fail "no menu bar was drawn"
 }
 
+# The shared start of the scenarios on the generated sample game, in three steps:
+# e2e_write_sample_game writes the game afresh into the program folder (the scenarios add local
+# tags) and sets game to it.
+e2e_write_sample_game() {
+    game=$folder
+    $emulator "$writer" "$game" >/dev/null 2>&1 || fail "the sample game could not be written"
+}
+# e2e_place_browser [<more preference lines>]: preferences that place the archive browser's
+# frame at (bx, by) of the normal layer, 900 x 600, and leave the splash out; the lines given
+# follow, each ending in a newline. The normal layer starts below the 28-pixel menu bar: top is
+# the frame's top in the window.
+e2e_place_browser() {
+    bx=32 by=64
+    top=$((28 + by))
+    {
+        printf 'ArchiveBrowserPlacement "0 %d %d %d %d"\nShowSplash 0\n' $bx $by $((bx + 900)) $((by + 600))
+        printf '%s' "${1:-}"
+    } >res/prefs.txt
+}
+# e2e_start_at_browser: starts the program, waits for the start-up Log Viewer and for the
+# placed browser's first full frame (its title bar and its first list's rows drawn), gives the
+# window the keyboard and sets cx, cy, the window's middle.
+e2e_start_at_browser() {
+    e2e_start
+    e2e_wait_log_viewer
+    e2e_browser_drawn() {
+        local title
+        title=$(pixel "$window" $((bx + 300)) $((top + 10)))
+        [ "$title" != none ] && [ "$title" != "$(pixel "$window" 1000 740)" ] &&
+            [ "$(bright $((bx + 4)) $((top + 28)) 110 17)" -gt 20 ]
+    }
+    wait_for 40 e2e_browser_drawn || fail "the archive browser is not shown"
+    sleep "$slow"
+    e2e_focus_and_measure
+}
+# e2e_focus_and_measure: the keyboard to the window; cx, cy: its middle, where the program's
+# dialogs open.
+e2e_focus_and_measure() {
+    local geometry
+    xdotool windowfocus --sync "$window" 2>/dev/null
+    geometry=$(xdotool getwindowgeometry --shell "$window")
+    cx=$(($(sed -n 's/^WIDTH=//p' <<<"$geometry") / 2))
+    cy=$(($(sed -n 's/^HEIGHT=//p' <<<"$geometry") / 2))
+}
+
 # dialog_settled <window id>: its picture the same twice a second apart (at the emulator's
 # pace): a chooser maps its window before it has loaded its folder and placed the keyboard,
 # and keys that come earlier can land in its file list and start a search.
