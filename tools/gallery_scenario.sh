@@ -373,8 +373,8 @@ done
 
 # A message box: the quit question.
 mark
-python3 "$here/x11_close_window.py" "$window" 2>/dev/null
+e2e_ask_quit "$window" focus
 opened "the quit question" 200 80
 shot message-box "Message box (the quit question)"
-e2e_quit "$window" focus
+e2e_answer_quit "$window" focus
 echo "passed"

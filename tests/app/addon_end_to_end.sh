@@ -11,23 +11,10 @@ set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/e2e_support.sh"
 e2e_begin "$@"
-game=$folder
-$emulator "$writer" "$game" >/dev/null 2>&1 || fail "the sample game could not be written"
+e2e_write_sample_game
 e2e_keys_to_focus
-
-bx=32 by=64
-top=$((28 + by))
-printf 'ArchiveBrowserPlacement "0 %d %d %d %d"\nShowSplash 0\n' $bx $by $((bx + 900)) $((by + 600)) >res/prefs.txt
-
-e2e_start
-e2e_wait_log_viewer
-browser_drawn() { [ "$(bright $((bx + 4)) $((top + 28)) 110 17)" -gt 20 ]; }
-wait_for 40 browser_drawn || fail "the archive browser is not shown"
-sleep "$slow"
-xdotool windowfocus --sync "$window" 2>/dev/null
-geometry=$(xdotool getwindowgeometry --shell "$window")
-cx=$(($(echo "$geometry" | sed -n 's/^WIDTH=//p') / 2))
-cy=$(($(echo "$geometry" | sed -n 's/^HEIGHT=//p') / 2))
+e2e_place_browser
+e2e_start_at_browser
 
 # fill_addon <name> <url> <priority>: the dialog "Build Add-on plugin" comes up with the name
 # field focused; each field's text is replaced, Tab moves on, Enter presses OK.

@@ -12,16 +12,11 @@ set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/e2e_support.sh"
 e2e_begin "$@"
-game=$folder
-$emulator "$writer" "$game" >/dev/null 2>&1 || fail "the sample game could not be written"
-
-# The browser's frame in the normal layer (below the 28-pixel menu bar); its rows are 17
-# pixels apart, the active list's first row 35 pixels below the frame's top.
-bx=32 by=64
-top=$((28 + by))
+e2e_write_sample_game
+e2e_place_browser
+# The browser's rows are 17 pixels apart, the active list's first row 35 pixels below the
+# frame's top.
 row() { echo $((top + 35 + 17 * $1)); }   # screen y of active-list row n (0-based)
-rm -f res/prefs.txt
-printf 'ArchiveBrowserPlacement "0 %d %d %d %d"\nShowSplash 0\n' $bx $by $((bx + 900)) $((by + 600)) >res/prefs.txt
 
 key() { xdotool key --window "$window" "$@"; sleep "$slow"; }
 click() {  # click <x> <y> [button]
@@ -31,19 +26,7 @@ click() {  # click <x> <y> [button]
     sleep "$slow"
 }
 
-start() {
-    e2e_start
-    e2e_wait_log_viewer
-    # The browser's title bar is drawn once the first full frame is there.
-    browser_drawn() {
-        local title
-        title=$(pixel "$window" $((bx + 300)) $((top + 10)))
-        [ "$title" != none ] && [ "$title" != "$(pixel "$window" 1000 740)" ] &&
-            [ "$(bright $((bx + 4)) $((top + 28)) 110 17)" -gt 20 ]
-    }
-    wait_for 40 browser_drawn || fail "the archive browser is not shown"
-    sleep "$slow"
-}
+start() { e2e_start_at_browser; }
 quit() {
     e2e_quit "$window"
     pid=""

@@ -13,8 +13,7 @@ set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/e2e_support.sh"
 e2e_begin "$@"
-game=$folder
-$emulator "$writer" "$game" >/dev/null 2>&1 || fail "the sample game could not be written"
+e2e_write_sample_game
 info() { $emulator ./collection_info "$game" "$1" 2>/dev/null; }
 printf 'ShowSplash 0\n' >res/prefs.txt
 e2e_keys_to_focus
@@ -40,10 +39,7 @@ print(sum(n for v, n in counts.items() if v & 0xFFFFFF in want))
 }
 e2e_start
 e2e_wait_log_viewer
-xdotool windowfocus --sync "$window" 2>/dev/null
-geometry=$(xdotool getwindowgeometry --shell "$window")
-cx=$(($(echo "$geometry" | sed -n 's/^WIDTH=//p') / 2))
-cy=$(($(echo "$geometry" | sed -n 's/^HEIGHT=//p') / 2))
+e2e_focus_and_measure
 
 # 1. Build Standard Collection (the third item starting with B): the name field has the
 #    focus; Tab twice reaches the folder field; Enter presses OK.

@@ -11,8 +11,7 @@ set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/e2e_support.sh"
 e2e_begin "$@"
-game=$folder
-$emulator "$writer" "$game" >/dev/null 2>&1 || fail "the sample game could not be written"
+e2e_write_sample_game
 e2e_keys_to_focus
 
 out="$work/disassembled"
@@ -20,20 +19,10 @@ mkdir -p "$out/text"
 cp "$game/local/text/Welcome" "$out/text/Welcome" || fail "the sample game has no local Welcome"
 edited=$(md5sum <"$out/text/Welcome")
 
-bx=32 by=64
-top=$((28 + by))
+e2e_place_browser "LastFolderPath \"$out/\"
+"
 row() { echo $((top + 35 + 17 * $1)); }   # screen y of active-list row n (0-based)
-printf 'ArchiveBrowserPlacement "0 %d %d %d %d"\nShowSplash 0\nLastFolderPath "%s/"\n' \
-    $bx $by $((bx + 900)) $((by + 600)) "$out" >res/prefs.txt
-
-e2e_start
-e2e_wait_log_viewer
-browser_drawn() { [ "$(bright $((bx + 4)) $((top + 28)) 110 17)" -gt 20 ]; }
-wait_for 40 browser_drawn || fail "the archive browser is not shown"
-sleep "$slow"
-geometry=$(xdotool getwindowgeometry --shell "$window")
-cx=$(($(echo "$geometry" | sed -n 's/^WIDTH=//p') / 2))
-cy=$(($(echo "$geometry" | sed -n 's/^HEIGHT=//p') / 2))
+e2e_start_at_browser
 
 # archive_data <tag name>: the hex of that tag's data in tags/Expansion.
 archive_data() {

@@ -74,35 +74,101 @@ pixel() {  # pixel <window> <x> <y>: "r g b", or "none"
     echo "${p:-none}"
 }
 
-# Closes the window as a window manager would and answers the quit question with Enter (its
-# first button, "Quit"), again until the program ends; fails unless it ended with 0. With
-# "focus", the keyboard is given back to the window first and the keys go through the X test
-# extension, as after a native dialog. <questions>: how many questions the quit asks (2 with
-# unsaved edits: "Save?" comes after the quit question), each answered by a round of its own.
-e2e_quit() {  # e2e_quit <window> [focus|""] [questions]
-    local code="" here_support until=$((SECONDS + 30 * slow)) try=0 questions=${3:-1}
-    here_support=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# Closes the window as a window manager would, once, and answers the quit's questions with
+# Enter (their first buttons: "Quit", then "Save" for unsaved edits); fails unless the program
+# then ends with 0. Each stage waits for what it brings rather than asking again:
+# - the close request must bring the quit question, which dims the screen behind it (the menu
+#   bar goes darker). A request that brings none is a finding, never a reason to ask again:
+#   the program dropped a user's close, or the scenario closed while a dialog of its own was
+#   up or before its last step had settled.
+# - a question after the first must replace the one before in the window's middle.
+# - after the last answer the program closes its editors and its window and frees everything;
+#   under the emulator on a loaded machine that took over 7 s, so its end is waited for on the
+#   clock (e2e_quit_limit seconds, stretched by slow), not a couple of polls.
+# With "focus", the keyboard is given back to the window first and the keys go through the X
+# test extension, as after a native dialog. <questions>: how many the quit asks (2 with unsaved
+# edits: "Save?" comes after the quit question). With "splash", the close may come while the
+# start-up splash shows (end_to_end.sh closes that early): the splash is modal and refuses it,
+# so the request is sent again, each time logged as a retry with that reason, until the question
+# comes.
+e2e_quit_limit=30 e2e_question_limit=20
+e2e_quit() {  # e2e_quit <window> [focus|""] [questions] [splash]
+    e2e_ask_quit "$1" "${2:-}" "${4:-}"
+    e2e_answer_quit "$1" "${2:-}" "${3:-1}"
+}
+# e2e_ask_quit <window> [focus|""] [splash]: the close request, until the quit question shows.
+e2e_ask_quit() {
+    local try=0 bar="" wait=$e2e_question_limit
     [ "${2:-}" = focus ] && xdotool windowfocus --sync "$1" 2>/dev/null
-    while [ "$SECONDS" -lt "$until" ]; do
-        # Why again: the start-up splash is modal and refuses a close request while it shows
-        # (end_to_end.sh closes the window that early). A scenario past the splash that needs
-        # this has lost its close request or the Enter that answers the question.
+    [ "${3:-}" != splash ] || wait=4
+    # Dimmed: darker than the brightest the bar was seen since the first request (the splash
+    # dims the screen too, and its going brightens it).
+    e2e_dimmed() {
+        local now
+        now=$(e2e_bar_brightness "$1")
+        [ -n "$now" ] || return 1
+        [ -n "$bar" ] && [ "$bar" -ge "$now" ] || bar=$now
+        [ $((now * 4)) -lt $((bar * 3)) ]
+    }
+    while :; do
         try=$((try + 1))
-        [ "$try" -le "$questions" ] || e2e_retry "closing the window" "$try" "the program still runs"
-        python3 "$here_support/../../tools/x11_close_window.py" "$1" 2>/dev/null
-        sleep "$slow"
+        e2e_dimmed "$1"
+        e2e_close_request "$1"
+        wait_for "$wait" e2e_dimmed "$1" && return 0
+        if [ "${3:-}" != splash ] || [ "$try" -ge 8 ]; then
+            fail "the close request brought no quit question (the screen stayed undimmed): the program dropped it, or a dialog was still up"
+        fi
+        # Why again: only the start-up splash refuses a close request, and it goes by itself.
+        e2e_retry "closing the window" "$((try + 1))" "the start-up splash refused the close request"
+    done
+}
+# e2e_answer_quit <window> [focus|""] [questions]: Enter for each question while it shows, then
+# the program's end, waited for on the clock.
+e2e_answer_quit() {
+    local code q questions=${3:-1} asked_picture until
+    for ((q = 1; q <= questions; q++)); do
+        asked_picture=$(e2e_window_middle "$1")
         if [ "${2:-}" = focus ]; then
             xdotool key Return 2>/dev/null
         else
             xdotool key --window "$1" Return 2>/dev/null
         fi
-        for _ in 1 2 3 4; do
-            sleep 0.5
-            if ! kill -0 "$pid" 2>/dev/null; then wait "$pid"; code=$?; break 2; fi
-        done
+        [ "$q" -lt "$questions" ] || break
+        e2e_next_question() {
+            local now
+            now=$(e2e_window_middle "$1")
+            [ -n "$now" ] && [ "$now" != "$asked_picture" ]
+        }
+        wait_for "$e2e_question_limit" e2e_next_question "$1" || fail "question $((q + 1)) of the quit did not show"
+        wait_for 10 dialog_settled "$1" || fail "question $((q + 1)) of the quit kept changing on screen"
     done
-    [ -n "$code" ] || fail "the program did not quit"
+    until=$((SECONDS + e2e_quit_limit * slow))
+    while kill -0 "$pid" 2>/dev/null; do
+        [ "$SECONDS" -lt "$until" ] || fail "the program did not end within $((e2e_quit_limit * slow)) s of its last answer"
+        sleep 0.2
+    done
+    wait "$pid"
+    code=$?
     [ "$code" = 0 ] || fail "exit code $code"
+}
+# The parts of the quit that read and touch the screen (replaced in e2e_quit_check.sh):
+# e2e_close_request sends WM_DELETE_WINDOW; e2e_bar_brightness is the sum of the channels of a
+# pixel of the menu bar (empty while it cannot be read); e2e_window_middle a checksum of the
+# window's middle, where the questions show.
+e2e_close_request() {
+    python3 "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/../../tools/x11_close_window.py" "$1" 2>/dev/null
+}
+e2e_bar_brightness() {
+    local r g b
+    read -r r g b <<<"$(pixel "$1" 900 12)"
+    [ "$r" = none ] || [ -z "$b" ] || echo $((r + g + b))
+}
+e2e_window_middle() {
+    local geometry w h
+    geometry=$(xdotool getwindowgeometry --shell "$1" 2>/dev/null)
+    w=$(sed -n 's/^WIDTH=//p' <<<"$geometry") h=$(sed -n 's/^HEIGHT=//p' <<<"$geometry")
+    [ -n "$w" ] && [ -n "$h" ] || return 0
+    import -window "$1" -crop "200x120+$((w / 2 - 100))+$((h / 2 - 60))" -depth 8 rgb:- 2>/dev/null | md5sum | cut -d' ' -f1
 }
 
 # Sets window once the program's window shows, or returns with it empty when the program ended
@@ -191,6 +257,51 @@ e2e_start() {
         [ "$bar" != none ] && [ "$bar" != "$(pixel "$window" 900 600)" ]
     }
     wait_for 40 e2e_menu_bar_drawn || fail "no menu bar was drawn"
+}
+
+# The shared start of the scenarios on the generated sample game, in three steps:
+# e2e_write_sample_game writes the game afresh into the program folder (the scenarios add local
+# tags) and sets game to it.
+e2e_write_sample_game() {
+    game=$folder
+    $emulator "$writer" "$game" >/dev/null 2>&1 || fail "the sample game could not be written"
+}
+# e2e_place_browser [<more preference lines>]: preferences that place the archive browser's
+# frame at (bx, by) of the normal layer, 900 x 600, and leave the splash out; the lines given
+# follow, each ending in a newline. The normal layer starts below the 28-pixel menu bar: top is
+# the frame's top in the window.
+e2e_place_browser() {
+    bx=32 by=64
+    top=$((28 + by))
+    {
+        printf 'ArchiveBrowserPlacement "0 %d %d %d %d"\nShowSplash 0\n' $bx $by $((bx + 900)) $((by + 600))
+        printf '%s' "${1:-}"
+    } >res/prefs.txt
+}
+# e2e_start_at_browser: starts the program, waits for the start-up Log Viewer and for the
+# placed browser's first full frame (its title bar and its first list's rows drawn), gives the
+# window the keyboard and sets cx, cy, the window's middle.
+e2e_start_at_browser() {
+    e2e_start
+    e2e_wait_log_viewer
+    e2e_browser_drawn() {
+        local title
+        title=$(pixel "$window" $((bx + 300)) $((top + 10)))
+        [ "$title" != none ] && [ "$title" != "$(pixel "$window" 1000 740)" ] &&
+            [ "$(bright $((bx + 4)) $((top + 28)) 110 17)" -gt 20 ]
+    }
+    wait_for 40 e2e_browser_drawn || fail "the archive browser is not shown"
+    sleep "$slow"
+    e2e_focus_and_measure
+}
+# e2e_focus_and_measure: the keyboard to the window; cx, cy: its middle, where the program's
+# dialogs open.
+e2e_focus_and_measure() {
+    local geometry
+    xdotool windowfocus --sync "$window" 2>/dev/null
+    geometry=$(xdotool getwindowgeometry --shell "$window")
+    cx=$(($(sed -n 's/^WIDTH=//p' <<<"$geometry") / 2))
+    cy=$(($(sed -n 's/^HEIGHT=//p' <<<"$geometry") / 2))
 }
 
 # dialog_settled <window id>: its picture the same twice a second apart (at the emulator's

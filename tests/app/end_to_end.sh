@@ -27,7 +27,7 @@ done
 # The splash is modal and a close request is refused (with a beep) while it shows: ask again
 # until the quit question comes, and answer it with Enter, which presses its first button,
 # "Quit".
-e2e_quit "$window"
+e2e_quit "$window" "" 1 splash
 grep -qx 'ShowSplash 0' res/prefs.txt || fail "res/prefs.txt lacks ShowSplash 0: $(cat res/prefs.txt 2>&1)"
 grep -qx 'VornPath "."' res/prefs.txt || fail "res/prefs.txt lacks the game folder"
 echo "passed"
