@@ -100,19 +100,24 @@ protected:
     }
     DtexEdit* Open(TagEntry* e) { return static_cast<DtexEdit*>(OpenTagEditor(e)); }
     void Ctrl(int letter) { PressKey(letter, 0, 1); }
-    // Right-clicks the editor's content and picks the menu's item with the keyboard (the first
-    // Down highlights the first item).
-    void MenuChoice(DtexEdit* ed, int item)
+    // Right-clicks the editor's content at `at` and answers the screen point clicked.
+    Point RightClick(DtexEdit* ed, Point at)
     {
-        Point p = {4, 4};
-        ed->ContentToScreen(&p, 1);
-        FakeOsAdvanceTime(2);  // not a double click with the previous choice
-        MoveTo(p.x, p.y);
+        ed->ContentToScreen(&at, 1);
+        FakeOsAdvanceTime(2);  // not a double click with the previous one
+        MoveTo(at.x, at.y);
         FakeOsEndStep();
         Press(1);
         FakeOsEndStep();
         Release(1);
         FakeOsEndStep();
+        return at;
+    }
+    // Right-clicks the editor's content and picks the menu's item with the keyboard (the first
+    // Down highlights the first item).
+    void MenuChoice(DtexEdit* ed, int item)
+    {
+        RightClick(ed, Point{4, 4});
         for (int i = 0; i <= item; ++i) {
             Tap(LIBKEY_DOWN);
             FakeOsEndStep();
@@ -250,16 +255,8 @@ TEST_F(DtexEditTest, TheMenuOpensAtThePointer)
         SCOPED_TRACE(corner.x);
         ed->MoveTo(corner.x, corner.y);
         Settle();
-        Point p = {6, 5};
-        ed->ContentToScreen(&p, 1);
         gMenuFrame = Rect{};
-        FakeOsAdvanceTime(2);
-        MoveTo(p.x, p.y);
-        FakeOsEndStep();
-        Press(1);
-        FakeOsEndStep();
-        Release(1);
-        FakeOsEndStep();
+        const Point p = RightClick(ed, Point{6, 5});
         Tap(LIBKEY_ESCAPE);
         Run();
         Settle();
