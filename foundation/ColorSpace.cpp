@@ -2,13 +2,38 @@
 
 #include <cmath>
 
+namespace {
+
+template <typename T>
+void MinMax3(T a, T b, T c, T* min, T* max)
+{
+    *max = a > b ? a : b;
+    if (c > *max) *max = c;
+    *min = a < b ? a : b;
+    if (c < *min) *min = c;
+}
+
+// Hue sectors 0-5 run red-yellow, yellow-green, ... magenta-red. Inside one, a channel is
+// full, one is low and the third moves between them; which is which depends on the sector
+// alone, in either precision.
+template <typename T>
+void PlaceBySector(u32 sector, T full, T mid, T low, T* r, T* g, T* b)
+{
+    static const u8 kChannel[6][3] = {{0, 1, 2}, {1, 0, 2}, {2, 0, 1}, {2, 1, 0}, {1, 2, 0}, {0, 2, 1}};
+    const T values[3] = {full, mid, low};
+    const u8* pick = kChannel[sector < 5 ? sector : 5];
+    *r = values[pick[0]];
+    *g = values[pick[1]];
+    *b = values[pick[2]];
+}
+
+}  // namespace
+
 void RgbToHsv8(const u8* rgb, u8* hsva)
 {
     s32 r = rgb[0], g = rgb[1], b = rgb[2];
-    s32 max = r > g ? r : g;
-    if (b > max) max = b;
-    s32 min = r < g ? r : g;
-    if (b < min) min = b;
+    s32 min, max;
+    MinMax3(r, g, b, &min, &max);
     s32 delta = max - min;
     s32 hue = 0, sat = 0;
     if (delta != 0) {
@@ -46,14 +71,7 @@ void HsvToRgb8(const u8* hsv, u8* rgba)
     u32 low = (255 - s) * v >> 8;
     u32 mid = (255 - ((g * s) >> 24)) * v >> 8;
     u32 r, gr, b;
-    switch (sector) {
-    case 0: r = full; gr = mid; b = low; break;
-    case 1: r = mid; gr = full; b = low; break;
-    case 2: r = low; gr = full; b = mid; break;
-    case 3: r = low; gr = mid; b = full; break;
-    case 4: r = mid; gr = low; b = full; break;
-    default: r = full; gr = low; b = mid; break;
-    }
+    PlaceBySector(sector, full, mid, low, &r, &gr, &b);
     rgba[0] = u8(r);
     rgba[1] = u8(gr);
     rgba[2] = u8(b);
@@ -63,10 +81,8 @@ void HsvToRgb8(const u8* hsv, u8* rgba)
 void RgbToHsv(const double* rgb, double* hsv)
 {
     double r = rgb[0], g = rgb[1], b = rgb[2];
-    double max = r > g ? r : g;
-    if (b > max) max = b;
-    double min = r < g ? r : g;
-    if (b < min) min = b;
+    double min, max;
+    MinMax3(r, g, b, &min, &max);
     double delta = max - min;
     double s = max != 0.0 ? delta / max : 0.0;
     double h = 0.0;
@@ -99,18 +115,11 @@ void HsvToRgb(const double* hsv, double* rgb)
     int i = int(std::floor(h6));
     if (i > 5) i = 5;  // h just below 1 can round up to 6 when multiplied
     double f = h6 - i;
-    double p = (1.0 - s) * v;
-    double q = (1.0 - f * s) * v;
-    double t = (1.0 - (1.0 - f) * s) * v;
+    double low = (1.0 - s) * v;
+    // Falling through the odd sectors, rising through the even ones.
+    double mid = (i & 1) ? (1.0 - f * s) * v : (1.0 - (1.0 - f) * s) * v;
     double r, g, b;
-    switch (i) {
-    case 0: r = v; g = t; b = p; break;
-    case 1: r = q; g = v; b = p; break;
-    case 2: r = p; g = v; b = t; break;
-    case 3: r = p; g = q; b = v; break;
-    case 4: r = t; g = p; b = v; break;
-    default: r = v; g = p; b = q; break;
-    }
+    PlaceBySector(u32(i), v, mid, low, &r, &g, &b);
     rgb[0] = r;
     rgb[1] = g;
     rgb[2] = b;

@@ -175,6 +175,18 @@ int CompareNodeEntries(void* context, const void* a, const void* b)
 
 }  // namespace
 
+void LinkedListAppend(LinkedList* list, LinkedListNode* node)
+{
+    node->next = nullptr;
+    node->previous = list->last;
+    if (list->last)
+        list->last->next = node;
+    else
+        list->first = node;
+    list->last = node;
+    list->count++;
+}
+
 void SortLinkedList(LinkedList* list, void* context, ContextCompare compare)
 {
     if (!list || !list->first || list->count == 0) return;

@@ -52,6 +52,9 @@ struct LinkedList {
     u32 count;
 };
 
+// Links the node in as the list's last and counts it.
+void LinkedListAppend(LinkedList* list, LinkedListNode* node);
+
 // Sorts the list with SortWithContext and relinks it in the new order, first and last
 // updated. Here the comparator is called with (context, node a, node b), the nodes
 // themselves. An empty list is left as it is. The walk follows next links for at most count

@@ -365,6 +365,23 @@ ListItem* ListWindow::PrevRow(ListItem* item)
     return item->depth >= 1 ? item->parent : nullptr;
 }
 
+// The row `rows` visible rows after `item` (before it when negative), or the first or last
+// row where the list ends sooner.
+static ListItem* StepRows(ListItem* item, s32 rows)
+{
+    for (; rows > 0; --rows) {
+        ListItem* n = ListWindow::NextRow(item);
+        if (!n) break;
+        item = n;
+    }
+    for (; rows < 0; ++rows) {
+        ListItem* p = ListWindow::PrevRow(item);
+        if (!p) break;
+        item = p;
+    }
+    return item;
+}
+
 ListItem* ListWindow::LastRow()
 {
     ListItem* p = root.lastChild;
@@ -527,19 +544,7 @@ void ListWindow::VScrolled(s32 position)
             delta = 0;
         }
     }
-    if (it) {
-        for (; delta > 0; --delta) {
-            ListItem* n = NextRow(it);
-            if (!n) break;
-            it = n;
-        }
-        for (; delta < 0; ++delta) {
-            ListItem* p = PrevRow(it);
-            if (!p) break;
-            it = p;
-        }
-        topRow = it;
-    }
+    if (it) topRow = StepRows(it, delta);
     previousVPos = u32(position < 0 ? 0 : position);
     Invalidate(0);
 }
@@ -708,16 +713,7 @@ void ListWindow::MoveSelection(s32 rows, int add)
     } else if (rows <= -s32(root.visibleRows)) {
         it = root.firstChild;
     } else {
-        for (; rows > 0; --rows) {
-            ListItem* n = NextRow(it);
-            if (!n) break;
-            it = n;
-        }
-        for (; rows < 0; ++rows) {
-            ListItem* p = PrevRow(it);
-            if (!p) break;
-            it = p;
-        }
+        it = StepRows(it, rows);
     }
     SelectItem(it, add);
     EnsureVisible(it);

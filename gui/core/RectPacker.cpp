@@ -41,24 +41,12 @@ void Unlink(LinkedList* list, LinkedListNode* node)
     list->count--;
 }
 
-void Append(LinkedList* list, LinkedListNode* node)
-{
-    node->next = nullptr;
-    node->previous = list->last;
-    if (list->last)
-        list->last->next = node;
-    else
-        list->first = node;
-    list->last = node;
-    list->count++;
-}
-
 void AppendList(LinkedList* to, LinkedList* from)
 {
     while (from->first) {
         LinkedListNode* node = from->first;
         Unlink(from, node);
-        Append(to, node);
+        LinkedListAppend(to, node);
     }
 }
 
@@ -173,7 +161,7 @@ u32 PackRects(const PackCallbacks& cb, void* context, LinkedList* list)
             PackNode* node = static_cast<PackNode*>(n);
             if (PlaceNode(&freeList, node)) {
                 Unlink(&remaining, n);
-                Append(&page, n);
+                LinkedListAppend(&page, n);
                 placedArea += u64(node->width) * node->height;
             }
             n = next;

@@ -36,18 +36,6 @@ u64 RemainingBytes(FILE* file)
     return u64(st.st_size) > u64(pos) ? u64(st.st_size) - u64(pos) : 0;
 }
 
-void ListAppend(LinkedList* list, LinkedListNode* node)
-{
-    node->next = nullptr;
-    node->previous = list->last;
-    if (list->last)
-        list->last->next = node;
-    else
-        list->first = node;
-    list->last = node;
-    list->count++;
-}
-
 void FreePackNode(PackImage* image)
 {
     free(image->pixels);
@@ -126,7 +114,7 @@ u64 ReadPackImages(TexturePack* pack, FILE* file)
     for (u32 i = 0; i < count; ++i) {
         PackImage* image = static_cast<PackImage*>(calloc(1, sizeof(PackImage)));
         if (!image) break;
-        ListAppend(&pack->images, image);
+        LinkedListAppend(&pack->images, image);
         u64 read = ReadPackImage(image, file, limit == ~u64(0) ? limit : limit - total);
         if (!read) {
             PackImage* first = static_cast<PackImage*>(lastBefore ? lastBefore->next : pack->images.first);
@@ -184,7 +172,7 @@ PackImage* AddPackImage(TexturePack* pack, u32 id, u32 width, u32 height, const 
     image->height = u16(height);
     image->id = id;
     image->pixels = pixels;
-    ListAppend(&pack->images, image);
+    LinkedListAppend(&pack->images, image);
     return image;
 }
 

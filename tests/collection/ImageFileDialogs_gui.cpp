@@ -6,8 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "../common/TempFolder.h"
-#include "BoxScript.h"
+#include "ImageFileFixture.h"
 #include "collection/BitmapExport.h"
 #include "collection/ImageImport.h"
 #include "collection/ui/ImageFileDialogs.h"
@@ -19,25 +18,7 @@ using boxscript::Seen;
 
 namespace {
 
-class ImageFileDialogs : public boxscript::BoxFixture {
-protected:
-    // Writes image as path (format from the extension) and answers a fresh record of it.
-    std::string Write(const char* name, u32 w, u32 h, u32 format, const void* pixels, const Rgb* palette = nullptr,
-                      u32 paletteCount = 0)
-    {
-        std::string path = dir / name;
-        FileRecord out(path.c_str());
-        out.kind = kFileKindImage;
-        out.format = FindFormatByExtension(path.c_str());
-        EXPECT_TRUE(out.image.Create(w, h, format, pixels));
-        if (palette) {
-            EXPECT_TRUE(out.image.SetPalette(paletteCount, palette));
-        }
-        EXPECT_TRUE(out.Save());
-        return path;
-    }
-    TempFolder dir;
-};
+class ImageFileDialogs : public boxscript::ImageFileFixture {};
 
 // A collection whose table holds 256 distinct colours: nothing new fits.
 void FullTable(Collection& c)

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "../common/TempFolder.h"
-#include "BoxScript.h"
+#include "ImageFileFixture.h"
 #include "collection/BitmapFileNames.h"
 #include "collection/ui/BitmapDragData.h"
 #include "collection/ui/BitmapWindow.h"
@@ -103,7 +103,7 @@ std::vector<u8> Solid(u32 w, u32 h, u8 alpha, u8 index)
     return px;
 }
 
-class BitmapBrowser : public boxscript::BoxFixture {
+class BitmapBrowser : public boxscript::ImageFileFixture {
 protected:
     void SetUp() override
     {
@@ -178,20 +178,6 @@ protected:
         p->GetCountLabel()->GetText(&s);
         return s.c_str();
     }
-    std::string Write(const char* name, u32 w, u32 h, u32 format, const void* pixels, const Rgb* palette = nullptr,
-                      u32 paletteCount = 0)
-    {
-        std::string path = dir / name;
-        FileRecord out(path.c_str());
-        out.kind = kFileKindImage;
-        out.format = FindFormatByExtension(path.c_str());
-        EXPECT_TRUE(out.image.Create(w, h, format, pixels));
-        if (palette) {
-            EXPECT_TRUE(out.image.SetPalette(paletteCount, palette));
-        }
-        EXPECT_TRUE(out.Save());
-        return path;
-    }
     // A paletted PNG whose colours are table entries 7 and 9.
     std::string Paletted(const char* name, u32 w, u32 h)
     {
@@ -206,26 +192,9 @@ protected:
         px[0] = 0;
         return Write(name, w, h, kImageAlpha, px.data());
     }
-    // The dialog's answer; the filter is the first path's format (a folder keeps BMP).
-    static void Answer(const std::vector<std::string>& paths, s32 option0 = -1, s32 option1 = -1)
-    {
-        static std::deque<std::string> keep;
-        FakeOsDialogAnswer a;
-        a.ok = 1;
-        const std::string& first = paths.empty() ? std::string() : paths[0];
-        a.filterIndex = first.size() > 4 && first.substr(first.size() - 4) == ".png" ? 1 : 0;
-        for (size_t i = 0; i < paths.size() && i < 7; ++i) {
-            keep.push_back(paths[i]);
-            a.paths[i] = keep.back().c_str();
-        }
-        a.options[0] = option0;
-        a.options[1] = option1;
-        FakeOsQueueDialogAnswer(a);
-    }
     Collection c;
     X256BitmapBrowser* page = nullptr;
     Counter counter;
-    TempFolder dir;
 };
 
 bool Exists(const std::string& path)

@@ -3,12 +3,10 @@
 // editor's keys, drags, title and playing clock.
 #include <sys/stat.h>
 
-#include <deque>
 #include <string>
 #include <vector>
 
-#include "../common/TempFolder.h"
-#include "BoxScript.h"
+#include "ImageFileFixture.h"
 #include "collection/ui/BitmapDragData.h"
 #include "collection/ui/X256SequenceBrowser.h"
 #include "collection/ui/X256SequenceEdit.h"
@@ -52,7 +50,7 @@ void Choose(ComboBox* box, u32 data)
     box->selectionChanged.Emit(nullptr, data);
 }
 
-class Sequences : public boxscript::BoxFixture {
+class Sequences : public boxscript::ImageFileFixture {
 protected:
     void SetUp() override
     {
@@ -117,38 +115,11 @@ protected:
         for (u32 i = 0; i < g->GetColumnCount(); ++i) out.push_back(g->titles.data[i].c_str());
         return out;
     }
-    std::string Write(const char* name, u32 w, u32 h, u32 format, const void* pixels, const Rgb* palette = nullptr,
-                      u32 paletteCount = 0)
-    {
-        std::string path = dir / name;
-        FileRecord out(path.c_str());
-        out.kind = kFileKindImage;
-        out.format = FindFormatByExtension(path.c_str());
-        EXPECT_TRUE(out.image.Create(w, h, format, pixels));
-        if (palette) {
-            EXPECT_TRUE(out.image.SetPalette(paletteCount, palette));
-        }
-        EXPECT_TRUE(out.Save());
-        return path;
-    }
     std::string Paletted(const char* name, u32 w, u32 h)
     {
         Rgb palette[2] = {{7, 248, 3}, {9, 246, 4}};
         std::vector<u8> px(size_t(w) * h, 1);
         return Write(name, w, h, kImageIndexed, px.data(), palette, 2);
-    }
-    static void Answer(const std::vector<std::string>& paths)
-    {
-        static std::deque<std::string> keep;
-        FakeOsDialogAnswer a;
-        a.ok = 1;
-        const std::string& first = paths.empty() ? std::string() : paths[0];
-        a.filterIndex = first.size() > 4 && first.substr(first.size() - 4) == ".png" ? 1 : 0;
-        for (size_t i = 0; i < paths.size() && i < 7; ++i) {
-            keep.push_back(paths[i]);
-            a.paths[i] = keep.back().c_str();
-        }
-        FakeOsQueueDialogAnswer(a);
     }
 
     Collection c;
@@ -157,7 +128,6 @@ protected:
     Sequence* walk = nullptr;
     X256SequenceBrowser* browser = nullptr;
     Counter counter;
-    TempFolder dir;
 };
 
 }  // namespace

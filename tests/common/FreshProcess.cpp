@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "tests/common/TempFolder.h"
 #include "tests/common/TestDirs.h"
 #include "tests/common/ToolProcess.h"
 
@@ -57,4 +58,38 @@ int RunThisTestInFreshProcess(const std::vector<std::string>& environment, const
     std::vector<std::string> env = environment;
     env.push_back(std::string(kMarker) + "=" + name);
     return RunShell(command, false, env).status;
+}
+
+namespace {
+const char kFolderVariable[] = "TAVIK_TEST_PROGRAM_FOLDER";
+const char kBesideVariable[] = "TAVIK_TEST_MODULE_BESIDE";
+}  // namespace
+
+void RunThisTestCopiedAwayWithoutAndWithModule(const char* moduleFile)
+{
+    for (const char* beside : {"0", "1"}) {
+        SCOPED_TRACE(std::string("module beside the copy: ") + beside);
+        TempFolder folder("tavik-copied-program");
+        const std::string program = CopyThisProgramTo(folder.path);
+        ASSERT_FALSE(program.empty());
+        if (beside[0] == '1') {
+            ASSERT_TRUE(std::filesystem::copy_file(std::string(TestBinaryDir()) + "/" + moduleFile, folder / moduleFile));
+        }
+        EXPECT_EQ(RunThisTestInFreshProcess({std::string(kFolderVariable) + "=" + folder.path,
+                                             std::string(kBesideVariable) + "=" + beside},
+                                            program),
+                  0);
+    }
+}
+
+std::string CopiedProgramFolder()
+{
+    const char* folder = getenv(kFolderVariable);
+    return folder ? folder : "";
+}
+
+bool ModuleBesideCopiedProgram()
+{
+    const char* beside = getenv(kBesideVariable);
+    return beside && beside[0] == '1';
 }

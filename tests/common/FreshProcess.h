@@ -17,3 +17,12 @@ std::string CopyThisProgramTo(const std::string& folder);
 
 // True in the process RunThisTestInFreshProcess started.
 bool InFreshProcess();
+
+// For a test of the module a program loads from its own folder: runs the current test in a
+// copy of this test program in a new folder twice, first alone there, then with the build's
+// `moduleFile` (a file name in the build folder) copied beside it, and expects each run to pass.
+// In those runs CopiedProgramFolder() is the copy's folder and ModuleBesideCopiedProgram()
+// tells which of the two it is.
+void RunThisTestCopiedAwayWithoutAndWithModule(const char* moduleFile);
+std::string CopiedProgramFolder();
+bool ModuleBesideCopiedProgram();

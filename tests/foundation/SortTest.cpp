@@ -294,14 +294,7 @@ int CompareValueNodes(void* context, const void* a, const void* b)
 void BuildList(LinkedList& list, std::vector<ValueNode>& nodes)
 {
     list = {nullptr, nullptr, 0};
-    for (ValueNode& node : nodes) {
-        node.links.previous = list.last;
-        node.links.next = nullptr;
-        if (list.last) list.last->next = &node.links;
-        else list.first = &node.links;
-        list.last = &node.links;
-        ++list.count;
-    }
+    for (ValueNode& node : nodes) LinkedListAppend(&list, &node.links);
 }
 
 std::vector<int> Forward(const LinkedList& list)
@@ -320,6 +313,25 @@ std::vector<int> Backward(const LinkedList& list)
 }
 
 }  // namespace
+
+TEST(LinkedListAppend, LinksEachNodeLastBothWaysAndCountsIt)
+{
+    std::vector<ValueNode> nodes(3);
+    ValueNode stale = {{nullptr, nullptr}, -1};
+    LinkedList list = {nullptr, nullptr, 0};
+    for (u32 i = 0; i < 3; ++i) {
+        nodes[i].value = int(i);
+        nodes[i].links = {&stale.links, &stale.links};  // links left from another list are replaced
+        LinkedListAppend(&list, &nodes[i].links);
+        std::vector<int> expected(i + 1);
+        for (u32 k = 0; k <= i; ++k) expected[k] = int(k);
+        EXPECT_EQ(Forward(list), expected);
+        EXPECT_EQ(Backward(list), expected);
+        EXPECT_EQ(list.count, i + 1);
+        EXPECT_EQ(list.first, &nodes[0].links);
+        EXPECT_EQ(list.last, &nodes[i].links);
+    }
+}
 
 TEST(SortLinkedList, RelinksTheNodesInOrderBothWays)
 {

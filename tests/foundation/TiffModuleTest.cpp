@@ -4,7 +4,6 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -121,8 +120,8 @@ TEST_F(TiffModule, WithoutAFittingModuleTiffReadsAndWritesFailWithTheReasonLogge
 TEST_F(TiffModule, AProgramCopiedAwayTakesTheModuleFromItsOwnFolderOnly)
 {
     if (InFreshProcess()) {
-        const std::string folder = getenv("TAVIK_TEST_PROGRAM_FOLDER");
-        if (getenv("TAVIK_TEST_MODULE_BESIDE")[0] == '1') {
+        const std::string folder = CopiedProgramFolder();
+        if (ModuleBesideCopiedProgram()) {
             EXPECT_TRUE(SavePicture(Path("a.tiff")));
             EXPECT_TRUE(Lines().empty()) << Lines()[0];
             return;
@@ -135,20 +134,7 @@ TEST_F(TiffModule, AProgramCopiedAwayTakesTheModuleFromItsOwnFolderOnly)
         EXPECT_EQ(Lines()[0].find(';'), std::string::npos) << "one place, one reason: " << Lines()[0];
         return;
     }
-    for (const char* beside : {"0", "1"}) {
-        SCOPED_TRACE(beside);
-        TempFolder folder("tavik-copied-program");
-        const std::string program = CopyThisProgramTo(folder.path);
-        ASSERT_FALSE(program.empty());
-        if (beside[0] == '1') {
-            ASSERT_TRUE(
-                std::filesystem::copy_file(std::string(TestBinaryDir()) + "/libtavik_tiff.so", folder / "libtavik_tiff.so"));
-        }
-        EXPECT_EQ(RunThisTestInFreshProcess(
-                      {"TAVIK_TEST_PROGRAM_FOLDER=" + folder.path, std::string("TAVIK_TEST_MODULE_BESIDE=") + beside},
-                      program),
-                  0);
-    }
+    RunThisTestCopiedAwayWithoutAndWithModule("libtavik_tiff.so");
 }
 
 }  // namespace

@@ -4,13 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "platform/Os.h"
 #include "platform/OsReal.h"
 #include "tests/common/FreshProcess.h"
-#include "tests/common/TempFolder.h"
 #include "tests/common/TestDirs.h"
 
 namespace {
@@ -25,9 +23,9 @@ TEST(GtkModulePlace, AProgramCopiedAwayTakesTheModuleFromItsOwnFolderOnly)
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
         OsSetLogHook(KeepLog);
-        const std::string folder = getenv("TAVIK_TEST_PROGRAM_FOLDER");
+        const std::string folder = CopiedProgramFolder();
         EXPECT_FALSE(GtkStart());
-        if (getenv("TAVIK_TEST_MODULE_BESIDE")[0] == '1') {
+        if (ModuleBesideCopiedProgram()) {
             EXPECT_EQ(g_logText.find("GTK could not be loaded"), std::string::npos) << g_logText;
             EXPECT_NE(g_logText.find("GTK could not be initialised"), std::string::npos) << g_logText;
         } else {
@@ -41,20 +39,7 @@ TEST(GtkModulePlace, AProgramCopiedAwayTakesTheModuleFromItsOwnFolderOnly)
         OsSetLogHook(nullptr);
         return;
     }
-    for (const char* beside : {"0", "1"}) {
-        SCOPED_TRACE(beside);
-        TempFolder folder("tavik-copied-program");
-        const std::string program = CopyThisProgramTo(folder.path);
-        ASSERT_FALSE(program.empty());
-        if (beside[0] == '1') {
-            ASSERT_TRUE(
-                std::filesystem::copy_file(std::string(TestBinaryDir()) + "/libtavik_gtk.so", folder / "libtavik_gtk.so"));
-        }
-        EXPECT_EQ(RunThisTestInFreshProcess(
-                      {"TAVIK_TEST_PROGRAM_FOLDER=" + folder.path, std::string("TAVIK_TEST_MODULE_BESIDE=") + beside},
-                      program),
-                  0);
-    }
+    RunThisTestCopiedAwayWithoutAndWithModule("libtavik_gtk.so");
 }
 
 }  // namespace

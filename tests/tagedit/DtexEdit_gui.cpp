@@ -100,19 +100,24 @@ protected:
     }
     DtexEdit* Open(TagEntry* e) { return static_cast<DtexEdit*>(OpenTagEditor(e)); }
     void Ctrl(int letter) { PressKey(letter, 0, 1); }
-    // Right-clicks the editor's content and picks the menu's item with the keyboard (the first
-    // Down highlights the first item).
-    void MenuChoice(DtexEdit* ed, int item)
+    // Right-clicks the editor's content at `at` and answers the screen point clicked.
+    Point RightClick(DtexEdit* ed, Point at)
     {
-        Point p = {4, 4};
-        ed->ContentToScreen(&p, 1);
-        FakeOsAdvanceTime(2);  // not a double click with the previous choice
-        MoveTo(p.x, p.y);
+        ed->ContentToScreen(&at, 1);
+        FakeOsAdvanceTime(2);  // not a double click with the previous one
+        MoveTo(at.x, at.y);
         FakeOsEndStep();
         Press(1);
         FakeOsEndStep();
         Release(1);
         FakeOsEndStep();
+        return at;
+    }
+    // Right-clicks the editor's content and picks the menu's item with the keyboard (the first
+    // Down highlights the first item).
+    void MenuChoice(DtexEdit* ed, int item)
+    {
+        RightClick(ed, Point{4, 4});
         for (int i = 0; i <= item; ++i) {
             Tap(LIBKEY_DOWN);
             FakeOsEndStep();
@@ -122,6 +127,48 @@ protected:
         Settle();
     }
     std::string File(const char* name) { return root + name; }
+    // Opens a new 16 x 16 tag and imports `path` into it with Ctrl+I. A refused file shows
+    // `error` in one error box and leaves the texture and the editor as they were; an imported
+    // one becomes the w x h texture `pixels` and the editor is modified.
+    DtexEdit* ImportIntoNewTag(const std::string& path, const char* error, u32 w, u32 h,
+                               const std::vector<u8>& pixels)
+    {
+        DtexEdit* ed = Open(MakeTag("Sand", 16, 16));
+        if (!ed) {
+            ADD_FAILURE() << "the editor did not open";
+            return nullptr;
+        }
+        const std::vector<u8> before = Pixels(ed->GetResource());
+        AnswerPath(path);
+        if (error) Answer(0);
+        Ctrl('I');
+        DtexTag* d = ed->GetResource();
+        if (error) {
+            EXPECT_EQ(Seen().size(), 1u);
+            if (Seen().size() == 1) {
+                EXPECT_EQ(Seen()[0].title, "Error");
+                EXPECT_EQ(Seen()[0].text, error);
+            }
+            EXPECT_EQ(Pixels(d), before) << "the texture is kept";
+            EXPECT_FALSE(ed->IsModified());
+        } else {
+            EXPECT_TRUE(Seen().empty());
+            EXPECT_EQ(d->width, w);
+            EXPECT_EQ(d->height, h);
+            EXPECT_EQ(Pixels(d), pixels);
+            EXPECT_TRUE(ed->IsModified());
+        }
+        return ed;
+    }
+    // Closes the editor without saving and starts the next case afresh.
+    void DiscardAndStartAgain(DtexEdit* ed)
+    {
+        Answer(1);
+        if (ed->IsModified()) ed->TryClose(1);
+        else Answers().clear();
+        TearDown();
+        SetUp();
+    }
     std::vector<EventSeen> events;
 };
 
@@ -208,16 +255,8 @@ TEST_F(DtexEditTest, TheMenuOpensAtThePointer)
         SCOPED_TRACE(corner.x);
         ed->MoveTo(corner.x, corner.y);
         Settle();
-        Point p = {6, 5};
-        ed->ContentToScreen(&p, 1);
         gMenuFrame = Rect{};
-        FakeOsAdvanceTime(2);
-        MoveTo(p.x, p.y);
-        FakeOsEndStep();
-        Press(1);
-        FakeOsEndStep();
-        Release(1);
-        FakeOsEndStep();
+        const Point p = RightClick(ed, Point{6, 5});
         Tap(LIBKEY_ESCAPE);
         Run();
         Settle();
@@ -241,39 +280,18 @@ TEST_F(DtexEditTest, ImportTakesPowerOfTwoSidesTheCodecCanStore)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        TagEntry* e = MakeTag("Sand", 16, 16);
-        DtexEdit* ed = Open(e);
-        ASSERT_NE(ed, nullptr);
-        const std::vector<u8> before = Pixels(ed->GetResource());
         WriteImage(File(c.file), c.w, c.h, 5);
-        AnswerPath(File(c.file));
-        if (c.error) Answer(0);
-        Ctrl('I');
+        DtexEdit* ed = ImportIntoNewTag(File(c.file), c.error, c.w, c.h, Pattern(c.w, c.h, 5));
+        ASSERT_NE(ed, nullptr);
         EXPECT_STREQ(FakeOsLastDialog()->title.c_str(), "Import Detail Texture");
-        DtexTag* d = ed->GetResource();
-        if (c.error) {
-            ASSERT_EQ(Seen().size(), 1u);
-            EXPECT_EQ(Seen()[0].title, "Error");
-            EXPECT_EQ(Seen()[0].text, c.error);
-            EXPECT_EQ(Pixels(d), before) << "the texture is kept";
-            EXPECT_FALSE(ed->IsModified());
-        } else {
-            EXPECT_TRUE(Seen().empty());
-            EXPECT_EQ(d->width, c.w);
-            EXPECT_EQ(d->height, c.h);
-            EXPECT_EQ(Pixels(d), Pattern(c.w, c.h, 5));
-            EXPECT_TRUE(ed->IsModified());
+        if (!c.error) {
             Size s = ed->GetContentSize();
             // A texture narrower than the title bar's boxes and name leaves the window that wide.
             const s32 titleBar = ed->TitleBarMinimumWidth() - (ed->GetFrameRect().Width() - s.width);
             EXPECT_EQ(s.width, std::max(s32(c.w > 512 ? 512 : c.w), titleBar));
             EXPECT_EQ(s.height, s32(c.h));
         }
-        Answer(1);
-        if (ed->IsModified()) ed->TryClose(1);
-        else Answers().clear();
-        TearDown();
-        SetUp();
+        DiscardAndStartAgain(ed);
     }
 }
 
@@ -324,32 +342,9 @@ TEST_F(DtexEditTest, ImportConvertsWhatItCanAndSaysWhyItRefusesTheRest)
         write(c.file, c.format, *c.source, c.format == kImageIndexed);
         if (!strcmp(c.file, "cut.png"))
             std::filesystem::resize_file(File(c.file), std::filesystem::file_size(File(c.file)) / 2);
-        TagEntry* e = MakeTag("Sand", 16, 16);
-        DtexEdit* ed = Open(e);
+        DtexEdit* ed = ImportIntoNewTag(File(c.file), c.error, w, h, c.pixels ? *c.pixels : std::vector<u8>());
         ASSERT_NE(ed, nullptr);
-        const std::vector<u8> before = Pixels(ed->GetResource());
-        AnswerPath(File(c.file));
-        if (c.error) Answer(0);
-        Ctrl('I');
-        DtexTag* d = ed->GetResource();
-        if (c.error) {
-            ASSERT_EQ(Seen().size(), 1u);
-            EXPECT_EQ(Seen()[0].title, "Error");
-            EXPECT_EQ(Seen()[0].text, c.error);
-            EXPECT_EQ(Pixels(d), before) << "the texture is kept";
-            EXPECT_FALSE(ed->IsModified());
-        } else {
-            EXPECT_TRUE(Seen().empty());
-            EXPECT_EQ(d->width, w);
-            EXPECT_EQ(d->height, h);
-            EXPECT_EQ(Pixels(d), *c.pixels);
-            EXPECT_TRUE(ed->IsModified());
-        }
-        Answer(1);
-        if (ed->IsModified()) ed->TryClose(1);
-        else Answers().clear();
-        TearDown();
-        SetUp();
+        DiscardAndStartAgain(ed);
     }
 }
 

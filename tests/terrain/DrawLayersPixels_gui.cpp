@@ -19,8 +19,8 @@
 #include "tagedit/DtexTextures.h"
 #include "terrain/ui/MeshEdit.h"
 #include "tests/gui/PixelTestSupport.h"
+#include "tests/terrain/SampleGameScreen.h"
 #include "tests/terrain/TerrainFixture.h"
-#include "tests/common/TestDirs.h"
 
 namespace {
 
@@ -28,18 +28,12 @@ using pixeltest::Px;
 
 constexpr Px kColorMap{100, 150, 200};
 
-class DrawLayersPixels : public pixeltest::SkinnedScreen {
+class DrawLayersPixels : public SampleGameScreen {
 protected:
-    DrawLayersPixels() : SkinnedScreen(800, 600) {}
     void SetUp() override
     {
-        SkinnedScreen::SetUp();
+        SampleGameScreen::SetUp();
         if (!ready) return;
-        const std::string game = std::string(TestBinaryDir()) + "/";
-        SetVornPath(game.c_str());
-        OpenArchivesInFolder((game + "tags").c_str());
-        OpenArchivesInFolder((game + "plugins").c_str());
-        ActivateDefaultArchives();
         InstallDtexTextureHooks();
         editor = MakeEditor();
     }
@@ -49,9 +43,8 @@ protected:
             WindowSystem::Reset();
             editor = nullptr;
             RemoveDtexTextureHooks();
-            EXPECT_TRUE(CloseCodex());
         }
-        SkinnedScreen::TearDown();
+        SampleGameScreen::TearDown();
     }
     // A one-chunk flat mesh whose colour texture is kColorMap everywhere, with empty detail
     // grids, looked at straight down over its middle.

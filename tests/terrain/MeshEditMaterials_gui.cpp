@@ -470,10 +470,26 @@ struct ListSeen {
     }
 };
 
-void TypeKey(int libKey)
+// Types into the list of a T dialog as a user would, one key a step while the dialog is up,
+// after looking at the list each time; a lower-case letter goes as its key and its character.
+// Answers the looks, one a key (fewer when the dialog closed early). Set before the dialog
+// opens; the caller clears mesh_test::BeforeStep() after.
+template <typename T>
+std::shared_ptr<std::vector<ListSeen>> TypeIntoDialogList(std::vector<int> keys)
 {
-    FakeOsKey(libKey, LIBACTION_PRESS);
-    FakeOsKey(libKey, LIBACTION_RELEASE);
+    auto seen = std::make_shared<std::vector<ListSeen>>();
+    mesh_test::BeforeStep() = [keys, seen] {
+        T* d = ModalDialog<T>();
+        if (!d || seen->size() == keys.size()) return;
+        seen->emplace_back();
+        seen->back().Look(d->list);
+        const int key = keys[seen->size() - 1];
+        const bool letter = key >= 'a' && key <= 'z';
+        FakeOsKey(letter ? key - 'a' + 'A' : key, LIBACTION_PRESS);
+        if (letter) FakeOsChar(unsigned(key), 0);
+        FakeOsKey(letter ? key - 'a' + 'A' : key, LIBACTION_RELEASE);
+    };
+    return seen;
 }
 
 // Typed as a user would: Tab shows the brush list, Down and Return open material 1's
@@ -492,29 +508,12 @@ TEST_F(MeshEditMaterialsTest, TheAttributesListIsShownAndTheRowPickedWithKeysIsS
     PressKey(LIBKEY_DOWN);
     ASSERT_EQ(e->model.brush.material, 1u);
 
-    ListSeen opened, moved, typed;
-    u32 steps = 0;
-    mesh_test::BeforeStep() = [&] {
-        ChoiceDialog* d = ModalDialog<ChoiceDialog>();
-        if (!d) return;
-        if (steps == 0) {
-            opened.Look(d->list);
-            TypeKey(LIBKEY_DOWN);
-        } else if (steps == 1) {
-            moved.Look(d->list);
-            FakeOsKey('W', LIBACTION_PRESS);
-            FakeOsChar('w', 0);
-            FakeOsKey('W', LIBACTION_RELEASE);
-        } else if (steps == 2) {
-            typed.Look(d->list);
-            TypeKey(LIBKEY_ENTER);
-        }
-        ++steps;
-    };
+    auto seen = TypeIntoDialogList<ChoiceDialog>({LIBKEY_DOWN, 'w', LIBKEY_ENTER});
     PressKey(LIBKEY_ENTER);
     RunSteps(2);
     mesh_test::BeforeStep() = nullptr;
-    ASSERT_GE(steps, 3u) << "Return on a brush row opens its attributes, which stay open";
+    ASSERT_EQ(seen->size(), 3u) << "Return on a brush row opens its attributes, which stay open";
+    const ListSeen &opened = (*seen)[0], &moved = (*seen)[1], &typed = (*seen)[2];
     EXPECT_TRUE(opened.shown) << "the dialog shows its list";
     EXPECT_TRUE(opened.focused) << "the keys go to the list the user sees";
     EXPECT_GE(opened.rows, 6u);
@@ -547,23 +546,11 @@ TEST_F(MeshEditMaterialsTest, TheTerrainTypesListIsShownAndTakesTheKeys)
 {
     MeshEdit* e = Open("Eastern Delta");
     ASSERT_TRUE(e);
-    ListSeen opened, moved;
-    u32 steps = 0;
-    mesh_test::BeforeStep() = [&] {
-        TerrainTypesDialog* d = ModalDialog<TerrainTypesDialog>();
-        if (!d) return;
-        if (steps == 0) {
-            opened.Look(d->list);
-            TypeKey(LIBKEY_DOWN);
-        } else if (steps == 1) {
-            moved.Look(d->list);
-            TypeKey(LIBKEY_ENTER);
-        }
-        ++steps;
-    };
+    auto seen = TypeIntoDialogList<TerrainTypesDialog>({LIBKEY_DOWN, LIBKEY_ENTER});
     e->RunToolChoice(kMeshMenuNewFromTerrain);
     mesh_test::BeforeStep() = nullptr;
-    ASSERT_GE(steps, 2u);
+    ASSERT_EQ(seen->size(), 2u);
+    const ListSeen &opened = (*seen)[0], &moved = (*seen)[1];
     EXPECT_TRUE(opened.shown) << "the dialog shows its list";
     EXPECT_TRUE(opened.focused) << "the keys go to the list the user sees";
     EXPECT_EQ(opened.rows, 16u);

@@ -25,24 +25,18 @@
 #include "terrain/ui/MeshEdit.h"
 #include "terrain/ui/TerrainTypesDialog.h"
 #include "tests/gui/PixelTestSupport.h"
-#include "tests/common/TestDirs.h"
+#include "tests/terrain/SampleGameScreen.h"
 
 namespace {
 
 constexpr u32 kMesh = FourCC("mesh");
 
-class MeshEditPixels : public pixeltest::SkinnedScreen {
+class MeshEditPixels : public SampleGameScreen {
 protected:
-    MeshEditPixels() : SkinnedScreen(800, 600) {}
     void SetUp() override
     {
-        SkinnedScreen::SetUp();
+        SampleGameScreen::SetUp();
         if (!ready) return;
-        const std::string game = std::string(TestBinaryDir()) + "/";
-        SetVornPath(game.c_str());
-        OpenArchivesInFolder((game + "tags").c_str());
-        OpenArchivesInFolder((game + "plugins").c_str());
-        ActivateDefaultArchives();
         ASSERT_TRUE(SetLocalFolder((game + "local").c_str()));
         SetTagGroupHandler(kMesh, NewMeshEditor);
     }
@@ -51,9 +45,8 @@ protected:
         if (ready) {
             WindowSystem::Reset();
             SetTagGroupHandler(kMesh, nullptr);
-            EXPECT_TRUE(CloseCodex());
         }
-        SkinnedScreen::TearDown();
+        SampleGameScreen::TearDown();
     }
     MeshEdit* Open(const char* name)
     {
