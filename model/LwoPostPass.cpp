@@ -7,7 +7,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "foundation/AllocatorTuning.h"
+#include "model/LwoArray.h"
 #include "model/LwoList.h"
 
 float LwoDot(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
@@ -73,7 +73,7 @@ void LwoGetPolygonNormals(LwoPointList* points, LwoPolygonList* polygons)
 
 int LwoGetPointPolygons(LwoPointList* points, LwoPolygonList* polygons)
 {
-    free(points->polBlock);
+    LwoArrayFree(points->polBlock);
     points->polBlock = nullptr;
     for (s32 i = 0; i < points->count; ++i) points->pt[i].npols = 0;
     for (s32 i = 0; i < polygons->vcount; ++i) ++points->pt[polygons->corners[i].index].npols;
@@ -82,10 +82,8 @@ int LwoGetPointPolygons(LwoPointList* points, LwoPolygonList* polygons)
         return 1;
     }
     // One block for every list, rather than a small allocation per point.
-    u64 bytes = u64(polygons->vcount) * sizeof(s32);
-    s32* block = bytes == size_t(bytes) ? static_cast<s32*>(malloc(size_t(bytes))) : nullptr;
+    s32* block = LwoArrayNew<s32>(size_t(polygons->vcount));
     if (!block) return 0;
-    AdviseHugePages(block, size_t(bytes));
     points->polBlock = block;
     // Each list is filled from its end, the polygons taken last to first, so that it ends in
     // polygon order with its pointer back at its start.
@@ -289,7 +287,7 @@ void LwoGetVertexNormals(LwoPointList* points, LwoPolygonList* polygons)
 
 int LwoGetPointVMaps(LwoPointList* points, LwoVMap* vmaps)
 {
-    free(points->vmBlock);
+    LwoArrayFree(points->vmBlock);
     points->vmBlock = nullptr;
     s64 total = 0;
     for (LwoVMap* vm = vmaps; vm; vm = vm->next) {
@@ -310,8 +308,7 @@ int LwoGetPointVMaps(LwoPointList* points, LwoVMap* vmaps)
             for (s32 i = 0; i < vm->count; ++i) ++points->pt[vm->vindex[i]].nvmaps;
     // Each point's entries lie in its maps, each map's entries in its chunk: the total is
     // bounded by the file's size.
-    u64 bytes = u64(total) * sizeof(LwoVMapRef);
-    LwoVMapRef* block = bytes == size_t(bytes) ? static_cast<LwoVMapRef*>(malloc(size_t(bytes))) : nullptr;
+    LwoVMapRef* block = u64(total) == size_t(total) ? LwoArrayNew<LwoVMapRef>(size_t(total)) : nullptr;
     if (!block) return 0;
     points->vmBlock = block;
     for (s32 i = 0; i < points->count; ++i) {
@@ -343,8 +340,8 @@ static s64 FindCorner(LwoPolygonList* polygons, s32 p, s32 point)
 
 int LwoGetPolygonVMaps(LwoPolygonList* polygons, LwoVMap* vmaps)
 {
-    free(polygons->vmStart);
-    free(polygons->vmRefs);
+    LwoArrayFree(polygons->vmStart);
+    LwoArrayFree(polygons->vmRefs);
     polygons->vmStart = nullptr;
     polygons->vmRefs = nullptr;
     s64 total = 0;
@@ -359,7 +356,7 @@ int LwoGetPolygonVMaps(LwoPolygonList* polygons, LwoVMap* vmaps)
     if (total == 0) return 1;
 
     // vmStart[c + 1] counts corner c's references, then becomes where they start.
-    s32* start = static_cast<s32*>(calloc(size_t(polygons->vcount) + 1, sizeof(s32)));
+    s32* start = LwoArrayNew<s32>(size_t(polygons->vcount) + 1);
     if (!start) return 0;
     polygons->vmStart = start;
     s64 found = 0;
@@ -374,12 +371,11 @@ int LwoGetPolygonVMaps(LwoPolygonList* polygons, LwoVMap* vmaps)
     }
     for (s32 c = 0; c < polygons->vcount; ++c) start[c + 1] += start[c];
     if (found == 0) {
-        free(start);
+        LwoArrayFree(start);
         polygons->vmStart = nullptr;
         return 1;
     }
-    u64 bytes = u64(found) * sizeof(LwoVMapRef);
-    LwoVMapRef* refs = bytes == size_t(bytes) ? static_cast<LwoVMapRef*>(malloc(size_t(bytes))) : nullptr;
+    LwoVMapRef* refs = u64(found) == size_t(found) ? LwoArrayNew<LwoVMapRef>(size_t(found)) : nullptr;
     if (!refs) return 0;
     polygons->vmRefs = refs;
     // Filled through start[c], which ends at the next corner's start; then moved back by one.
