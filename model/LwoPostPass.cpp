@@ -53,21 +53,34 @@ int LwoCheckPolygonPoints(LwoPointList* points, LwoPolygonList* polygons)
     return 1;
 }
 
+// LwoNormalize of (x, y, z) into out, the same operations in the same order, kept in registers:
+// through a small array on the stack the compiler stored the parts one by one and read them
+// back as a pair, a stall on every polygon and corner.
+static inline void NormalizeInto(float x, float y, float z, float out[3])
+{
+    float r = float(sqrt(double(x * x + y * y + z * z)));
+    if (r > 0) {
+        x /= r;
+        y /= r;
+        z /= r;
+    }
+    out[0] = x;
+    out[1] = y;
+    out[2] = z;
+}
+
 void LwoGetPolygonNormals(LwoPointList* points, LwoPolygonList* polygons)
 {
-    for (s32 i = 0; i < polygons->count; ++i) {
-        LwoPolygon* pol = &polygons->pol[i];
+    const LwoPoint* pt = points->pt;
+    for (LwoPolygon *pol = polygons->pol, *end = pol + polygons->count; pol != end; ++pol) {
         if (pol->nverts < 3) continue;
-        const float* p0 = points->pt[pol->v[0].index].pos;
-        const float* p1 = points->pt[pol->v[1].index].pos;
-        const float* pn = points->pt[pol->v[pol->nverts - 1].index].pos;
-        float v1[3], v2[3];
-        for (int k = 0; k < 3; ++k) {
-            v1[k] = p1[k] - p0[k];
-            v2[k] = pn[k] - p0[k];
-        }
-        LwoCross(v1, v2, pol->norm);
-        LwoNormalize(pol->norm);
+        const float* p0 = pt[pol->v[0].index].pos;
+        const float* p1 = pt[pol->v[1].index].pos;
+        const float* pn = pt[pol->v[pol->nverts - 1].index].pos;
+        const float a0 = p1[0] - p0[0], a1 = p1[1] - p0[1], a2 = p1[2] - p0[2];
+        const float b0 = pn[0] - p0[0], b1 = pn[1] - p0[1], b2 = pn[2] - p0[2];
+        // LwoCross(a, b), then LwoNormalize.
+        NormalizeInto(a1 * b2 - a2 * b1, a2 * b0 - a0 * b2, a0 * b1 - a1 * b0, pol->norm);
     }
 }
 
@@ -265,7 +278,7 @@ void LwoGetVertexNormals(LwoPointList* points, LwoPolygonList* polygons)
         }
         for (s32 n = 0; n < pol->nverts; ++n) {
             LwoPolygonVertex* corner = &pol->v[n];
-            float sum[3] = {n0, n1, n2};
+            float s0 = n0, s1 = n1, s2 = n2;
             const LwoPoint* pt = &points->pt[corner->index];
             const s32* list = pt->pol;
             for (s32 g = 0; g < pt->npols; ++g) {
@@ -275,12 +288,11 @@ void LwoGetVertexNormals(LwoPointList* points, LwoPolygonList* polygons)
                 if (group != other->smoothgrp) continue;
                 // A NaN product lets the neighbour in, as it always has.
                 if (!all && n0 * other->norm[0] + n1 * other->norm[1] + n2 * other->norm[2] < limit) continue;
-                sum[0] += other->norm[0];
-                sum[1] += other->norm[1];
-                sum[2] += other->norm[2];
+                s0 += other->norm[0];
+                s1 += other->norm[1];
+                s2 += other->norm[2];
             }
-            for (int k = 0; k < 3; ++k) corner->norm[k] = sum[k];
-            LwoNormalize(corner->norm);
+            NormalizeInto(s0, s1, s2, corner->norm);
         }
     }
 }
