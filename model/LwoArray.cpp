@@ -20,13 +20,14 @@
 
 namespace {
 
-// Every block is preceded by this header: where its memory starts and, for a mapped block, the
-// length of the mapping (0 for a block of the C library).
+// Every block is preceded by this header: where its memory starts, for a mapped block the
+// length of the mapping (0 for a block of the C library), and the bytes the block can hold.
 struct Header {
     void* base;
     size_t mapped;
+    size_t capacity;
 };
-constexpr size_t kHeader = 16;
+constexpr size_t kHeader = 32;
 static_assert(sizeof(Header) <= kHeader, "the header grew");
 
 #if defined(TAVIK_LWO_MAPPED)
@@ -57,7 +58,7 @@ void* MapBlock(size_t bytes)
 #if defined(MADV_HUGEPAGE)
     madvise(reinterpret_cast<void*>(start), length, MADV_HUGEPAGE);
 #endif
-    Header h = {reinterpret_cast<void*>(keep), end - keep};
+    Header h = {reinterpret_cast<void*>(keep), end - keep, length};
     memcpy(reinterpret_cast<void*>(start - kHeader), &h, sizeof h);
     return reinterpret_cast<void*>(start);
 }
@@ -74,14 +75,25 @@ void* LwoArrayAlloc(size_t bytes)
     if (bytes > SIZE_MAX - kHeader) return nullptr;
     unsigned char* raw = static_cast<unsigned char*>(calloc(bytes + kHeader, 1));
     if (!raw) return nullptr;
-    Header h = {raw, 0};
+    Header h = {raw, 0, bytes};
     memcpy(raw, &h, sizeof h);
     return raw + kHeader;
 }
 
 void* LwoArrayGrow(void* block, size_t oldBytes, size_t newBytes)
 {
-    void* grown = LwoArrayAlloc(newBytes);
+    if (block) {
+        Header h;
+        memcpy(&h, static_cast<unsigned char*>(block) - kHeader, sizeof h);
+        // Bytes past those asked for were never written: still zero.
+        if (newBytes <= h.capacity) return block;
+    }
+    // Half as much again as before, so that an object of many small chunks copies its arrays
+    // a few times in all rather than once per chunk. Pages never written cost nothing.
+    size_t ask = newBytes;
+    if (oldBytes <= SIZE_MAX / 2 && ask < oldBytes + oldBytes / 2) ask = oldBytes + oldBytes / 2;
+    void* grown = LwoArrayAlloc(ask);
+    if (!grown && ask != newBytes) grown = LwoArrayAlloc(newBytes);
     if (!grown) return nullptr;
     if (block && oldBytes) memcpy(grown, block, oldBytes < newBytes ? oldBytes : newBytes);
     LwoArrayFree(block);

@@ -166,15 +166,19 @@ int LwoAllocPolygons(LwoPolygonList* list, s32 npols, s32 nverts)
 
     LwoPolygonVertex* v = GrowZeroed(list->corners, list->vcount, nverts);
     if (!v) return 0;
+    bool moved = v != list->corners;
     list->corners = v;
     list->voffset = list->vcount;
     list->vcount = s32(vcount);
 
-    // The corner array may have moved: point every polygon at its run again.
-    LwoPolygonVertex* run = v;
-    for (s32 i = 0; i < list->offset; ++i) {
-        pol[i].v = run;
-        run += pol[i].nverts;
+    // When the corner array moved, every polygon is pointed at its run again. It moves a few
+    // times in all, however many polygon chunks a layer has.
+    if (moved) {
+        LwoPolygonVertex* run = v;
+        for (s32 i = 0; i < list->offset; ++i) {
+            pol[i].v = run;
+            run += pol[i].nverts;
+        }
     }
     if (npols > 0) pol[list->offset].v = v + list->voffset;
     return 1;

@@ -43,6 +43,29 @@ TEST(LwoArray, BlocksOfEverySizeAreZeroedAndGrowKeepingTheirBytes)
     LwoArrayFree(first);
 }
 
+// Growing an array one record at a time, as a file of many small chunks does, moves it a few
+// dozen times in all, not once per record; in between it stays where it is, its new bytes zero.
+TEST(LwoArray, GrowingByOneRecordAtATimeRarelyMoves)
+{
+    const size_t kRecord = 40, kRecords = 200000;
+    unsigned char* p = nullptr;
+    int moves = 0;
+    bool zero = true, kept = true;
+    for (size_t n = 0; n < kRecords; ++n) {
+        auto* q = static_cast<unsigned char*>(LwoArrayGrow(p, n * kRecord, (n + 1) * kRecord));
+        ASSERT_NE(q, nullptr);
+        moves += q != p;
+        p = q;
+        zero = zero && AllZero(p + n * kRecord, kRecord);
+        p[n * kRecord] = static_cast<unsigned char>(n | 1);
+        if (n % 1000 == 999) kept = kept && p[(n / 2) * kRecord] == static_cast<unsigned char>((n / 2) | 1);
+    }
+    EXPECT_TRUE(zero);
+    EXPECT_TRUE(kept);
+    EXPECT_LE(moves, 40);
+    LwoArrayFree(p);
+}
+
 TEST(LwoArray, ImpossibleSizesFailWithoutAllocating)
 {
     EXPECT_EQ(LwoArrayAlloc(SIZE_MAX), nullptr);
