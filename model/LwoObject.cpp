@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "foundation/AllocatorTuning.h"
+#include "model/LwoArray.h"
 #include "model/LwoList.h"
 #include "model/LwoPostPass.h"
 
@@ -37,29 +37,29 @@ void LwoFreeVMap(LwoVMap* vmap)
 {
     if (!vmap) return;
     free(vmap->name);
-    free(vmap->vindex);
-    free(vmap->pindex);
+    LwoArrayFree(vmap->vindex);
+    LwoArrayFree(vmap->pindex);
     if (vmap->val) {
-        free(vmap->val[0]);
-        free(vmap->val);
+        LwoArrayFree(vmap->val[0]);
+        LwoArrayFree(vmap->val);
     }
     free(vmap);
 }
 
 void LwoFreePoints(LwoPointList* points)
 {
-    free(points->pt);
-    free(points->polBlock);
-    free(points->vmBlock);
+    LwoArrayFree(points->pt);
+    LwoArrayFree(points->polBlock);
+    LwoArrayFree(points->vmBlock);
     memset(points, 0, sizeof *points);
 }
 
 void LwoFreePolygons(LwoPolygonList* polygons)
 {
-    free(polygons->corners);
-    free(polygons->pol);
-    free(polygons->vmStart);
-    free(polygons->vmRefs);
+    LwoArrayFree(polygons->corners);
+    LwoArrayFree(polygons->pol);
+    LwoArrayFree(polygons->vmStart);
+    LwoArrayFree(polygons->vmRefs);
     memset(polygons, 0, sizeof *polygons);
 }
 
@@ -113,20 +113,13 @@ static int FailAtChunkEnd(LwoReader* r)
     return 0;
 }
 
-// Grows a record array by n zeroed entries: the first block comes from calloc, which for a large
-// one is fresh pages the kernel zeroes as they are first written (a memset would touch every
-// page twice), and asks for huge pages before anything is written.
+// Grows a record array by n zeroed entries.
 template <typename T>
 static T* GrowZeroed(T* array, s64 count, s64 n)
 {
     u64 bytes = u64(count + n) * sizeof(T);
     if (bytes != size_t(bytes)) return nullptr;
-    T* grown = array ? static_cast<T*>(realloc(array, size_t(bytes ? bytes : 1)))
-                     : static_cast<T*>(calloc(size_t(bytes ? bytes : 1), 1));
-    if (!grown) return nullptr;
-    AdviseHugePages(grown + count, size_t(n) * sizeof(T));
-    if (array) memset(grown + count, 0, size_t(n) * sizeof(T));
-    return grown;
+    return static_cast<T*>(LwoArrayGrow(array, size_t(count) * sizeof(T), size_t(bytes)));
 }
 
 int LwoReadPoints(LwoReader* r, s32 size, LwoPointList* points)
@@ -173,15 +166,19 @@ int LwoAllocPolygons(LwoPolygonList* list, s32 npols, s32 nverts)
 
     LwoPolygonVertex* v = GrowZeroed(list->corners, list->vcount, nverts);
     if (!v) return 0;
+    bool moved = v != list->corners;
     list->corners = v;
     list->voffset = list->vcount;
     list->vcount = s32(vcount);
 
-    // The corner array may have moved: point every polygon at its run again.
-    LwoPolygonVertex* run = v;
-    for (s32 i = 0; i < list->offset; ++i) {
-        pol[i].v = run;
-        run += pol[i].nverts;
+    // When the corner array moved, every polygon is pointed at its run again. It moves a few
+    // times in all, however many polygon chunks a layer has.
+    if (moved) {
+        LwoPolygonVertex* run = v;
+        for (s32 i = 0; i < list->offset; ++i) {
+            pol[i].v = run;
+            run += pol[i].nverts;
+        }
     }
     if (npols > 0) pol[list->offset].v = v + list->voffset;
     return 1;
@@ -427,13 +424,12 @@ LwoVMap* LwoReadVMap(LwoReader* r, s32 size, int perpoly)
     // Each entry takes at least 2 bytes of the chunk, so these sizes are bounded by it.
     vmap->count = s32(count);
     if (count) {
-        vmap->vindex = static_cast<s32*>(calloc(size_t(count), sizeof(s32)));
-        if (perpoly) vmap->pindex = static_cast<s32*>(calloc(size_t(count), sizeof(s32)));
+        vmap->vindex = LwoArrayNew<s32>(size_t(count));
+        if (perpoly) vmap->pindex = LwoArrayNew<s32>(size_t(count));
         bool ok = vmap->vindex && (!perpoly || vmap->pindex);
         if (ok && dim) {
-            vmap->val = static_cast<float**>(calloc(size_t(count), sizeof(float*)));
-            float* f =
-                vmap->val ? static_cast<float*>(calloc(size_t(count) * size_t(dim), sizeof(float))) : nullptr;
+            vmap->val = LwoArrayNew<float*>(size_t(count));
+            float* f = vmap->val ? LwoArrayNew<float>(size_t(count) * size_t(dim)) : nullptr;
             if (f)
                 for (s64 i = 0; i < count; ++i) vmap->val[i] = f + i * dim;
             else

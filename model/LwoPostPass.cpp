@@ -7,7 +7,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "foundation/AllocatorTuning.h"
+#include "model/LwoArray.h"
 #include "model/LwoList.h"
 
 float LwoDot(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
@@ -53,27 +53,40 @@ int LwoCheckPolygonPoints(LwoPointList* points, LwoPolygonList* polygons)
     return 1;
 }
 
+// LwoNormalize of (x, y, z) into out, the same operations in the same order, kept in registers:
+// through a small array on the stack the compiler stored the parts one by one and read them
+// back as a pair, a stall on every polygon and corner.
+static inline void NormalizeInto(float x, float y, float z, float out[3])
+{
+    float r = float(sqrt(double(x * x + y * y + z * z)));
+    if (r > 0) {
+        x /= r;
+        y /= r;
+        z /= r;
+    }
+    out[0] = x;
+    out[1] = y;
+    out[2] = z;
+}
+
 void LwoGetPolygonNormals(LwoPointList* points, LwoPolygonList* polygons)
 {
-    for (s32 i = 0; i < polygons->count; ++i) {
-        LwoPolygon* pol = &polygons->pol[i];
+    const LwoPoint* pt = points->pt;
+    for (LwoPolygon *pol = polygons->pol, *end = pol + polygons->count; pol != end; ++pol) {
         if (pol->nverts < 3) continue;
-        const float* p0 = points->pt[pol->v[0].index].pos;
-        const float* p1 = points->pt[pol->v[1].index].pos;
-        const float* pn = points->pt[pol->v[pol->nverts - 1].index].pos;
-        float v1[3], v2[3];
-        for (int k = 0; k < 3; ++k) {
-            v1[k] = p1[k] - p0[k];
-            v2[k] = pn[k] - p0[k];
-        }
-        LwoCross(v1, v2, pol->norm);
-        LwoNormalize(pol->norm);
+        const float* p0 = pt[pol->v[0].index].pos;
+        const float* p1 = pt[pol->v[1].index].pos;
+        const float* pn = pt[pol->v[pol->nverts - 1].index].pos;
+        const float a0 = p1[0] - p0[0], a1 = p1[1] - p0[1], a2 = p1[2] - p0[2];
+        const float b0 = pn[0] - p0[0], b1 = pn[1] - p0[1], b2 = pn[2] - p0[2];
+        // LwoCross(a, b), then LwoNormalize.
+        NormalizeInto(a1 * b2 - a2 * b1, a2 * b0 - a0 * b2, a0 * b1 - a1 * b0, pol->norm);
     }
 }
 
 int LwoGetPointPolygons(LwoPointList* points, LwoPolygonList* polygons)
 {
-    free(points->polBlock);
+    LwoArrayFree(points->polBlock);
     points->polBlock = nullptr;
     for (s32 i = 0; i < points->count; ++i) points->pt[i].npols = 0;
     for (s32 i = 0; i < polygons->vcount; ++i) ++points->pt[polygons->corners[i].index].npols;
@@ -82,10 +95,8 @@ int LwoGetPointPolygons(LwoPointList* points, LwoPolygonList* polygons)
         return 1;
     }
     // One block for every list, rather than a small allocation per point.
-    u64 bytes = u64(polygons->vcount) * sizeof(s32);
-    s32* block = bytes == size_t(bytes) ? static_cast<s32*>(malloc(size_t(bytes))) : nullptr;
+    s32* block = LwoArrayNew<s32>(size_t(polygons->vcount));
     if (!block) return 0;
-    AdviseHugePages(block, size_t(bytes));
     points->polBlock = block;
     // Each list is filled from its end, the polygons taken last to first, so that it ends in
     // polygon order with its pointer back at its start.
@@ -267,7 +278,7 @@ void LwoGetVertexNormals(LwoPointList* points, LwoPolygonList* polygons)
         }
         for (s32 n = 0; n < pol->nverts; ++n) {
             LwoPolygonVertex* corner = &pol->v[n];
-            float sum[3] = {n0, n1, n2};
+            float s0 = n0, s1 = n1, s2 = n2;
             const LwoPoint* pt = &points->pt[corner->index];
             const s32* list = pt->pol;
             for (s32 g = 0; g < pt->npols; ++g) {
@@ -277,19 +288,18 @@ void LwoGetVertexNormals(LwoPointList* points, LwoPolygonList* polygons)
                 if (group != other->smoothgrp) continue;
                 // A NaN product lets the neighbour in, as it always has.
                 if (!all && n0 * other->norm[0] + n1 * other->norm[1] + n2 * other->norm[2] < limit) continue;
-                sum[0] += other->norm[0];
-                sum[1] += other->norm[1];
-                sum[2] += other->norm[2];
+                s0 += other->norm[0];
+                s1 += other->norm[1];
+                s2 += other->norm[2];
             }
-            for (int k = 0; k < 3; ++k) corner->norm[k] = sum[k];
-            LwoNormalize(corner->norm);
+            NormalizeInto(s0, s1, s2, corner->norm);
         }
     }
 }
 
 int LwoGetPointVMaps(LwoPointList* points, LwoVMap* vmaps)
 {
-    free(points->vmBlock);
+    LwoArrayFree(points->vmBlock);
     points->vmBlock = nullptr;
     s64 total = 0;
     for (LwoVMap* vm = vmaps; vm; vm = vm->next) {
@@ -310,8 +320,7 @@ int LwoGetPointVMaps(LwoPointList* points, LwoVMap* vmaps)
             for (s32 i = 0; i < vm->count; ++i) ++points->pt[vm->vindex[i]].nvmaps;
     // Each point's entries lie in its maps, each map's entries in its chunk: the total is
     // bounded by the file's size.
-    u64 bytes = u64(total) * sizeof(LwoVMapRef);
-    LwoVMapRef* block = bytes == size_t(bytes) ? static_cast<LwoVMapRef*>(malloc(size_t(bytes))) : nullptr;
+    LwoVMapRef* block = u64(total) == size_t(total) ? LwoArrayNew<LwoVMapRef>(size_t(total)) : nullptr;
     if (!block) return 0;
     points->vmBlock = block;
     for (s32 i = 0; i < points->count; ++i) {
@@ -343,8 +352,8 @@ static s64 FindCorner(LwoPolygonList* polygons, s32 p, s32 point)
 
 int LwoGetPolygonVMaps(LwoPolygonList* polygons, LwoVMap* vmaps)
 {
-    free(polygons->vmStart);
-    free(polygons->vmRefs);
+    LwoArrayFree(polygons->vmStart);
+    LwoArrayFree(polygons->vmRefs);
     polygons->vmStart = nullptr;
     polygons->vmRefs = nullptr;
     s64 total = 0;
@@ -359,7 +368,7 @@ int LwoGetPolygonVMaps(LwoPolygonList* polygons, LwoVMap* vmaps)
     if (total == 0) return 1;
 
     // vmStart[c + 1] counts corner c's references, then becomes where they start.
-    s32* start = static_cast<s32*>(calloc(size_t(polygons->vcount) + 1, sizeof(s32)));
+    s32* start = LwoArrayNew<s32>(size_t(polygons->vcount) + 1);
     if (!start) return 0;
     polygons->vmStart = start;
     s64 found = 0;
@@ -374,12 +383,11 @@ int LwoGetPolygonVMaps(LwoPolygonList* polygons, LwoVMap* vmaps)
     }
     for (s32 c = 0; c < polygons->vcount; ++c) start[c + 1] += start[c];
     if (found == 0) {
-        free(start);
+        LwoArrayFree(start);
         polygons->vmStart = nullptr;
         return 1;
     }
-    u64 bytes = u64(found) * sizeof(LwoVMapRef);
-    LwoVMapRef* refs = bytes == size_t(bytes) ? static_cast<LwoVMapRef*>(malloc(size_t(bytes))) : nullptr;
+    LwoVMapRef* refs = u64(found) == size_t(found) ? LwoArrayNew<LwoVMapRef>(size_t(found)) : nullptr;
     if (!refs) return 0;
     polygons->vmRefs = refs;
     // Filled through start[c], which ends at the next corner's start; then moved back by one.

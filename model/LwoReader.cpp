@@ -1,5 +1,7 @@
 #include "model/LwoReader.h"
 
+#include "model/LwoArray.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -28,7 +30,7 @@ void LwoCloseReader(LwoReader* r)
 {
     if (r->fp) fclose(r->fp);
     r->fp = nullptr;
-    free(r->window);
+    LwoArrayFree(r->window);
     r->window = nullptr;
     r->windowSize = 0;
 }
@@ -102,13 +104,13 @@ int LwoRefill(LwoReader* r, LwoBuffer* b, s64 need)
     if (size > LWO_WINDOW_BYTES && size > left + LwoRemaining(r))
         size = std::max(LWO_WINDOW_BYTES, left + LwoRemaining(r));
     if (size > r->windowSize) {
-        u8* grown = static_cast<u8*>(malloc(size_t(size)));
+        u8* grown = static_cast<u8*>(LwoArrayAlloc(size_t(size)));
         if (!grown) {
             Fail(r);
             return 0;
         }
         if (left > 0) memcpy(grown, b->pos, size_t(left));
-        free(r->window);
+        LwoArrayFree(r->window);
         r->window = grown;
         r->windowSize = size;
     } else if (left > 0 && b->pos != r->window) {

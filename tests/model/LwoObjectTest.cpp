@@ -119,6 +119,35 @@ TEST(LwoObject, ASecondPointChunkIsAddressedFromItsOwnFirstPoint)
     EXPECT_EQ(layer->point.pt[4].pol[0], 1);
 }
 
+// Thousands of point and polygon chunks in one layer: the arrays grow many times, moving only
+// now and then, and every polygon must still point at its own corners whichever happened.
+TEST(LwoObject, ManySmallChunksKeepEveryPolygonOnItsCorners)
+{
+    const u32 kChunks = 12000;
+    LwoBytes body;
+    for (u32 i = 0; i < kChunks; ++i) {
+        float x = float(i);
+        Points(body, {{x, 0, 0}, {x + 1, 0, 0}, {x + 1, 1, 0}});
+        Polygons(body, {{0, 1, 2}});
+    }
+    Read r(LwoForm("LWO2", body));
+    ASSERT_NE(r.object, nullptr);
+    LwoLayer* layer = r.object->layer;
+    ASSERT_EQ(layer->point.count, s32(3 * kChunks));
+    ASSERT_EQ(layer->polygon.count, s32(kChunks));
+    ASSERT_EQ(layer->polygon.vcount, s32(3 * kChunks));
+    s32 wrong = 0;
+    for (u32 i = 0; i < kChunks; ++i) {
+        const LwoPolygon& pol = layer->polygon.pol[i];
+        bool ok = pol.v == layer->polygon.corners + 3 * i && pol.nverts == 3 &&
+                  pol.v[0].index == s32(3 * i) && pol.v[2].index == s32(3 * i + 2) &&
+                  layer->point.pt[3 * i].pos[0] == float(i) && pol.norm[2] == 1.0f &&
+                  layer->point.pt[3 * i + 1].npols == 1 && layer->point.pt[3 * i + 1].pol[0] == s32(i);
+        wrong += !ok;
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST(LwoObject, FlagBitsOfTheCornerCountWordAreKeptApart)
 {
     LwoBytes body;
