@@ -21,6 +21,13 @@
 // boxes clicked twice over cells that differ in the other bit, then each command that changes
 // or frees bitmaps applied while the editors show them, and everything drawn again.
 // tools/explore-mutants.sh plants faults of these kinds and names the check that finds each.
+//
+// The class is written in parts, one concern to a file: Explorer.cpp (the run, its steps and
+// the actions on each tag), ExploreSetup.cpp (the game folder and the shell), ExploreTrace.cpp
+// (the trace and fault reports), ExploreProbe.cpp (round trips through one box),
+// ExploreSaves.cpp (saves, save again, undo), ExploreQuit.cpp (closing and quitting, and their
+// answers checked), ExploreSweep.cpp (the collection sweeps); ExploreSupport.h holds the
+// helpers they share.
 #include <cstdint>
 #include <deque>
 #include <map>
