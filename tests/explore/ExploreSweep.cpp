@@ -131,7 +131,7 @@ void Explorer::SweepCollection(X256Edit* collection)
             edit->BringToFront();
             WindowSystem::InvalidateAll();
             RunScripted();
-            CheckCaptions(edit, id);
+            CheckCaptions(edit, "bitmap command " + std::to_string(id));
         }
         collection->BringToFront();
         WindowSystem::InvalidateAll();
@@ -139,7 +139,7 @@ void Explorer::SweepCollection(X256Edit* collection)
     }
 }
 
-void Explorer::CheckCaptions(X256SequenceEdit* edit, s32 command)
+void Explorer::CheckCaptions(X256SequenceEdit* edit, const std::string& after)
 {
     GridWindow* grid = edit->GetGrid();
     const u32 columns = grid->GetColumnCount();
@@ -151,7 +151,7 @@ void Explorer::CheckCaptions(X256SequenceEdit* edit, s32 command)
         const char* text = grid->items.data[i].caption;
         const std::string shown = text ? text : "", expected = b ? b->name : "<no bitmap>";
         if (shown != expected) {
-            Fail("after bitmap command " + std::to_string(command) + " the sequence editor '" + edit->GetTitle() +
+            Fail("after " + after + " the sequence editor '" + edit->GetTitle() +
                  "' captions cell " + std::to_string(i) + " '" + shown + "' where it shows '" + expected + "'");
             return;
         }

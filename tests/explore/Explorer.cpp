@@ -248,6 +248,12 @@ void Explorer::ExploreTag(TagKey key, u32 actions)
             CloseEverything(false);
             editor = OpenTagEditor(entry);
             RunScripted();
+            if (X256Edit* again = dynamic_cast<X256Edit*>(OpenEditorOf(entry))) {
+                SweepDependents(again, key);
+                CloseEverything(false);
+                editor = OpenTagEditor(entry);
+                RunScripted();
+            }
         }
         if (TagEdit* open = OpenEditorOf(entry)) OpenSideWindows(open);
     }
