@@ -25,6 +25,7 @@ targets_of() {
     3-*) echo "core medi" ;;
     6-*) echo "text core .256" ;;
     7-* | 8-*) echo "text medi .256" ;;
+    11-*) echo "text core" ;;
     *) echo "core" ;;
     esac
 }

@@ -242,6 +242,7 @@ void Explorer::ExploreTag(TagKey key, u32 actions)
         RunScripted();
         startedEmpty = HasNothingToSave(editor);
         CheckSavedAgain(key, CheckUnchangedSave(key, opening, "opened, tabbed through and saved without edits"));
+        SweepTagWindows(key);
         if (X256Edit* collection = dynamic_cast<X256Edit*>(OpenEditorOf(entry))) {
             // The sweep changes the collection: its checks start again from the tag as stored.
             SweepCollection(collection);
