@@ -21,10 +21,11 @@ mkdir -p "$logs"
 # The targets each fault can show in: its editor, or any for the shell's own.
 targets_of() {
     case $1 in
-    1-* | 2-* | 4-* | 5-*) echo ".256" ;;
+    1-* | 2-* | 4-* | 5-* | 9-* | 10-*) echo ".256" ;;
     3-*) echo "core medi" ;;
     6-*) echo "text core .256" ;;
     7-* | 8-*) echo "text medi .256" ;;
+    11-*) echo "text core" ;;
     *) echo "core" ;;
     esac
 }

@@ -19,8 +19,21 @@
 // hold what the program's own writers may drop. Chains that random actions seldom make are
 // swept in order on each collection (SweepCollection): every sequence editor open, their cell
 // boxes clicked twice over cells that differ in the other bit, then each command that changes
-// or frees bitmaps applied while the editors show them, and everything drawn again.
+// or frees bitmaps applied while the editors show them, and everything drawn again. Then,
+// on the collection as stored, every kind of window the editor opens on a record (bitmap
+// windows, sequence and frame editors, hue change editors, the tag's info window) stays open
+// while each command that changes or frees records runs, and must show what the collection
+// still holds once drawn again (SweepDependents). Every editor's tag gets an info window
+// beside it while tags are renamed, rescanned and unloaded (SweepTagWindows).
 // tools/explore-mutants.sh plants faults of these kinds and names the check that finds each.
+//
+// The class is written in parts, one concern to a file: Explorer.cpp (the run, its steps and
+// the actions on each tag), ExploreSetup.cpp (the game folder and the shell), ExploreTrace.cpp
+// (the trace and fault reports), ExploreProbe.cpp (round trips through one box),
+// ExploreSaves.cpp (saves, save again, undo), ExploreQuit.cpp (closing and quitting, and their
+// answers checked), ExploreSweep.cpp, ExploreDependents.cpp and ExploreTagWindows.cpp (the
+// sweeps of windows that depend on a record or tag); ExploreSupport.h holds the helpers
+// they share.
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -89,7 +102,11 @@ private:
     void ExploreTag(TagKey key, u32 actions);
     void OpenSideWindows(TagEdit* editor);
     void SweepCollection(class X256Edit* collection);
-    void CheckCaptions(class X256SequenceEdit* edit, s32 command);
+    void CheckCaptions(class X256SequenceEdit* edit, const std::string& after);
+    void SweepDependents(class X256Edit* editor, TagKey key);
+    void RedrawDependents(class X256Edit* editor);
+    void CheckDependents(class X256Edit* editor, TagKey key, const std::string& after);
+    void SweepTagWindows(TagKey key);
     void ExploreShellWindow(u32 actions);
     void CheckUndo(TagKey key, const std::map<TagKey, TagState>& opening, bool startedEmpty);
     void CloseEverything(bool randomAnswers);
