@@ -20,18 +20,34 @@ mkdir -p "$export_dir"
 # The dialogs open in the remembered folders: the sample objects and the export folder.
 printf 'ShowSplash 0\nLastModelOpenPath "%s/models/"\nLastModelFolderPath "%s/"\n' "$folder" "$export_dir" >res/prefs.txt
 
-# Moves through an open menu with the keys, picks the item with Return and waits for the
-# dialog of that title: its id goes to dialog.
-choose_then_wait_for() {  # choose_then_wait_for <key>... -- <dialog title>
+# Opens a menu with a click at x, y (button 1 the bar, 3 a popup), moves through it with the keys,
+# picks the item with Return and waits for the dialog of that title: its id goes to dialog.
+# Each key waits for the highlight to move: a key sent before the menu is up, or while the
+# last move is still being drawn, would pick another item (under the emulator this walk once
+# landed on "New Detail Texture").
+menu_then_wait_for() {  # menu_then_wait_for <x> <y> <button> <key>... -- <dialog title>
+    local x=$1 y=$2 button=$3 before
+    shift 3
+    xdotool mousemove --window "$window" "$x" "$y"
+    # Whatever the pointer's arrival redraws (a hover) is done before the click is judged.
+    wait_for 20 screen_still || fail "the screen did not settle before the menu at $x,$y"
+    before=$(screen)
+    xdotool click "$button"
+    wait_changed "$before" "the click that opens the menu at $x,$y"
     while [ "$1" != -- ]; do
-        xdotool key "$1"
-        sleep 0.3
+        step "the menu's highlight after $1" "$1"
         shift
     done
-    xdotool key Return
+    keys Return
     wait_for 20 has_window "^$2\$" || fail "no \"$2\" dialog"
     dialog=$(find_window "^$2\$")
     sleep "$slow"
+}
+screen_still() {
+    local first
+    first=$(screen)
+    sleep 0.5
+    [ -n "$first" ] && [ "$(screen)" = "$first" ]
 }
 
 e2e_start
@@ -40,9 +56,7 @@ e2e_wait_log_viewer
 xdotool windowfocus --sync "$window" 2>/dev/null
 # File: Down highlights the top item, Up wraps to "Exit", the next Up reaches "New Script" and
 # the one after it "New Model From LWO", wherever other items stand above them.
-xdotool mousemove --window "$window" 16 10 click 1
-sleep "$slow"
-choose_then_wait_for Down Up Up Up -- "Import Model"
+menu_then_wait_for 16 10 1 Down Up Up Up -- "Import Model"
 dialog_answer "^Import Model\$" "ctrl+l ctrl+a" "$folder/models/$name.lwo"
 
 for _ in $(seq 1 $((40 * slow))); do
@@ -113,9 +127,7 @@ for _ in $(seq 1 $((20 * slow))); do
     [ "${vx:-0}" != 0 ] && break
 done
 [ "${vx:-0}" != 0 ] || fail "the geometry viewer did not open"
-xdotool mousemove --window "$window" "$vx" "$vy" click 3
-sleep "$slow"
-choose_then_wait_for Down Down -- "Choose a destination folder"
+menu_then_wait_for "$vx" "$vy" 3 Down Down -- "Choose a destination folder"
 # The chooser opens in the remembered export folder; its default button (bottom right) picks it.
 eval "$(xdotool getwindowgeometry --shell "$dialog")"
 xdotool mousemove --window "$dialog" $((WIDTH - 40)) $((HEIGHT - 22)) click 1
