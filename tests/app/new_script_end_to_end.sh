@@ -28,10 +28,9 @@ before=$(pixel "$window" 40 38)
 xdotool click 1
 wait_change 40 38 "$before" "the File menu"
 shot 1-file-menu
-for key in Down Up Up; do
-    xdotool key "$key"
-    sleep "$slow"
-done
+# Each key waits for the highlight to move: a key sent while the last move is still being
+# drawn can pick another item on a loaded machine.
+for key in Down Up Up; do step "the menu's highlight after $key" "$key"; done
 shot 2-new-script
 # The name box comes up in the middle of the screen.
 geometry=$(xdotool getwindowgeometry --shell "$window")
