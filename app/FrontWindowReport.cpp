@@ -14,21 +14,39 @@ String gLastReport;
 bool gReportOn = false;
 bool gWritten = false;
 
+void DescribeWindow(Window* w, String* out)
+{
+    Rect r = w->GetFrameInParent();
+    if (Window* parent = w->GetParent()) parent->ContentToScreenRects(&r, 1);
+    // One line per window whatever its title holds.
+    String title(w->GetTitle() ? w->GetTitle() : "");
+    for (char* c = title.Buffer(); c && *c; ++c)
+        if (*c == '\t' || *c == '\n' || *c == '\r') *c = ' ';
+    out->Append(FormatString("%s\t%s\t%d %d %d %d\n", w->GetClassName(), title.c_str(), int(r.left), int(r.top),
+                             int(r.Width()), int(r.Height()))
+                    .c_str());
+}
+
+// The menu bar is always there and is no window of its own; the menus open from it are its
+// visible children, each with its open submenus (in front of it) inside.
+void DescribeOpenMenus(Window* menu, String* out)
+{
+    for (Window* w = menu->GetFirstChild(); w; w = w->GetNextSibling()) {
+        if (!w->IsVisible() || w->GetState() == WS_CLOSED) continue;
+        DescribeOpenMenus(w, out);
+        DescribeWindow(w, out);
+    }
+}
+
 void DescribeLayer(Window* layer, String* out)
 {
     if (!layer) return;
-    Rect origin = layer->GetFrameRect();
     for (Window* w = layer->GetFirstChild(); w; w = w->GetNextSibling()) {
-        if (!w->IsVisible() || w->GetState() == WS_CLOSED || w == WindowSystem::GetMenuBar()) continue;
-        Rect r = w->GetFrameInParent();
-        // One line per window whatever its title holds.
-        String title(w->GetTitle() ? w->GetTitle() : "");
-        for (char* c = title.Buffer(); c && *c; ++c)
-            if (*c == '\t' || *c == '\n' || *c == '\r') *c = ' ';
-        out->Append(FormatString("%s\t%s\t%d %d %d %d\n", w->GetClassName(), title.c_str(),
-                                 int(r.left + origin.left), int(r.top + origin.top), int(r.Width()),
-                                 int(r.Height()))
-                        .c_str());
+        if (!w->IsVisible() || w->GetState() == WS_CLOSED) continue;
+        if (w == WindowSystem::GetMenuBar())
+            DescribeOpenMenus(w, out);
+        else
+            DescribeWindow(w, out);
     }
 }
 

@@ -3,7 +3,7 @@
 // OS window, so nothing outside can tell which of them is in front. With the environment
 // variable TAVIK_FRONT_WINDOW_FILE naming a file, every main-loop step that finds the window
 // stack changed rewrites that file with the visible top-level windows, front to back (the
-// popup layer before layer 0, the menu bar left out), one per line:
+// popup layer before layer 0; of the menu bar only the menus open from it), one per line:
 //     <class>\t<title>\t<left> <top> <width> <height>
 // with the frame in screen pixels. Without the variable nothing is written and nothing the
 // user sees changes.

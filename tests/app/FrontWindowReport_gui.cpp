@@ -34,12 +34,13 @@ TEST_F(FrontWindowReportTest, NothingIsWrittenUnlessAsked)
     EXPECT_TRUE(ReadFile(folder / "front.txt").empty());
 }
 
-TEST_F(FrontWindowReportTest, ListsTheVisibleWindowsFrontToBackWithoutTheMenuBar)
+TEST_F(FrontWindowReportTest, ListsTheVisibleWindowsFrontToBackWithOnlyTheMenusOfTheMenuBar)
 {
     // The menu bar lives in the popup layer and pushes layer 0 down by its height: frames are
-    // reported where they are on the screen.
+    // reported where they are on the screen. Its hidden children are its closed menus.
     wtest::Probe* bar = new wtest::Probe(WF_VISIBLE | WF_POPUP, nullptr, "bar");
     bar->SetFrameXYWH(0, 0, 800, 20);
+    new wtest::Probe(0, bar, "Tools");
     WindowSystem::SetMenuBar(bar);
     wtest::Probe* browser = new wtest::Probe(wtest::kFramed, nullptr, "Archive Browser");
     browser->SetFrameXYWH(10, 30, 300, 200);
@@ -61,6 +62,18 @@ TEST_F(FrontWindowReportTest, ListsTheVisibleWindowsFrontToBackWithoutTheMenuBar
     box->Close();
     ReportFrontWindow();
     EXPECT_EQ(Report(),
+              "Probe\tArchive Browser\t10 50 300 200\n"
+              "Probe\tWindow Spy\t64 84 512 600\n");
+
+    // A menu open from the bar, with its submenu open, is in front of everything.
+    wtest::Probe* file = new wtest::Probe(WF_VISIBLE, bar, "File");
+    file->SetFrameXYWH(8, 16, 120, 80);
+    wtest::Probe* recent = new wtest::Probe(WF_VISIBLE, file, "Recent");
+    recent->SetFrameXYWH(110, 20, 100, 40);
+    ReportFrontWindow();
+    EXPECT_EQ(Report(),
+              "Probe\tRecent\t118 36 100 40\n"
+              "Probe\tFile\t8 16 120 80\n"
               "Probe\tArchive Browser\t10 50 300 200\n"
               "Probe\tWindow Spy\t64 84 512 600\n");
     WindowSystem::SetMenuBar(nullptr);
