@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "tagedit/DtexTextures.h"
+#include "app/FrontWindowReport.h"
 #include "app/RootMenu.h"
 #include "app/SplashScreen.h"
 #include "app/TagEditors.h"
@@ -210,6 +211,7 @@ int MainLoopStep()
         SwapAndKeepBackBuffer();
     else
         OsSleep(0.001);
+    ReportFrontWindow();
     return 1;
 }
 
@@ -378,6 +380,7 @@ int TavikMain(int, char**)
     OsSetWindowRefreshCallback(RefreshCallback);
     InstallLogWindowSink();
     SetDialogErrorHook(ShowDialogErrorBox);
+    InitFrontWindowReport();
 
     ShowRootMenu();
     // The structure editor first: the built-in editors replace it for their groups.

@@ -172,6 +172,25 @@ int MessageBoxWindow::KeyEvent(Event* event)
     return 1;
 }
 
+Button* MessageBoxWindow::GetCancelButton() const
+{
+    if (!boundText) return nullptr;
+    for (u32 i = 0; i < buttonCount; ++i)
+        if (!strcmp(buttons[i]->GetTitle(), "Cancel")) return buttons[i];
+    return nullptr;
+}
+
+int MessageBoxWindow::HandleEvent(Window* target, u32 type, Event* event)
+{
+    Button* cancel = type == EVENT_KEY && event->Key() == KEY_ESC ? GetCancelButton() : nullptr;
+    if (!cancel) return Window::HandleEvent(target, type, event);
+    if (event->Action())
+        cancel->SetState(BUTTON_PRESSED, 0);
+    else if (cancel->GetButtonState() == BUTTON_PRESSED)
+        cancel->SetState(BUTTON_ON, 0);
+    return 1;
+}
+
 void MessageBoxWindow::OnButton(s32 index)
 {
     if (field && boundText) field->GetText(boundText);

@@ -2,8 +2,9 @@
 // Modal message and question boxes: a title, an optional text (or an editable single-line
 // field) and up to four buttons in a row. Each call builds a MessageBoxWindow, runs it as a
 // modal loop with the keys going to it and everything behind it dimmed, and leaves it closed
-// (queued for deletion). Only a button, or Enter in the input field, ends a box: there is no
-// Escape key and no close box, and a request to quit the application is refused meanwhile.
+// (queued for deletion). Only a button, Enter in the input field, or Escape in an input box
+// with a "Cancel" button ends a box: a message box has no Escape key and no close box, and a
+// request to quit the application is refused meanwhile.
 #include "foundation/String.h"
 #include "gui/Button.h"
 #include "gui/TextBox.h"
@@ -38,6 +39,11 @@ public:
     // Ctrl+C in a message box puts its text on the clipboard (an input box's line copies its
     // own selection), so that a message can be quoted without typing it out.
     int KeyEvent(Event* event) override;
+    // In an input box, Escape works its "Cancel" button whatever has the keyboard inside the
+    // box: the press arms it and the release clicks it, as Enter does the first button.
+    int HandleEvent(Window* target, u32 type, Event* event) override;
+    // The input box's "Cancel" button; null in a message box or without one.
+    Button* GetCancelButton() const;
 
     Button* GetButton(u32 index) const { return index < buttonCount ? buttons[index] : nullptr; }
     u32 GetButtonCount() const { return buttonCount; }

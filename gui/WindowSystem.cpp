@@ -115,6 +115,8 @@ void WindowSystem::SetMenuBar(Window* window)
         g_ws.layer0->SetFrame(Rect{0, window ? window->GetFrameHeight() : 0, g_ws.screenWidth, g_ws.screenHeight});
 }
 
+Window* WindowSystem::GetMenuBar() { return g_ws.menuBar; }
+
 static int CloseCallback() { return WindowSystem::OnWindowCloseRequest(); }
 
 void WindowSystem::InstallCallbacks()

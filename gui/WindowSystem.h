@@ -104,6 +104,7 @@ public:
     static const WindowMetrics& GetMetrics();
     static void SetDirtyRectMode(u32 on);
     static void SetMenuBar(Window* window);
+    static Window* GetMenuBar();
     // Installs the callbacks below with the OS layer.
     static void InstallCallbacks();
 

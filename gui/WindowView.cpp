@@ -14,6 +14,8 @@ constexpr u32 kTreeStyle = LWS_TREE | LWS_COLUMNS | LWS_MULTISELECT | LWS_HEADER
 constexpr u32 kCellTextFlags = 262;
 constexpr u32 kKeyF5 = KEY_F1 + 4;
 const char kPlacementKey[] = "WindowSpyPlacement";
+constexpr s32 kSpyWidth = 512;
+constexpr s32 kSpyHeight = 700;
 
 // The address is read as an unsigned integer of pointer size, so the format must take one of
 // that size: a 32-bit conversion would show a 64-bit address cut in half.
@@ -28,14 +30,24 @@ WindowView::WindowView() : Window(kSpyFlags, nullptr)
     list->AddColumn("Class", "%s", LCT_STRING, sizeof(String), 192, 0, kCellTextFlags);
     list->AddColumn("Address", AddressFormat(), LCT_UINT, sizeof(Window*), 96, 0, kCellTextFlags);
     SetTitle("Window Spy");
-    if (!RestoreWindowPlacement(this, kPlacementKey, 1)) {
-        Point p = WindowSystem::NextCascadePosition();
-        SetFrameXYWH(p.x, p.y, 512, 700);
-    }
+    if (!RestoreWindowPlacement(this, kPlacementKey, 1)) PlaceOnScreen(WindowSystem::NextCascadePosition());
     BuildTree();
 }
 
 WindowView::~WindowView() { FreeRows(); }
+
+void WindowView::PlaceOnScreen(Point at)
+{
+    // 700 pixels is more than a 768-pixel screen has below its menu bar: the spy is moved up
+    // (then cut) so that its bottom rows and resize corner stay on the screen.
+    Window* layer = WindowSystem::GetLayerRoot(0);
+    Size area = layer ? layer->GetFrameSize() : WindowSystem::GetScreenSize();
+    s32 w = kSpyWidth < area.width ? kSpyWidth : area.width;
+    s32 h = kSpyHeight < area.height ? kSpyHeight : area.height;
+    s32 x = at.x + w > area.width ? area.width - w : at.x;
+    s32 y = at.y + h > area.height ? area.height - h : at.y;
+    SetFrameXYWH(x < 0 ? 0 : x, y < 0 ? 0 : y, w, h);
+}
 
 void WindowView::FreeRows()
 {

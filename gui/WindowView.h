@@ -42,6 +42,8 @@ public:
 private:
     void AddWindow(Window* w, struct ListItem* parentRow);
     void FreeRows();
+    // Its first frame, 512 x 700 at the cascade place given, moved and cut to lie on the screen.
+    void PlaceOnScreen(Point at);
 };
 
 // Brings the existing window spy to the front, or makes one and brings it to the front.

@@ -9,7 +9,10 @@
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../tests/app/e2e_support.sh"
+. "$here/gallery_identity.sh"
 e2e_begin "$@"
+front_file="$work/front.txt"
+export TAVIK_FRONT_WINDOW_FILE=$front_file
 out=${GALLERY_OUT:?GALLERY_OUT names the folder for the pictures}
 : >"$out/titles.txt"
 printf 'ShowSplash 0\n' >res/prefs.txt
@@ -95,13 +98,15 @@ popup() {
     opened "$3" 100 "$4" "$1" "$2"
 }
 
-# shot <file> <title> [screen]: the program's window, or with "screen" the whole screen (the
-# host's dialogs may be larger than the program).
+# shot <file> <title> <expected window> [screen]: the program's window, or with "screen" the
+# whole screen (the host's dialogs may be larger than the program), once the expected window
+# (as tools/gallery_identity.sh's shows takes it) is seen in front.
 shot() {
     local g X Y WIDTH HEIGHT
+    expect_shown "the window of the picture $1" "$3"
     g=$(xdotool getwindowgeometry --shell "$window" 2>/dev/null | grep -E '^(X|Y|WIDTH|HEIGHT)=[0-9]+$' | tr '\n' ' ')
     eval "$g"
-    if [ "${3:-}" = screen ]; then
+    if [ "${4:-}" = screen ]; then
         X=0 Y=0
         read -r WIDTH HEIGHT < <(xdpyinfo | awk '/dimensions:/ {split($2, d, "x"); print d[1], d[2]}')
     fi
@@ -140,24 +145,24 @@ e2e_wait_log_viewer
 # with the keyboard, and once photographed Ctrl+W hides it, so that no later picture has it.
 click_changes 200 75 "bringing the Log Viewer forward"
 log_viewer_shown || fail "the Log Viewer is not in front"
-shot log-viewer "Log Viewer (shown at start-up with the sample game's notes)"
+shot log-viewer "Log Viewer (shown at start-up with the sample game's notes)" "Log Viewer"
 changes "closing the Log Viewer" ctrl+w
 # The browser's title, white on its title bar, at the top of the screen's middle.
 browser_title() { [ "$(bright 440 130 150 20)" -gt 20 ]; }
 wait_for 10 browser_title || fail "the Archive Browser is not in front"
-shot archive-browser "Archive browser"
+shot archive-browser "Archive browser" "Archive Browser"
 
 # The menu bar: File opened with a click, the others one by one with Right.
 mark
 xdotool mousemove --window "$window" 16 10 click 1
 opened "the File menu" 100 60 16 26
 keys Down
-shot menu-file "File menu"
+shot menu-file "File menu" "File"
 for m in tools window debug help; do
     mark
     keys Right
     opened "the ${m^} menu" 40 20
-    shot "menu-$m" "${m^} menu"
+    shot "menu-$m" "${m^} menu" "${m^}"
 done
 least_w=40 least_h=20
 gone "the Help menu" Escape Escape Escape
@@ -169,7 +174,7 @@ opened "the File menu" 100 60 16 26
 mark
 keys Down Left Return
 opened "the About box" 200 100
-shot about "About box"
+shot about "About box" "About Tavik"
 mark
 xdotool mousemove --window "$window" 512 384 click 1
 wait_for 20 changed_at_least 150 75 || fail "the About box did not close"
@@ -178,10 +183,10 @@ wait_for 20 changed_at_least 150 75 || fail "the About box did not close"
 # list's on "combined" (already selected, so the tree stays as it is).
 tree_top
 popup 220 196 "the tag tree's menu" 100
-shot context-tag-tree "Context menu: the browser's tag tree"
+shot context-tag-tree "Context menu: the browser's tag tree" "Popup Menu"
 gone "the tag tree's menu" Escape
 popup 40 162 "the archive list's menu" 40
-shot context-archive-list "Context menu: the browser's archive list"
+shot context-archive-list "Context menu: the browser's archive list" "Popup Menu"
 gone "the archive list's menu" Escape
 
 # The collection editor on "Rocks", each of its seven pages.
@@ -194,18 +199,18 @@ pages=(bitmaps shadows sequences hue-changes color-table flags optimize)
 titles=(Bitmaps Shadows Sequences "Hue Changes" "Color Table" Flags Optimize)
 for i in 0 1 2 3 4 5 6; do
     [ "$i" = 0 ] || changes "the next collection page" ctrl+Right
-    shot "collection-${pages[$i]}" "Collection editor: ${titles[$i]} page"
+    shot "collection-${pages[$i]}" "Collection editor: ${titles[$i]} page" "Rocks"
     case ${pages[$i]} in
     hue-changes)
         # "Mossy" chosen and activated: its hue change editor.
         changes "choosing Mossy" Down
         open_with "the hue change editor" 200 150 Return
-        shot hue-change-editor "Hue change editor (Mossy)"
+        shot hue-change-editor "Hue change editor (Mossy)" "Mossy"
         gone "the hue change editor" ctrl+w
         ;;
     color-table)
         popup 200 260 "the colour table's menu" 40
-        shot context-color-table "Context menu: the collection's colour table"
+        shot context-color-table "Context menu: the collection's colour table" "Popup Menu"
         gone "the colour table's menu" Escape
         ;;
     esac
@@ -215,27 +220,27 @@ done
 # click can reach the program too far apart and only choose the row).
 click_changes 106 132 "the Bitmaps tab"
 popup 300 203 "the bitmap list's menu" 60
-shot context-bitmaps "Context menu: the collection's bitmap list"
+shot context-bitmaps "Context menu: the collection's bitmap list" "Popup Menu"
 gone "the bitmap list's menu" Escape
 click_changes 100 186 "choosing the first bitmap"
 open_with "the bitmap window" 150 150 Return
-shot bitmap-window "Bitmap window"
+shot bitmap-window "Bitmap window" "Boulder 1"
 gone "the bitmap window" ctrl+w
 # Sequences: "Roll" chosen, the page's menu on it, then its sequence editor; there the
 # grid's menu, and the first frame's cell chosen and activated opens the frame editor.
 changes "going to the Sequences page" ctrl+Right ctrl+Right
 changes "choosing Roll" Down
 popup 90 154 "the sequence list's menu" 40
-shot context-sequences "Context menu: the collection's sequence list"
+shot context-sequences "Context menu: the collection's sequence list" "Popup Menu"
 gone "the sequence list's menu" Escape
 open_with "Roll's sequence editor" 600 400 Return
-shot sequence-editor "Sequence editor"
+shot sequence-editor "Sequence editor" "Roll"
 click_changes 292 320 "choosing the first frame"
 popup 292 320 "the sequence grid's menu" 40
-shot context-sequence-grid "Context menu: the sequence editor's grid"
+shot context-sequence-grid "Context menu: the sequence editor's grid" "Popup Menu"
 gone "the sequence grid's menu" Escape
 open_with "the frame editor" 300 200 Return
-shot frame-editor "Frame editor"
+shot frame-editor "Frame editor" "Roll (Frame 0 @ 0*"
 gone "the frame editor" ctrl+w
 gone "the sequence editor" ctrl+w
 gone "the collection editor" ctrl+w
@@ -243,30 +248,30 @@ gone "the collection editor" ctrl+w
 # The tag editors from the browser's tree.
 select_first "Text"
 open_with "the text editor" 300 150 Return
-shot editor-text "Text editor"
+shot editor-text "Text editor" "Addon Note"
 gone "the text editor" ctrl+w
 select_first "String"
 open_with "the string list editor" 300 150 Return
-shot editor-string-list "String list editor"
+shot editor-string-list "String list editor" "Camp Names"
 gone "the string list editor" ctrl+w
 select_named "Coll" "R"
 open_with "the structure editor (core)" 200 100 Return
-shot editor-structure-core "Structure editor: collection reference (core)"
+shot editor-structure-core "Structure editor: collection reference (core)" "Rock Core"
 gone "the structure editor (core)" ctrl+w
 select_named "Med" "W"
 open_with "the structure editor (medi)" 200 100 Return
-shot editor-structure-medi "Structure editor: media type (medi)"
+shot editor-structure-medi "Structure editor: media type (medi)" "Water"
 gone "the structure editor (medi)" ctrl+w
 select_named "Sounds" "F"
 open_with "the sound viewer" 200 60 Return
-shot editor-sound "Sound viewer"
+shot editor-sound "Sound viewer" "Forest"
 gone "the sound viewer" ctrl+w
 select_named "Detail T" "G"
 open_with "the detail texture editor" 150 50 Return
-shot editor-dtex "Detail texture editor"
+shot editor-dtex "Detail texture editor" "Grass"
 # Its picture, at the cascade's first place (a right click there).
 popup 130 185 "the detail texture's menu" 40
-shot context-dtex "Context menu: the detail texture editor"
+shot context-dtex "Context menu: the detail texture editor" "Popup Menu"
 gone "the detail texture's menu" Escape
 gone "the detail texture editor" ctrl+w
 tree_top
@@ -274,51 +279,51 @@ step_typed "choosing the Detail Maps group" D
 step "expanding the group" Right
 step_typed "choosing Eastern Delta" E
 open_with "the detail map editor" 300 150 Return
-shot editor-dmap "Detail map editor"
+shot editor-dmap "Detail map editor" "Eastern Delta"
 gone "the detail map editor" ctrl+w
 select_first "Geo"
 open_with "the geometry viewer" 300 200 Return
-shot geometry-viewer "Geometry viewer"
+shot geometry-viewer "Geometry viewer" "Lantern"
 # Below the model, in the viewer's black view.
 popup 300 590 "the geometry viewer's menu" 40
-shot context-geometry "Context menu: the geometry viewer"
+shot context-geometry "Context menu: the geometry viewer" "Popup Menu"
 gone "the geometry viewer's menu" Escape
 gone "the geometry viewer" ctrl+w
 
 # The terrain editor on "Eastern Delta" and its draw modes.
 select_named "Meshe" "E"
 open_with "the terrain editor" 500 300 Return
-shot terrain "Terrain editor"
+shot terrain "Terrain editor" "Eastern Delta"
 changes "wireframe" F1
-shot terrain-wireframe "Terrain editor: wireframe (F1)"
+shot terrain-wireframe "Terrain editor: wireframe (F1)" "Eastern Delta"
 changes "wireframe off" F1
 changes "detail textures" F2
-shot terrain-detail-textures "Terrain editor: detail textures toggled (F2)"
+shot terrain-detail-textures "Terrain editor: detail textures toggled (F2)" "Eastern Delta"
 changes "detail textures back" F2
 changes "texture highlighting" F3
-shot terrain-highlighting "Terrain editor: texture highlighting (F3)"
+shot terrain-highlighting "Terrain editor: texture highlighting (F3)" "Eastern Delta"
 changes "highlight mode" F7
-shot terrain-highlight-mode "Terrain editor: highlight mode (F7)"
+shot terrain-highlight-mode "Terrain editor: highlight mode (F7)" "Eastern Delta"
 changes "highlighting off" F3
 changes "info" grave
-shot terrain-info "Terrain editor: info (~)"
+shot terrain-info "Terrain editor: info (~)" "Eastern Delta"
 changes "info off" grave
 changes "palette" Tab
-shot terrain-palette "Terrain editor: palette (Tab)"
+shot terrain-palette "Terrain editor: palette (Tab)" "Eastern Delta"
 # The palette's second material ("Meadow") activated: its attributes.
 changes "choosing the second material" Down
 open_with "Edit Detail Texture Attributes" 200 120 Return
-shot terrain-detail-texture-attributes "Terrain editor: Edit Detail Texture Attributes (Return on a material)"
+shot terrain-detail-texture-attributes "Terrain editor: Edit Detail Texture Attributes (Return on a material)" "Edit Detail Texture Attributes"
 gone "Edit Detail Texture Attributes" Escape
 # The tool menu, from a right click on the terrain in the lower left of the editor (which
 # opens at (258, 288), 668 x 468).
 popup 360 640 "the terrain editor's tool menu" 250
-shot terrain-menu "Terrain editor: tool menu"
+shot terrain-menu "Terrain editor: tool menu" "Popup Menu"
 # Its "New Detail Map (From Terrain)": the terrain types' detail textures, cancelled.
 keys Down
 typed n
 open_with "Automatic Detail Texturing" 200 120 Return
-shot terrain-automatic-detail-texturing "Terrain editor: Automatic Detail Texturing (New Detail Map (From Terrain))"
+shot terrain-automatic-detail-texturing "Terrain editor: Automatic Detail Texturing (New Detail Map (From Terrain))" "Automatic Detail Texturing"
 gone "Automatic Detail Texturing" Escape
 least_w=500 least_h=300
 gone "the terrain editor" ctrl+w
@@ -327,14 +332,13 @@ gone "the terrain editor" ctrl+w
 # (Ctrl+D) on the same row, cancelled.
 select_first "Coll"
 open_with "the tag info window" 200 150 ctrl+i
-shot tag-info "Tag info window"
+shot tag-info "Tag info window" "Tag Info: Lantern Core"
 gone "the tag info window" ctrl+w
 open_with "the input box" 200 80 ctrl+d
-shot input-box "Input box (Duplicate's new name)"
-# A message box takes no Escape: its "Cancel", right of the middle of the centred box.
-mark
-xdotool mousemove --window "$window" 571 416 click 1
-wait_for 20 changed_at_least 150 60 || fail "the input box did not close (changed: $(change_box))"
+shot input-box "Input box (Duplicate's new name)" "Enter Name for Duplicate Tag"
+# Escape works its "Cancel".
+gone "the input box" Escape
+expect_shown "the browser after the input box" "Archive Browser"
 
 # Debug > Window Spy: the tree of every window, its columns reached sideways. It opens at the
 # next cascade place, where the editors above would have opened, so it comes after them, and
@@ -342,15 +346,20 @@ wait_for 20 changed_at_least 150 60 || fail "the input box did not close (change
 mark
 menu_command 158 170 "Down" ""
 opened "Window Spy" 300 300
-shot window-spy "Window Spy (Debug > Window Spy)"
+shot window-spy "Window Spy (Debug > Window Spy)" "Window Spy"
 
 # The builders' and add-ons' dialogs from the Tools menu.
 e2e_keys_to_focus
-for d in "b|build-dtex-addon|Build Dtex Add-on dialog" "b b|build-regular-addon|Build Regular Add-on dialog" \
-    "b b b|build-standard-collection|Build Standard Collection dialog" \
-    "b b b b|build-high-res-collection|Build High-Res Collection dialog" \
-    "r|recursive-image-conversion|Recursive Image Conversion dialog|Choose a folder"; do
-    IFS='|' read -r letters file title native <<<"$d"
+# Each: the letters that choose it, the picture's file and caption, the window's title (both
+# add-on commands ask in the one add-on dialog), or after "native:" the chooser's X title.
+for d in "b|build-dtex-addon|Build Dtex Add-on dialog|Build Add-on plugin" \
+    "b b|build-regular-addon|Build Regular Add-on dialog|Build Add-on plugin" \
+    "b b b|build-standard-collection|Build Standard Collection dialog|Build Standard Collection" \
+    "b b b b|build-high-res-collection|Build High-Res Collection dialog|Build High-Res Collection" \
+    "r|recursive-image-conversion|Recursive Image Conversion dialog|native:Choose a folder"; do
+    IFS='|' read -r letters file title window_title <<<"$d"
+    native=""
+    [ "${window_title#native:}" = "$window_title" ] || native=${window_title#native:}
     mark
     tools_command "$letters"
     if [ -n "$native" ]; then
@@ -359,7 +368,7 @@ for d in "b|build-dtex-addon|Build Dtex Add-on dialog" "b b|build-regular-addon|
         wait_for 20 has_window "$native" || fail "no dialog '$native'"
         d=$(find_window "$native")
         wait_for 10 dialog_settled "$d" || echo "note: the dialog '$native' kept changing"
-        shot "$file" "$title" screen
+        shot "$file" "$title" "native:$native" screen
         xdotool windowfocus "$d" 2>/dev/null
         wait_for 10 dialog_settled "$d"
         xdotool key --window "$d" Escape
@@ -367,7 +376,7 @@ for d in "b|build-dtex-addon|Build Dtex Add-on dialog" "b b|build-regular-addon|
         continue
     fi
     opened "the $title" 200 100
-    shot "$file" "$title"
+    shot "$file" "$title" "$window_title"
     gone "the $title" Escape
 done
 
@@ -375,6 +384,6 @@ done
 mark
 e2e_ask_quit "$window" focus
 opened "the quit question" 200 80
-shot message-box "Message box (the quit question)"
+shot message-box "Message box (the quit question)" "Really Quit Tavik?"
 e2e_answer_quit "$window" focus
 echo "passed"

@@ -321,6 +321,38 @@ TEST_F(MessageBoxTest, TheInputBoxReturnsTheTypedTextWithTheIndex)
     EXPECT_STREQ(text.c_str(), "z");
 }
 
+// Escape in an input box does what its "Cancel" button does, wherever that button sits: the
+// box ends with its index (the field's text copied, as any button copies it). An input box
+// without a "Cancel" has nothing to cancel with and stays open.
+TEST_F(MessageBoxTest, EscapeEndsAnInputBoxAsItsCancelButtonDoes)
+{
+    String text("abc");
+    FakeOsChar('z', 0);
+    Script();
+    Tap(LIBKEY_ESCAPE);
+    Script();
+    EXPECT_EQ(ShowInputBox("Enter Name for Duplicate Tag", &text, "OK", "Cancel", nullptr), 1);
+    EXPECT_STREQ(text.c_str(), "z");
+    RunSteps(2);
+    EXPECT_EQ(Layer1()->GetChildCount(), 0u);
+
+    Tap(LIBKEY_ESCAPE);
+    Script();
+    EXPECT_EQ(ShowInputBox("t", &text, "Cancel", "Uncrop", "Later", nullptr), 0);
+
+    // The Escape leaves the box open and the line as it was: the typed letter replaces the
+    // selected text and Enter ends the box with its first button.
+    text.Set("abc");
+    Tap(LIBKEY_ESCAPE);
+    Script();
+    FakeOsChar('q', 0);
+    Script();
+    Tap(LIBKEY_ENTER);
+    Script();
+    EXPECT_EQ(ShowInputBox("t", &text, "Create", "Skip", nullptr), 0);
+    EXPECT_STREQ(text.c_str(), "q");
+}
+
 TEST_F(MessageBoxTest, TheInputLineIsLaidOutAsASingleBorderedLine)
 {
     String text(std::string(200, 'q').c_str());  // 1200 px: wider than the text limit

@@ -157,6 +157,8 @@ TEST_F(WindowSpyTest, ShowingItAgainBringsTheSameSpyToTheFront)
 
 TEST_F(WindowSpyTest, ItsPlacementIsKeptAcrossClosing)
 {
+    // A screen with room for the spy's first size.
+    WindowSystem::OnWindowResize(1280, 1024);
     WindowView* spy = ShowWindowSpy();
     EXPECT_EQ(spy->GetFrameWidth(), 512);
     EXPECT_EQ(spy->GetFrameHeight(), 700);
@@ -172,6 +174,45 @@ TEST_F(WindowSpyTest, ItsPlacementIsKeptAcrossClosing)
     EXPECT_STREQ(kept.c_str(), "0 40 50 340 250");
     WindowView* again = ShowWindowSpy();
     EXPECT_TRUE(SameRectFrame(again, Rect{40, 50, 340, 250}));
+}
+
+// Opened at each place of the cascade, the spy lies within the windows' area below the menu
+// bar: as tall as it is made (700) where that fits, else as tall as the area; never reaching
+// past the screen's bottom, where its lower rows and its resize corner could not be reached.
+TEST_F(WindowSpyTest, ItFitsTheScreenAtEveryCascadePlace)
+{
+    struct Case {
+        s32 width, height, bar;
+    } cases[] = {{1024, 768, 20}, {800, 600, 0}, {1280, 1024, 20}, {640, 480, 20}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        wtest::Probe* bar = nullptr;
+        if (c.bar) {
+            bar = new wtest::Probe(WF_VISIBLE | WF_POPUP, nullptr, "bar");
+            bar->SetFrameXYWH(0, 0, c.width, c.bar);
+        }
+        WindowSystem::OnWindowResize(c.width, c.height);
+        WindowSystem::SetMenuBar(bar);
+        Rect area = Layer0()->GetFrameBounds();
+        ASSERT_EQ(area.Height(), c.height - c.bar);
+        for (int place = 0; place < 8; ++place) {
+            SCOPED_TRACE(place);
+            WindowView* spy = ShowWindowSpy();
+            Rect r = spy->GetFrameInParent();
+            EXPECT_GE(r.left, 0);
+            EXPECT_GE(r.top, 0);
+            EXPECT_LE(r.right, area.right);
+            EXPECT_LE(r.bottom, area.bottom);
+            EXPECT_EQ(r.Height(), area.Height() < 700 ? area.Height() : 700);
+            EXPECT_EQ(r.Width(), 512);
+            spy->Close();
+            RunSteps(2);
+            ResetPrefs();  // a kept placement would be restored instead of the cascade's
+        }
+        WindowSystem::SetMenuBar(nullptr);
+        if (bar) bar->Close();
+        RunSteps(2);
+    }
 }
 
 }  // namespace
