@@ -359,59 +359,50 @@ TEST(LwoObject, CornerNormalsAverageTheNeighboursWithinTheSmoothingAngle)
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(s[0].v[0].norm[k], s[0].norm[k], 1e-6) << k;
 }
 
-TEST(LwoObject, ParallelNormalsWhoseDotProductRoundsAboveOneStillSmooth)
-{
-    // Normals a hair longer than 1 make the dot product exceed 1, where acos has no value.
+// Two triangles on the same three points, each with the face normal (x, 0, 0) given, under one
+// surface of the smoothing angle given: what the corner normals come out as.
+struct TwoTrianglesOnThreePoints {
     LwoPoint pts[3] = {};
     LwoPolygonVertex corners[6] = {};
     LwoPolygon pols[2] = {};
     LwoSurface surf = {};
-    surf.smooth = 0.1f;
-    for (int i = 0; i < 2; ++i) {
-        pols[i].surf = &surf;
-        pols[i].nverts = 3;
-        pols[i].v = corners + 3 * i;
-        pols[i].norm[0] = 1.0000001f;
-        for (int j = 0; j < 3; ++j) corners[3 * i + j].index = j;
-    }
     s32 pol01[2] = {0, 1};
-    for (auto& p : pts) {
-        p.npols = 2;
-        p.pol = pol01;
+
+    TwoTrianglesOnThreePoints(float smooth, float firstNormalX, float secondNormalX)
+    {
+        surf.smooth = smooth;
+        for (int i = 0; i < 2; ++i) {
+            pols[i].surf = &surf;
+            pols[i].nverts = 3;
+            pols[i].v = corners + 3 * i;
+            pols[i].norm[0] = i ? secondNormalX : firstNormalX;
+            for (int j = 0; j < 3; ++j) corners[3 * i + j].index = j;
+        }
+        for (auto& p : pts) {
+            p.npols = 2;
+            p.pol = pol01;
+        }
+        LwoPointList points = {3, 0, pts, nullptr, nullptr};
+        LwoPolygonList polygons = {2, 0, 6, 0, pols, corners, nullptr, nullptr};
+        LwoGetVertexNormals(&points, &polygons);
     }
-    LwoPointList points = {3, 0, pts, nullptr, nullptr};
-    LwoPolygonList polygons = {2, 0, 6, 0, pols, corners, nullptr, nullptr};
-    LwoGetVertexNormals(&points, &polygons);
-    EXPECT_FLOAT_EQ(corners[0].norm[0], 1.0f);
-    EXPECT_FALSE(std::isnan(corners[0].norm[0]));
+};
+
+TEST(LwoObject, ParallelNormalsWhoseDotProductRoundsAboveOneStillSmooth)
+{
+    // Normals a hair longer than 1 make the dot product exceed 1, where acos has no value.
+    TwoTrianglesOnThreePoints t(0.1f, 1.0000001f, 1.0000001f);
+    EXPECT_FLOAT_EQ(t.corners[0].norm[0], 1.0f);
+    EXPECT_FALSE(std::isnan(t.corners[0].norm[0]));
 }
 
 TEST(LwoObject, OpposedNormalsWhoseDotProductRoundsBelowMinusOneSmoothWhenEveryAngleDoes)
 {
     // With a smoothing angle past 180 degrees every neighbour counts, even one whose dot product
     // rounds below -1: the two opposed normals cancel.
-    LwoPoint pts[3] = {};
-    LwoPolygonVertex corners[6] = {};
-    LwoPolygon pols[2] = {};
-    LwoSurface surf = {};
-    surf.smooth = 4.0f;
-    for (int i = 0; i < 2; ++i) {
-        pols[i].surf = &surf;
-        pols[i].nverts = 3;
-        pols[i].v = corners + 3 * i;
-        pols[i].norm[0] = i ? -1.0000001f : 1.0000001f;
-        for (int j = 0; j < 3; ++j) corners[3 * i + j].index = j;
-    }
-    s32 pol01[2] = {0, 1};
-    for (auto& p : pts) {
-        p.npols = 2;
-        p.pol = pol01;
-    }
-    LwoPointList points = {3, 0, pts, nullptr, nullptr};
-    LwoPolygonList polygons = {2, 0, 6, 0, pols, corners, nullptr, nullptr};
-    LwoGetVertexNormals(&points, &polygons);
-    EXPECT_EQ(corners[0].norm[0], 0.0f);
-    EXPECT_EQ(corners[3].norm[0], 0.0f);
+    TwoTrianglesOnThreePoints t(4.0f, 1.0000001f, -1.0000001f);
+    EXPECT_EQ(t.corners[0].norm[0], 0.0f);
+    EXPECT_EQ(t.corners[3].norm[0], 0.0f);
 }
 
 // The corner normals as first written: every neighbour's dot product clamped to [-1, 1] and
