@@ -27,6 +27,15 @@ void Wheel(int p) { g_log.push_back("wheel " + std::to_string(p)); }
 void WheelH(int p) { g_log.push_back("hwheel " + std::to_string(p)); }
 
 // Polls until the log holds n entries or a second has passed.
+// Polls `times` times, a hundredth of a second apart, whatever arrives.
+void PollTimes(int times)
+{
+    for (int i = 0; i < times; ++i) {
+        OsPollEvents();
+        OsSleep(0.01);
+    }
+}
+
 void PollFor(size_t n)
 {
     double end = OsGetTime() + 1.0;
@@ -70,10 +79,7 @@ TEST(InputWiring, XEventsArriveThroughTheAdapters)
     OsSetMouseButtonHandler(Button);
     OsSetMouseWheelCallback(Wheel);
     OsSetMouseWheelHCallback(WheelH);
-    for (int i = 0; i < 20; ++i) {
-        OsPollEvents();
-        OsSleep(0.01);
-    }
+    PollTimes(20);
     std::string id = std::to_string(OsGetWindowHandle());
     ASSERT_TRUE(Xdotool("windowfocus --sync " + id + " mousemove --window " + id + " 50 60"));
     PollFor(1000);  // settle
@@ -118,10 +124,7 @@ TEST(InputWiring, ButtonsCarryWhenTheyWereMadeNotWhenPolled)
     ASSERT_TRUE(OsInit());
     ASSERT_TRUE(OsOpenWindow(200, 150, 0, 0));
     OsSetMouseButtonHandler(Button);
-    for (int i = 0; i < 20; ++i) {
-        OsPollEvents();
-        OsSleep(0.01);
-    }
+    PollTimes(20);
     std::string id = std::to_string(OsGetWindowHandle());
     ASSERT_TRUE(Xdotool("windowfocus --sync " + id + " mousemove --window " + id + " 50 60"));
     PollFor(1000);  // settle
@@ -130,10 +133,7 @@ TEST(InputWiring, ButtonsCarryWhenTheyWereMadeNotWhenPolled)
     // a tenth of a second late, so take several.
     for (int i = 1; i <= 8; ++i) {
         ASSERT_TRUE(Xdotool("mousemove --window " + id + " " + std::to_string(50 + i) + " 60"));
-        for (int poll = 0; poll < 5; ++poll) {
-            OsPollEvents();
-            OsSleep(0.01);
-        }
+        PollTimes(5);
     }
     g_log.clear();
     g_buttonTimes.clear();
