@@ -124,19 +124,25 @@ open_with() {
     keys "$@"
     opened "$what" "$w" "$h"
 }
-# The group's first tag (open_first) or the named one (open_named) selected in the tree, then
-# opened with Return.
-select_first() {
+# A row of the browser's tree chosen a key at a time, each waiting for its effect: a type-ahead
+# word sent at once can reach a slow program in two parts, and its second part then starts a
+# word of its own. Every group is collapsed first (Ctrl+A, Left), so that a group's first
+# letter and the Downs after it find the same row whichever groups earlier pictures opened.
+collapse_tree() {
     tree_top
-    typed "$1"
-    keys Right
-    keys Down
+    keys ctrl+a
+    keys Left
 }
+# select_first <group's first letter or ""> <Downs after it>: the group's first tag.
+select_first() {
+    collapse_tree
+    select_group_seen "$1" "$2"
+    step "choosing the group's first tag" Down
+}
+# select_named <group's first letter or ""> <Downs after it> <tag's first letter>.
 select_named() {
-    tree_top
-    typed "$1"
-    keys Right
-    typed "$2"
+    collapse_tree
+    select_tag_seen "$1" "$2" "$3"
 }
 
 e2e_start
@@ -190,10 +196,7 @@ shot context-archive-list "Context menu: the browser's archive list" "Popup Menu
 gone "the archive list's menu" Escape
 
 # The collection editor on "Rocks", each of its seven pages.
-tree_top
-step "going down the tree" Down
-step "expanding the group" Right
-step_typed "choosing Rocks" R
+select_named "" 1 R  # "Rocks" in "Collections", after "Collection References"
 open_with "the collection editor" 500 300 Return
 pages=(bitmaps shadows sequences hue-changes color-table flags optimize)
 titles=(Bitmaps Shadows Sequences "Hue Changes" "Color Table" Flags Optimize)
@@ -246,27 +249,27 @@ gone "the sequence editor" ctrl+w
 gone "the collection editor" ctrl+w
 
 # The tag editors from the browser's tree.
-select_first "Text"
+select_first T 1  # "Text", after "Templates"
 open_with "the text editor" 300 150 Return
 shot editor-text "Text editor" "Addon Note"
 gone "the text editor" ctrl+w
-select_first "String"
+select_first S 2  # "String Lists", after "Scripts" and "Sounds"
 open_with "the string list editor" 300 150 Return
 shot editor-string-list "String list editor" "Camp Names"
 gone "the string list editor" ctrl+w
-select_named "Coll" "R"
+select_named "" 0 R  # "Rock Core" in "Collection References", the first group
 open_with "the structure editor (core)" 200 100 Return
 shot editor-structure-core "Structure editor: collection reference (core)" "Rock Core"
 gone "the structure editor (core)" ctrl+w
-select_named "Med" "W"
+select_named M 0 W  # "Water" in "Media Types"
 open_with "the structure editor (medi)" 200 100 Return
 shot editor-structure-medi "Structure editor: media type (medi)" "Water"
 gone "the structure editor (medi)" ctrl+w
-select_named "Sounds" "F"
+select_named S 1 F  # "Forest" in "Sounds", after "Scripts"
 open_with "the sound viewer" 200 60 Return
 shot editor-sound "Sound viewer" "Forest"
 gone "the sound viewer" ctrl+w
-select_named "Detail T" "G"
+select_named D 1 G  # "Grass" in "Detail Textures", after "Detail Maps"
 open_with "the detail texture editor" 150 50 Return
 shot editor-dtex "Detail texture editor" "Grass"
 # Its picture, at the cascade's first place (a right click there).
@@ -274,14 +277,11 @@ popup 130 185 "the detail texture's menu" 40
 shot context-dtex "Context menu: the detail texture editor" "Popup Menu"
 gone "the detail texture's menu" Escape
 gone "the detail texture editor" ctrl+w
-tree_top
-step_typed "choosing the Detail Maps group" D
-step "expanding the group" Right
-step_typed "choosing Eastern Delta" E
+select_named D 0 E  # "Eastern Delta" in "Detail Maps"
 open_with "the detail map editor" 300 150 Return
 shot editor-dmap "Detail map editor" "Eastern Delta"
 gone "the detail map editor" ctrl+w
-select_first "Geo"
+select_first G 0  # "Geometries"
 open_with "the geometry viewer" 300 200 Return
 shot geometry-viewer "Geometry viewer" "Lantern"
 # Below the model, in the viewer's black view.
@@ -291,7 +291,7 @@ gone "the geometry viewer's menu" Escape
 gone "the geometry viewer" ctrl+w
 
 # The terrain editor on "Eastern Delta" and its draw modes.
-select_named "Meshe" "E"
+select_named M 1 E  # "Eastern Delta" in "Meshes", after "Media Types"
 open_with "the terrain editor" 500 300 Return
 shot terrain "Terrain editor" "Eastern Delta"
 changes "wireframe" F1
@@ -330,7 +330,7 @@ gone "the terrain editor" ctrl+w
 
 # Tag info: Get Info (Ctrl+I) on a row of the browser's tree; then the input box of Duplicate
 # (Ctrl+D) on the same row, cancelled.
-select_first "Coll"
+select_first "" 0  # "Collection References"
 open_with "the tag info window" 200 150 ctrl+i
 shot tag-info "Tag info window" "Tag Info: Lantern Core"
 gone "the tag info window" ctrl+w

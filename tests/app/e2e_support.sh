@@ -507,13 +507,21 @@ open_tag() {
 # selected nor expanded yet ("S" 1 is "Sounds" after "Scripts"; "" 1 is "Collections", the
 # second row).
 open_tag_seen() {
+    select_tag_seen "$@"
+    step "opening the tag" Return
+}
+# select_group_seen <group's first letter or ""> <Downs after it>: the group expanded and
+# selected; select_tag_seen <...> <tag's first letter>: then its first tag of that letter.
+select_group_seen() {
     local i
     tree_top
     [ -z "$1" ] || step_typed "choosing the first group starting with $1" "$1"
     for ((i = 0; i < $2; i++)); do step "going down the tree" Down; done
     step "expanding the group" Right
+}
+select_tag_seen() {
+    select_group_seen "$1" "$2"
     step_typed "choosing the tag starting with $3" "$3"
-    step "opening the tag" Return
 }
 tree_top() {
     xdotool mousemove --window "$window" 600 600 click 1  # the tree's empty part takes the keys
