@@ -61,7 +61,8 @@ run_one() {
 }
 
 declare -A start_busy start_total
-all_cores=$(seq 0 $(($(nproc) - 1)))
+# Every core of the machine, not nproc's: under taskset nproc counts only the cores allowed.
+all_cores=$(awk '$1 ~ /^cpu[0-9]+$/ { print substr($1, 4) }' /proc/stat)
 for core in $all_cores; do
     read -r start_busy[$core] start_total[$core] < <(core_times "$core")
 done
@@ -84,7 +85,7 @@ for bin in "${bins[@]}"; do
     [[ $result == FAILED* ]] && status=1
     printf '%-20s %12s %10s %14s %5s  %s\n' "$name" "$runs" "$execs" "$cpu" "$core" "$result"
 done
-echo "load average (1, 5, 15 min) at the end: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
+echo "load average (1, 5, 15 min) at the end: $(cut -d' ' -f1-3 /proc/loadavg) on $(getconf _NPROCESSORS_ONLN) cores"
 busy_line="busy share of each core during the run:"
 for core in $all_cores; do
     read -r busy total < <(core_times "$core")
