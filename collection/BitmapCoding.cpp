@@ -91,17 +91,20 @@ void EncodeBitmapSpanRow(const CollectionBitmap& bitmap, u32 row, DynArray<u8>& 
     const u32 w = bitmap.width;
     const u8* line = bitmap.pixels + u64(row) * w * 2;
     bool twoBytes = (bitmap.flags & kBitmapPartialAlpha) != 0;
+    // A one-byte pixel of index 0 reads back transparent, as in raw rows: it stays out of
+    // the spans, or the bytes written after a read would differ from these.
+    auto visible = [&](u32 x) { return line[2 * x] != 0 && (twoBytes || line[2 * x + 1] != 0); };
     u32 head = out.count;
     PutU16(out, 0);
     PutU16(out, 0);
     u32 spans = 0, pixels = 0;
     for (u32 x = 0; x < w;) {
-        if (line[2 * x] == 0) {
+        if (!visible(x)) {
             ++x;
             continue;
         }
         u32 start = x;
-        while (x < w && line[2 * x] != 0) ++x;
+        while (x < w && visible(x)) ++x;
         PutU16(out, start);
         PutU16(out, x);
         ++spans;
@@ -109,7 +112,7 @@ void EncodeBitmapSpanRow(const CollectionBitmap& bitmap, u32 row, DynArray<u8>& 
     }
     for (u32 x = 0; x < w; ++x) {
         const u8* p = line + 2 * x;
-        if (p[0] == 0) continue;
+        if (!visible(x)) continue;
         if (twoBytes) {
             u8* o = out.InsertGap(out.count, 2);
             o[0] = StoredTransparency(p[0]);

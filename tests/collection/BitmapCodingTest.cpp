@@ -100,6 +100,32 @@ TEST(BitmapCoding, SpanRowsStoreOnlyTheVisibleRunsAndPadOddRows)
     }
 }
 
+// One-byte pixels keep index 0 for transparency, so a visible pixel of index 0 reads back
+// transparent whichever coding stores it; span rows leave it out of their spans, so that
+// what a read gives back writes the same bytes again.
+TEST(BitmapCoding, VisibleIndexZeroIsStoredAsTransparentAndWritesStably)
+{
+    const Bytes pixels = {255, 1, 255, 0, 255, 2, 0, 0};
+    const Bytes asRead = {255, 1, 0, 0, 255, 2, 0, 0};
+    struct Case {
+        const char* what;
+        u16 flags;
+        Bytes stored;
+    } cases[] = {
+        {"span rows", kBitmapSpanRows,
+         Header(4, 1, 4, kBitmapSpanRows | kBitmapPaddedRows, 8, 0, 0).U16(2).U16(2).U16(0).U16(1).U16(2).U16(3).U8(1).U8(2).bytes},
+        {"raw rows", 0, Header(4, 1, 4, 0, 8, 0, 0).Bytes({1, 0, 2, 0}).bytes},
+    };
+    for (const Case& c : cases) {
+        BitmapPtr b = MakeBitmap(4, 1, c.flags, 2, pixels);
+        EXPECT_EQ(Write(*b), c.stored) << c.what;
+        BitmapPtr back = Read(c.stored);
+        ASSERT_TRUE(back) << c.what;
+        EXPECT_EQ(Pixels(*back), asRead) << c.what;
+        EXPECT_EQ(Write(*back), c.stored) << c.what;
+    }
+}
+
 TEST(BitmapCoding, PartialAlphaIsQuantisedStoredAsTransparencyAndReadBackUnchanged)
 {
     BitmapPtr b = MakeBitmap(2, 2, kBitmapSpanRows, 2, {200, 4, 0, 7, 255, 5, 16, 6});
