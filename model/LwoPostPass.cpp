@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <string>
-#include <unordered_map>
 
 #include "model/LwoArray.h"
 #include "model/LwoList.h"
@@ -115,36 +113,80 @@ int LwoGetPointPolygons(LwoPointList* points, LwoPolygonList* polygons)
 
 int LwoCompareNames(const char* a, const char* b) { return strcmp(a ? a : "", b ? b : ""); }
 
+// An open-addressed table of the first surface of each name, in plain C memory: lwo_info then
+// needs no C++ runtime library, whose loading and relocation was a fifth of its start-up.
 struct LwoSurfaceIndex {
-    std::unordered_map<std::string, LwoSurface*> byName;  // the first surface of each name
-    LwoSurface* tail = nullptr;                            // the last surface taken in
-
-    // Takes in the surfaces appended since the last call.
-    void CatchUp(LwoSurface* surfaces)
-    {
-        LwoSurface* s = tail ? tail->next : surfaces;
-        for (; s; s = s->next) {
-            byName.emplace(s->name ? s->name : "", s);
-            tail = s;
-        }
-    }
-    LwoSurface* Find(const char* name) const
-    {
-        auto it = byName.find(name ? name : "");
-        return it == byName.end() ? nullptr : it->second;
-    }
+    LwoSurface** slot;   // null for a free slot
+    size_t mask;         // slot count - 1 (a power of 2), or 0 before the first surface
+    size_t used;
+    LwoSurface* tail;    // the last surface taken in
 };
+
+static size_t HashName(const char* name)
+{
+    u64 h = 1469598103934665603ull;
+    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(name ? name : ""); *c; ++c)
+        h = (h ^ *c) * 1099511628211ull;
+    return size_t(h ^ (h >> 29));
+}
+
+// The slot holding a surface named name, or the free slot where it would go.
+static LwoSurface** FindSlot(const LwoSurfaceIndex* index, const char* name)
+{
+    size_t i = HashName(name) & index->mask;
+    while (index->slot[i] && LwoCompareNames(index->slot[i]->name, name) != 0) i = (i + 1) & index->mask;
+    return &index->slot[i];
+}
+
+// Room for one more surface at a load of at most a half; 0 when out of memory.
+static int Reserve(LwoSurfaceIndex* index)
+{
+    size_t slots = index->slot ? index->mask + 1 : 0;
+    if (2 * (index->used + 1) <= slots) return 1;
+    size_t grown = slots ? 2 * slots : 16;
+    if (grown > size_t(-1) / sizeof(LwoSurface*)) return 0;
+    LwoSurface** slot = static_cast<LwoSurface**>(calloc(grown, sizeof(LwoSurface*)));
+    if (!slot) return 0;
+    LwoSurface** old = index->slot;
+    index->slot = slot;
+    index->mask = grown - 1;
+    for (size_t i = 0; i < slots; ++i)
+        if (old[i]) *FindSlot(index, old[i]->name) = old[i];
+    free(old);
+    return 1;
+}
+
+// Takes in the surfaces appended since the last call; 0 when out of memory.
+static int CatchUp(LwoSurfaceIndex* index, LwoSurface* surfaces)
+{
+    for (LwoSurface* s = index->tail ? index->tail->next : surfaces; s; s = s->next) {
+        if (!Reserve(index)) return 0;
+        LwoSurface** at = FindSlot(index, s->name);
+        if (!*at) {
+            *at = s;
+            ++index->used;
+        }
+        index->tail = s;
+    }
+    return 1;
+}
+
+static LwoSurface* FindSurface(const LwoSurfaceIndex* index, const char* name)
+{
+    return index->slot ? *FindSlot(index, name) : nullptr;
+}
 
 LwoSurfaceIndex* LwoNewSurfaceIndex()
 {
-    try {
-        return new LwoSurfaceIndex;
-    } catch (...) {
-        return nullptr;
-    }
+    return static_cast<LwoSurfaceIndex*>(calloc(1, sizeof(LwoSurfaceIndex)));
 }
 
-void LwoFreeSurfaceIndex(LwoSurfaceIndex* index) { delete index; }
+void LwoFreeSurfaceIndex(LwoSurfaceIndex* index)
+{
+    if (!index) return;
+    free(index->slot);
+    free(index);
+}
 
 // A default surface named by a copy of name (none when null), appended; null when out of memory.
 static LwoSurface* AddDefaultSurface(const char* name, LwoListBuilder<LwoSurface>* surfaces, s32* nsurfs)
@@ -163,14 +205,14 @@ static LwoSurface* AddDefaultSurface(const char* name, LwoListBuilder<LwoSurface
     return surf;
 }
 
+// bytag holds tags->count + 1 entries: the surface found for each tag index, the last for -1.
 static int Resolve(LwoPolygonList* polygons, LwoTagList* tags, LwoSurface** surfaces, s32* nsurfs,
-                   LwoSurfaceIndex* index)
+                   LwoSurfaceIndex* index, LwoSurface** bytag)
 {
     // Names are matched against the surfaces as they stand now; defaults made below are only
     // seen by later calls.
-    index->CatchUp(*surfaces);
+    if (!CatchUp(index, *surfaces)) return 0;
     LwoListBuilder<LwoSurface> append(surfaces, index->tail);
-    std::unordered_map<s32, LwoSurface*> bytag;  // tag index (or -1, no tags) to its surface
     // Polygons come in runs of one tag: the last one found answers most of them without a lookup.
     s32 lastTag = 0;
     LwoSurface* lastSurf = nullptr;
@@ -188,17 +230,17 @@ static int Resolve(LwoPolygonList* polygons, LwoTagList* tags, LwoSurface** surf
             pol->surf = lastSurf;
             continue;
         }
-        auto it = bytag.find(t);
-        if (it != bytag.end()) {
-            pol->surf = lastSurf = it->second;
+        LwoSurface** known = &bytag[t >= 0 ? t : tags->count];
+        if (*known) {
+            pol->surf = lastSurf = *known;
             lastTag = t;
             continue;
         }
         const char* name = t >= 0 ? tags->tag[t] : nullptr;
-        LwoSurface* surf = index->Find(name);
+        LwoSurface* surf = FindSurface(index, name);
         if (!surf) surf = AddDefaultSurface(name, &append, nsurfs);
         if (!surf) return 0;
-        bytag.emplace(t, surf);
+        *known = surf;
         pol->surf = lastSurf = surf;
         lastTag = t;
     }
@@ -209,13 +251,15 @@ int LwoResolvePolygonSurfaces(LwoPolygonList* polygons, LwoTagList* tags, LwoSur
                               s32* nsurfs, LwoSurfaceIndex* index)
 {
     if (polygons->count == 0) return 1;
-    try {
-        if (index) return Resolve(polygons, tags, surfaces, nsurfs, index);
-        LwoSurfaceIndex local;
-        return Resolve(polygons, tags, surfaces, nsurfs, &local);
-    } catch (...) {  // out of memory in the lookup tables
-        return 0;
-    }
+    // Tag indices are checked against the list before they are used, so one entry per tag
+    // (and one for no tags) answers every repeated tag.
+    LwoSurface** bytag = static_cast<LwoSurface**>(calloc(size_t(tags->count) + 1, sizeof(LwoSurface*)));
+    if (!bytag) return 0;
+    LwoSurfaceIndex local = {};
+    int ok = Resolve(polygons, tags, surfaces, nsurfs, index ? index : &local, bytag);
+    free(local.slot);
+    free(bytag);
+    return ok;
 }
 
 // The angle float(acos(d)) falls as d rises, so it exceeds the limit exactly when d is below

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "model/LwoList.h"
@@ -296,6 +297,45 @@ TEST(LwoObject, PolygonTagsGiveSurfacesPartsAndSmoothingGroups)
     EXPECT_EQ(pol[2].surf->sideflags, 3);
     EXPECT_EQ(pol[2].smoothgrp, 1);
     EXPECT_EQ(r.object->nsurfs, 3);
+}
+
+TEST(LwoObject, ManySurfacesAreFoundByNameTheFirstOfEachNameWinning)
+{
+    // Enough names to make the lookup grow several times; every third name has a second
+    // surface after the first, and every fifth tag has none, so a default is made for it.
+    const int kTags = 100;
+    LwoBytes body;
+    body.Begin("TAGS");
+    for (int t = 0; t < kTags; ++t) body.S0(("s" + std::to_string(t)).c_str());
+    body.End();
+    body.Begin("PNTS").F4(0).F4(0).F4(0).F4(1).F4(0).F4(0).F4(0).F4(1).F4(0).End();
+    // Two polygons per tag, the second pass in the reverse order, so that repeated tags come
+    // back out of runs.
+    body.Begin("POLS").Id("FACE");
+    for (int i = 0; i < 2 * kTags; ++i) body.U2(3).VX(0).VX(1).VX(2);
+    body.End();
+    body.Begin("PTAG").Id("SURF");
+    for (int i = 0; i < 2 * kTags; ++i) body.VX(u32(i)).VX(u32(i < kTags ? i : 2 * kTags - 1 - i));
+    body.End();
+    for (int pass = 0; pass < 2; ++pass)
+        for (int t = 0; t < kTags; ++t) {
+            if (t % 5 == 0 || (pass == 1 && t % 3 != 0)) continue;
+            body.Begin("SURF").S0(("s" + std::to_string(t)).c_str()).S0("");
+            body.Sub("SMAN").F4(float(pass + 1)).End().End();
+        }
+    Read r(LwoForm("LWO2", body));
+    ASSERT_NE(r.object, nullptr);
+    const LwoPolygon* pol = r.object->layer->polygon.pol;
+    for (int i = 0; i < 2 * kTags; ++i) {
+        int t = i < kTags ? i : 2 * kTags - 1 - i;
+        ASSERT_NE(pol[i].surf, nullptr) << i;
+        EXPECT_EQ(pol[i].surf->name, "s" + std::to_string(t)) << i;
+        // The first surface of a name has SMAN 1; a made default has none.
+        EXPECT_EQ(pol[i].surf->smooth, t % 5 == 0 ? 0.0f : 1.0f) << i;
+        if (i >= kTags) EXPECT_EQ(pol[i].surf, pol[2 * kTags - 1 - i].surf) << i;
+    }
+    const int given = kTags - kTags / 5 + (kTags / 3 + 1) - (kTags / 15 + 1);
+    EXPECT_EQ(r.object->nsurfs, given + kTags / 5);
 }
 
 TEST(LwoObject, PolygonsOfAnObjectWithoutTagsShareOneDefaultSurface)
