@@ -261,8 +261,12 @@ std::vector<std::string> LocalFolderWatch::Changed()
 
 namespace {
 
-// A hash of the data bytes of every tag the run began with, by group and id.
-std::map<std::pair<u32, u32>, size_t> g_startingData;
+// Every tag the run began with, by group and id: a hash of its data bytes, and its header.
+struct StartingTag {
+    size_t hash;
+    TagHeader header;
+};
+std::map<std::pair<u32, u32>, StartingTag> g_startingData;
 
 size_t HashBytes(const std::vector<u8>& bytes)
 {
@@ -277,8 +281,8 @@ void RememberStartingTags()
     ScopedDynArray<TagEntry*> all;
     ListAllTags(&all);
     for (TagEntry* e : all) {
-        std::vector<u8> bytes;
-        if (ReadTagDataBytes(e, &bytes)) g_startingData[{e->group, e->tag}] = HashBytes(bytes);
+        TagState state;
+        if (ReadTagState(e, &state)) g_startingData[{e->group, e->tag}] = {HashBytes(state.data), state.header};
     }
 }
 
@@ -337,12 +341,24 @@ std::string CheckSavedFile(const std::string& path)
     // that tag as well, as it holds the same bytes now.
     const size_t hash = HashBytes(data);
     auto same = g_startingData.find({group, tag});
-    if (same != g_startingData.end() && same->second == hash) return "";
+    if (same != g_startingData.end() && same->second.hash == hash) return "";
+    TagState saved;
+    const bool savedRead = ReadTagFileState(path, &saved);
     for (const auto& start : g_startingData) {
-        if (start.first.first != group || start.first.second == tag || start.second != hash) continue;
+        if (start.first.first != group || start.first.second == tag || start.second.hash != hash) continue;
         TagEntry* original = FindTag(group, start.first.second);
+        if (!original) {
+            // Renamed (Get Info gives a new name and id): the same bytes under a header that
+            // differs in name and id alone, so the editor refused them as the run began too.
+            TagHeader was = start.second.header;
+            memcpy(was.name, saved.header.name, sizeof was.name);
+            was.tag = saved.header.tag;
+            std::string why;
+            if (savedRead && SameHeaderApartFromRecoding(was, saved.header, &why)) return "";
+            continue;
+        }
         std::vector<u8> now;
-        if (!original || !ReadTagDataBytes(original, &now) || HashBytes(now) != hash) continue;
+        if (!ReadTagDataBytes(original, &now) || HashBytes(now) != hash) continue;
         TagEdit* editor = CallTagGroupHandler(original);
         const int loadedOriginal = editor ? editor->Load() : 1;
         if (editor) editor->Close();
