@@ -84,7 +84,10 @@ bool Explorer::StartProbe()
     // A number field that has the focus already may hold an edit begun before: emptied, it
     // goes back to the value it held when that edit began, by design. Only a field the round
     // trip gives the focus to is emptied.
+    // Events still queued can give it the focus and type into it while the focus settles
+    // below: that edit too began before the round trip.
     const bool focusedBefore = p->box->IsFocused();
+    const std::string textBefore = BoxText(p->box);
     for (int pass = 0; pass < 2; ++pass) {
         if (pass) Window::SetFocus(p->box, FOCUS_PROGRAM);
         for (int i = 0; i < 3; ++i) {
@@ -131,7 +134,7 @@ bool Explorer::StartProbe()
         FakeOsEndStep();
         TextBox* field = dynamic_cast<TextBox*>(p->box);
         const bool number = field && (field->GetKind() == TEXTKIND_INTEGER || field->GetKind() == TEXTKIND_NUMBER);
-        if (number && !focusedBefore && !p->text.empty() && user.random.Chance(40)) {
+        if (number && !focusedBefore && p->text == textBefore && !p->text.empty() && user.random.Chance(40)) {
             // Emptied and left: a number field without a number holds no new value, whatever
             // it shows once the focus has gone.
             for (size_t i = 0; i <= p->text.size(); ++i) {
