@@ -29,9 +29,23 @@ std::vector<u8> MaterialBytes(const MeshEdit* mesh)
 
 void Explorer::NoteUndoFloor()
 {
-    if (explored.first != GroupCode("mesh")) return;
+    if (!explored.first) return;
     TagEntry* entry = FindTag(explored.first, explored.second);
-    MeshEdit* mesh = entry ? dynamic_cast<MeshEdit*>(OpenEditorOf(entry)) : nullptr;
+    TagEdit* editor = entry ? OpenEditorOf(entry) : nullptr;
+    // Opened again by the run's own actions (a double click in the browser's tree): undo
+    // starts over in the new editor, from what the tag held as it opened.
+    if (!editor) {
+        exploredEditorClosed = true;
+        return;
+    }
+    if (exploredEditorClosed) {
+        exploredEditorClosed = false;
+        Note("opened again by the user: " + TagName(entry));
+        reopening = SnapshotTags();
+        undoFloorMoved = materialsEdited = false;
+        undoEditor = nullptr;
+    }
+    MeshEdit* mesh = dynamic_cast<MeshEdit*>(editor);
     if (!mesh) return;
     // A terrain editor starts its history again when it makes a new detail map or imports a
     // detail image: undo stops at the grids it made then, bytes no save holds.

@@ -148,7 +148,7 @@ void Explorer::ReopenExplored(bool busy)
     Note("open again " + TagName(entry));
     // Undo starts over in the new editor: undoing goes back to what the tag holds now.
     reopening = SnapshotTags();
-    undoFloorMoved = materialsEdited = false;
+    undoFloorMoved = materialsEdited = exploredEditorClosed = false;
     undoEditor = nullptr;
     OpenTagEditor(entry);
 }
@@ -260,7 +260,7 @@ void Explorer::ExploreTag(TagKey key, u32 actions)
     }
     explored = key;
     reopening.clear();
-    undoFloorMoved = materialsEdited = false;
+    undoFloorMoved = materialsEdited = exploredEditorClosed = false;
     undoEditor = nullptr;
     RunActions(actions);
     explored = TagKey(0, 0);

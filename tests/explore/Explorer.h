@@ -124,6 +124,7 @@ private:
     std::vector<std::string> saveBoxes;  // answers given to "Save?" boxes since last cleared
     TagKey explored{0, 0};  // the tag whose editor the actions explore; group 0 for none
     std::map<TagKey, TagState> reopening;  // the tags when its editor last opened again
+    bool exploredEditorClosed = false;     // its editor was closed since it last opened
     bool undoFloorMoved = false;   // its terrain editor started its history again since it opened
     bool materialsEdited = false;  // its terrain editor's materials changed since it opened
     const void* undoEditor = nullptr;  // the terrain editor openingMaterials are of (only compared)
