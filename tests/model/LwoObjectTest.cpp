@@ -332,7 +332,9 @@ TEST(LwoObject, ManySurfacesAreFoundByNameTheFirstOfEachNameWinning)
         EXPECT_EQ(pol[i].surf->name, "s" + std::to_string(t)) << i;
         // The first surface of a name has SMAN 1; a made default has none.
         EXPECT_EQ(pol[i].surf->smooth, t % 5 == 0 ? 0.0f : 1.0f) << i;
-        if (i >= kTags) EXPECT_EQ(pol[i].surf, pol[2 * kTags - 1 - i].surf) << i;
+        if (i >= kTags) {
+            EXPECT_EQ(pol[i].surf, pol[2 * kTags - 1 - i].surf) << i;
+        }
     }
     const int given = kTags - kTags / 5 + (kTags / 3 + 1) - (kTags / 15 + 1);
     EXPECT_EQ(r.object->nsurfs, given + kTags / 5);
@@ -399,8 +401,8 @@ TEST(LwoObject, CornerNormalsAverageTheNeighboursWithinTheSmoothingAngle)
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(s[0].v[0].norm[k], s[0].norm[k], 1e-6) << k;
 }
 
-// Two triangles on the same three points, each with the face normal (x, 0, 0) given, under one
-// surface of the smoothing angle given: what the corner normals come out as.
+// Two triangles on the same three points, each with the face normal given, under one surface
+// of the smoothing angle given: what the corner normals come out as.
 struct TwoTrianglesOnThreePoints {
     LwoPoint pts[3] = {};
     LwoPolygonVertex corners[6] = {};
@@ -408,14 +410,14 @@ struct TwoTrianglesOnThreePoints {
     LwoSurface surf = {};
     s32 pol01[2] = {0, 1};
 
-    TwoTrianglesOnThreePoints(float smooth, float firstNormalX, float secondNormalX)
+    TwoTrianglesOnThreePoints(float smooth, const float (&normals)[2][3])
     {
         surf.smooth = smooth;
         for (int i = 0; i < 2; ++i) {
             pols[i].surf = &surf;
             pols[i].nverts = 3;
             pols[i].v = corners + 3 * i;
-            pols[i].norm[0] = i ? secondNormalX : firstNormalX;
+            for (int k = 0; k < 3; ++k) pols[i].norm[k] = normals[i][k];
             for (int j = 0; j < 3; ++j) corners[3 * i + j].index = j;
         }
         for (auto& p : pts) {
@@ -431,7 +433,7 @@ struct TwoTrianglesOnThreePoints {
 TEST(LwoObject, ParallelNormalsWhoseDotProductRoundsAboveOneStillSmooth)
 {
     // Normals a hair longer than 1 make the dot product exceed 1, where acos has no value.
-    TwoTrianglesOnThreePoints t(0.1f, 1.0000001f, 1.0000001f);
+    TwoTrianglesOnThreePoints t(0.1f, {{1.0000001f, 0, 0}, {1.0000001f, 0, 0}});
     EXPECT_FLOAT_EQ(t.corners[0].norm[0], 1.0f);
     EXPECT_FALSE(std::isnan(t.corners[0].norm[0]));
 }
@@ -440,7 +442,7 @@ TEST(LwoObject, OpposedNormalsWhoseDotProductRoundsBelowMinusOneSmoothWhenEveryA
 {
     // With a smoothing angle past 180 degrees every neighbour counts, even one whose dot product
     // rounds below -1: the two opposed normals cancel.
-    TwoTrianglesOnThreePoints t(4.0f, 1.0000001f, -1.0000001f);
+    TwoTrianglesOnThreePoints t(4.0f, {{1.0000001f, 0, 0}, {-1.0000001f, 0, 0}});
     EXPECT_EQ(t.corners[0].norm[0], 0.0f);
     EXPECT_EQ(t.corners[3].norm[0], 0.0f);
 }
@@ -532,29 +534,9 @@ TEST(LwoObject, CornerNormalsDecideProductsBesideTheCosineAsTheDoubleComparison)
         const float near = float(c);
         for (float d : {nextafterf(near, -2.0f), near, nextafterf(near, 2.0f)}) {
             if (d < -1.0f || d > 1.0f) continue;
-            LwoPoint pts[3] = {};
-            LwoPolygonVertex corners[6] = {};
-            LwoPolygon pols[2] = {};
-            LwoSurface surf = {};
-            surf.smooth = smooth;
-            const float norms[2][3] = {{1, 0, 0}, {d, float(sqrt(1.0 - double(d) * d)), 0}};
-            for (int i = 0; i < 2; ++i) {
-                pols[i].surf = &surf;
-                pols[i].nverts = 3;
-                pols[i].v = corners + 3 * i;
-                for (int k = 0; k < 3; ++k) pols[i].norm[k] = norms[i][k];
-                for (int j = 0; j < 3; ++j) corners[3 * i + j].index = j;
-            }
-            s32 pol01[2] = {0, 1};
-            for (auto& p : pts) {
-                p.npols = 2;
-                p.pol = pol01;
-            }
-            LwoPointList points = {3, 0, pts, nullptr, nullptr};
-            LwoPolygonList polygons = {2, 0, 6, 0, pols, corners, nullptr, nullptr};
-            LwoGetVertexNormals(&points, &polygons);
+            TwoTrianglesOnThreePoints t(smooth, {{1, 0, 0}, {d, float(sqrt(1.0 - double(d) * d)), 0}});
             const bool smoothed = double(d) >= c;
-            EXPECT_EQ(corners[0].norm[0] != 1.0f, smoothed) << "smooth " << smooth << " d " << d;
+            EXPECT_EQ(t.corners[0].norm[0] != 1.0f, smoothed) << "smooth " << smooth << " d " << d;
         }
     }
 }
