@@ -320,9 +320,9 @@ std::string RefusedByDesign(TagEntry* entry)
 
 std::string CheckSavedFile(const std::string& path)
 {
-    u32 group = 0, tag = 0;
-    std::vector<u8> data;
-    if (!ReadTagFileData(path, &group, &tag, &data)) return "not a whole tag file";
+    TagState saved;
+    if (!ReadTagFileState(path, &saved)) return "not a whole tag file";
+    const u32 group = saved.header.group, tag = saved.header.tag;
     TagEntry* entry = FindTag(group, tag);
     if (!entry) return "its tag is not indexed";
     if (!HasLocalCopy(entry)) return "its tag has no local copy";
@@ -339,11 +339,9 @@ std::string CheckSavedFile(const std::string& path)
     // The tag as the run began (a damaged sample saved without edits): the editor refused it
     // then too. A copy of a starting tag (a Duplicate) passes only when the editor refuses
     // that tag as well, as it holds the same bytes now.
-    const size_t hash = HashBytes(data);
+    const size_t hash = HashBytes(saved.data);
     auto same = g_startingData.find({group, tag});
     if (same != g_startingData.end() && same->second.hash == hash) return "";
-    TagState saved;
-    const bool savedRead = ReadTagFileState(path, &saved);
     for (const auto& start : g_startingData) {
         if (start.first.first != group || start.first.second == tag || start.second.hash != hash) continue;
         TagEntry* original = FindTag(group, start.first.second);
@@ -354,7 +352,7 @@ std::string CheckSavedFile(const std::string& path)
             memcpy(was.name, saved.header.name, sizeof was.name);
             was.tag = saved.header.tag;
             std::string why;
-            if (savedRead && SameHeaderApartFromRecoding(was, saved.header, &why)) return "";
+            if (SameHeaderApartFromRecoding(was, saved.header, &why)) return "";
             continue;
         }
         std::vector<u8> now;

@@ -26,7 +26,6 @@ void Button(int b, int a)
 void Wheel(int p) { g_log.push_back("wheel " + std::to_string(p)); }
 void WheelH(int p) { g_log.push_back("hwheel " + std::to_string(p)); }
 
-// Polls until the log holds n entries or a second has passed.
 // Polls `times` times, a hundredth of a second apart, whatever arrives.
 void PollTimes(int times)
 {
@@ -36,6 +35,7 @@ void PollTimes(int times)
     }
 }
 
+// Polls until the log holds n entries or a second has passed.
 void PollFor(size_t n)
 {
     double end = OsGetTime() + 1.0;
