@@ -13,7 +13,9 @@
 
 namespace {
 
-// What a terrain editor saves of its materials: each one's entry of the detail map and scale.
+// What a terrain editor saves of its materials: each one's entry of the detail map and scale,
+// and the highlight colours, which the save writes over the entries' own (an imported colour
+// table changes them all at once).
 std::vector<u8> MaterialBytes(const MeshEdit* mesh)
 {
     std::vector<u8> out;
@@ -21,6 +23,10 @@ std::vector<u8> MaterialBytes(const MeshEdit* mesh)
         const u8* e = reinterpret_cast<const u8*>(&m.entry);
         out.insert(out.end(), e, e + sizeof m.entry);
         out.push_back(u8(m.scale));
+    }
+    for (u32 i = 0; i < kMaterialCount; ++i) {
+        const Rgb& c = mesh->materials.highlight[i];
+        out.insert(out.end(), {c.r, c.g, c.b});
     }
     return out;
 }
@@ -54,7 +60,7 @@ void Explorer::NoteUndoFloor()
         Note("the terrain editor started its history again");
     }
     // Its history holds strokes and fills only: a material's texture, colour, name or scale
-    // changed stays when everything is undone.
+    // changed (one at a time or by a colour table) stays when everything is undone.
     if (mesh != undoEditor) {
         undoEditor = mesh;
         openingMaterials = MaterialBytes(mesh);
