@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/PixelLoop.h"
+
 namespace {
 
 void PutU16(DynArray<u8>& out, u32 v)
@@ -17,7 +19,7 @@ u16 GetU16(const u8* p)
     return u16((p[0] << 8) | p[1]);
 }
 
-u8 StoredTransparency(u8 alpha)
+TAVIK_PIXEL_LOOP u8 StoredTransparency(u8 alpha)
 {
     return u8(15 - alpha / 16);
 }
@@ -65,25 +67,32 @@ u64 WriteBitmapHeader(FILE* stream, CollectionBitmapHeader& h, const CollectionB
     return bytes;
 }
 
-u64 WriteBitmapPixelsRaw(FILE* stream, const CollectionBitmap& bitmap)
+TAVIK_PIXEL_LOOP u64 WriteBitmapPixelsRaw(FILE* stream, const CollectionBitmap& bitmap)
 {
     u64 n = u64(bitmap.width) * bitmap.height;
     if (!bitmap.pixels || n == 0) return 0;
     bool twoBytes = (bitmap.flags & kBitmapPartialAlpha) != 0;
-    ScopedDynArray<u8> out;
-    out.ResizeRaw(u32(twoBytes ? 2 * n : n));
+    // Coded a piece at a time through one small buffer: a copy of the whole bitmap cost a
+    // fresh allocation, and its pages, on every save.
+    u8 out[16384];
+    const u64 perPiece = twoBytes ? sizeof out / 2 : sizeof out;
     const u8* p = bitmap.pixels;
-    u8* o = out.data;
-    if (twoBytes) {
-        for (u64 i = 0; i < n; ++i, p += 2, o += 2) {
-            o[0] = StoredTransparency(p[0]);
-            o[1] = p[1];
+    for (u64 done = 0; done < n;) {
+        const u64 count = n - done < perPiece ? n - done : perPiece;
+        u8* o = out;
+        if (twoBytes) {
+            for (u64 i = 0; i < count; ++i, p += 2, o += 2) {
+                o[0] = StoredTransparency(p[0]);
+                o[1] = p[1];
+            }
+        } else {
+            // A transparent pixel stores index 0: mask the index by whether alpha is non-zero.
+            for (u64 i = 0; i < count; ++i, p += 2) *o++ = u8(p[1] & -u8((p[0] + 255u) >> 8));
         }
-    } else {
-        // A transparent pixel stores index 0: mask the index by whether alpha is non-zero.
-        for (u64 i = 0; i < n; ++i, p += 2) *o++ = u8(p[1] & -u8((p[0] + 255u) >> 8));
+        if (fwrite(out, size_t(o - out), 1, stream) != 1) return 0;
+        done += count;
     }
-    return WriteBlock(stream, out) ? out.count : 0;
+    return twoBytes ? 2 * n : n;
 }
 
 void EncodeBitmapSpanRow(const CollectionBitmap& bitmap, u32 row, DynArray<u8>& out)
@@ -211,20 +220,30 @@ u64 WriteBitmap(FILE* stream, const CollectionBitmap& bitmap)
 
 namespace {
 
-u8 DecodedAlpha(const u8* stored, bool twoBytes, bool alphaFromBrightness, const ColorTableRecord& table, u8* index)
+// Stored pixels, `stride` bytes apart, to (alpha, index) pairs. The choice of stored form
+// is made once per call rather than per pixel, so each loop is a plain pass.
+TAVIK_PIXEL_LOOP void DecodePixels(const u8* p, u64 count, u32 stride, bool twoBytes, bool fromBrightness,
+                                   const ColorTableRecord& table, u8* o)
 {
     if (twoBytes) {
-        *index = stored[1];
-        return u8(17 * (15 - (stored[0] & 15)));
+        for (u64 i = 0; i < count; ++i, p += stride, o += 2) {
+            o[0] = u8(17 * (15 - (p[0] & 15)));
+            o[1] = p[1];
+        }
+    } else if (fromBrightness) {
+        for (u64 i = 0; i < count; ++i, p += stride, o += 2) {
+            const u16* c = table.entries[p[0]];
+            const u8 r = u8(c[0] >> 8), g = u8(c[1] >> 8), b = u8(c[2] >> 8);
+            const u8 m = r > g ? r : g;
+            o[0] = m > b ? m : b;
+            o[1] = p[0];
+        }
+    } else {
+        for (u64 i = 0; i < count; ++i, p += stride, o += 2) {
+            o[0] = u8(-u8(p[0] != 0));
+            o[1] = p[0];
+        }
     }
-    *index = stored[0];
-    if (alphaFromBrightness) {
-        const u16* c = table.entries[stored[0]];
-        u8 r = u8(c[0] >> 8), g = u8(c[1] >> 8), b = u8(c[2] >> 8);
-        u8 m = r > g ? r : g;
-        return m > b ? m : b;
-    }
-    return stored[0] ? 255 : 0;
 }
 
 }  // namespace
@@ -246,11 +265,7 @@ bool DecodeIndexedBitmap(const CollectionBitmapHeader& h, const ColorTableRecord
         const u64 rowBytes = u64(w) * stride;
         const u64 overhang = readBytes > stride ? readBytes - stride : 0;
         if (rowBytes * ht + overhang > size) return false;
-        u8* o = out;
-        for (u32 y = 0; y < ht; ++y) {
-            const u8* p = data + u64(y) * rowBytes;
-            for (u32 x = 0; x < w; ++x, p += stride, o += 2) o[0] = DecodedAlpha(p, twoBytes, fromBrightness, table, &o[1]);
-        }
+        DecodePixels(data, u64(w) * ht, stride, twoBytes, fromBrightness, table, out);
         return true;
     }
     const u32 stride = 1u << shift;
@@ -274,8 +289,8 @@ bool DecodeIndexedBitmap(const CollectionBitmapHeader& h, const ColorTableRecord
             u32 start = GetU16(spanData + 4 * s), end = GetU16(spanData + 4 * s + 2);
             if (start < previousEnd || end < start || end > w) return false;
             if (end - start > pixels - covered) return false;
-            for (u32 x = start; x < end; ++x, p += stride)
-                line[2 * x] = DecodedAlpha(p, twoBytes, fromBrightness, table, &line[2 * x + 1]);
+            DecodePixels(p, end - start, stride, twoBytes, fromBrightness, table, line + 2 * start);
+            p += u64(end - start) * stride;
             covered += end - start;
             previousEnd = end;
         }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/Image.h"
+#include "foundation/PixelLoop.h"
 
 CollectionBitmap::CollectionBitmap()
 {
@@ -24,33 +25,21 @@ void CollectionBitmap::SetName(const char* text)
     if (text) strncpy(name, text, sizeof(name) - 1);
 }
 
-void CollectionBitmap::QuantizeAlpha()
+TAVIK_PIXEL_LOOP void CollectionBitmap::QuantizeAlpha()
 {
     if (bytesPerPixel != 2) return;
-    // Per stored alpha: its 16-level value, the mask that keeps the colour index (none when
-    // fully transparent) and whether it is partial. Tables keep the loop free of branches,
-    // as it runs over every pixel before every write.
-    struct Levels {
-        u8 quantized[256], keepIndex[256], partial[256];
-        Levels()
-        {
-            for (u32 v = 0; v < 256; ++v) {
-                quantized[v] = u8((v >> 4) * 17);
-                keepIndex[v] = quantized[v] ? 0xFF : 0;
-                partial[v] = quantized[v] != 0 && quantized[v] != 255;
-            }
-        }
-    };
-    static const Levels levels;
+    // Arithmetic without branches or tables, so the loop vectorises: it runs over every pixel
+    // before every write. Alpha keeps 16 levels (v >> 4) * 17; a fully transparent pixel keeps
+    // no colour index; partial alpha is any level but the two ends.
     u8 partialSeen = 0;
     if (pixels) {
         u64 n = u64(width) * height;
         u8* p = pixels;
         for (u64 i = 0; i < n; ++i, p += 2) {
-            u8 a = p[0];
-            p[0] = levels.quantized[a];
-            p[1] &= levels.keepIndex[a];
-            partialSeen |= levels.partial[a];
+            const u8 q = u8((p[0] >> 4) * 17);
+            p[0] = q;
+            p[1] &= u8(-u8(q != 0));
+            partialSeen |= u8(u8(q - 1) < 254);
         }
     }
     bool partial = partialSeen != 0;

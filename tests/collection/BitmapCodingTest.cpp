@@ -333,6 +333,52 @@ TEST(BitmapCoding, QuantizeAlphaClearsIndicesOfInvisiblePixelsAndTracksPartialAl
     EXPECT_EQ(Pixels(*trueColor), tc);
 }
 
+// Every stored alpha: 16 levels, no index under full transparency, and partial alpha seen
+// exactly when a level between the two ends is left.
+TEST(BitmapCoding, QuantizeAlphaTakesEveryAlphaToItsLevel)
+{
+    Bytes px;
+    for (u32 v = 0; v < 256; ++v) px.insert(px.end(), {u8(v), u8(1 + v % 200)});
+    BitmapPtr all = MakeBitmap(256, 1, 0, 2, px);
+    all->QuantizeAlpha();
+    for (u32 v = 0; v < 256; ++v) {
+        const u8 level = u8((v >> 4) * 17);
+        EXPECT_EQ(all->pixels[2 * v], level) << v;
+        EXPECT_EQ(all->pixels[2 * v + 1], level ? u8(1 + v % 200) : 0) << v;
+    }
+    EXPECT_TRUE(all->flags & kBitmapPartialAlpha);
+    for (u32 v = 0; v < 256; ++v) {
+        BitmapPtr one = MakeBitmap(1, 1, kBitmapPartialAlpha, 2, {u8(v), 9});
+        one->QuantizeAlpha();
+        const bool partial = v >= 16 && v < 240;
+        EXPECT_EQ((one->flags & kBitmapPartialAlpha) != 0, partial) << v;
+    }
+}
+
+// Raw rows are coded through a buffer a piece at a time: a bitmap of many pieces, in the
+// one-byte and the two-byte form, reads back pixel for pixel.
+TEST(BitmapCoding, RawRowsLargerThanOnePieceReadBackWhole)
+{
+    const u32 w = 301, h = 97;  // 29197 pixels: more than one piece in either form
+    for (const bool partial : {false, true}) {
+        SCOPED_TRACE(partial ? "two bytes" : "one byte");
+        Bytes px;
+        for (u32 i = 0; i < w * h; ++i) {
+            const u8 index = u8(1 + (i * 7) % 251);
+            const u8 alpha = partial ? u8(((i / 3) % 16) * 17) : (i % 5 ? 255 : 0);
+            px.insert(px.end(), {alpha, alpha ? index : u8(0)});
+        }
+        BitmapPtr b = MakeBitmap(w, h, partial ? kBitmapPartialAlpha : 0, 2, px);
+        u64 n = 0;
+        const Bytes stored = Write(*b, &n);
+        EXPECT_EQ(n, stored.size());
+        BitmapPtr back = Read(stored);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(Pixels(*back), px);
+        EXPECT_EQ(Write(*back), stored);
+    }
+}
+
 TEST(BitmapCoding, MakeAlphaBinaryOnlyActsOnPartialAlpha)
 {
     BitmapPtr plain = MakeBitmap(2, 1, 0, 2, {255, 0, 0, 0});
