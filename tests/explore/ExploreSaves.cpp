@@ -122,8 +122,12 @@ std::vector<std::string> Explorer::CheckUnchangedSave(TagKey key, const std::map
         TagEntry* written = FindTag(group, tag);
         auto found = before.find(TagKey(group, tag));
         if (!written || found == before.end()) continue;  // a tag the save made
+        // A terrain editor names its detail map after the colour map as it was when the
+        // editor read the mesh: a colour map renamed since renames the detail map.
+        const MeshEdit* mesh = dynamic_cast<const MeshEdit*>(editor);
+        const char* nameWritten = mesh && group == GroupCode("dmap") ? mesh->colorMapName.c_str() : nullptr;
         std::string headerWhy;
-        if (!SameHeaderApartFromRecoding(found->second.header, savedState.header, &headerWhy))
+        if (!SameHeaderApartFromRecoding(found->second.header, savedState.header, &headerWhy, nameWritten))
             Fail(std::string(what) + ": " + TagName(written) + " saved by the editor of " + TagName(entry) +
                  " changed: " + headerWhy);
         std::vector<u8> expected = found->second.data;

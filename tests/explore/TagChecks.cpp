@@ -9,7 +9,6 @@
 #include <memory>
 #include <set>
 
-#include "codex/Codex.h"
 #include "codex/MeshTag.h"
 #include "codex/TagFiles.h"
 #include "codex/TagHeader.h"
@@ -162,23 +161,9 @@ int VersionWrittenByRule(u32 group)
     return -1;
 }
 
-// The name a save writes: a detail map takes the name its colour map (the collection of the
-// same id) has now, so a colour map renamed since renames its detail map at the next save.
-void NameWrittenByRule(const TagHeader& read, char name[32])
-{
-    memcpy(name, read.name, 32);
-    if (read.group != GroupCode("dmap")) return;
-    TagEntry* colorMap = FindTag(GroupCode(".256"), read.tag);
-    if (!colorMap) return;
-    TagHeader h;
-    GetTagHeader(colorMap, &h);
-    memset(name, 0, 32);
-    strncpy(name, h.name, 31);
-}
-
 }  // namespace
 
-bool SameHeaderApartFromRecoding(const TagHeader& read, const TagHeader& saved, std::string* why)
+bool SameHeaderApartFromRecoding(const TagHeader& read, const TagHeader& saved, std::string* why, const char* nameWritten)
 {
     char text[200];
     auto differs = [&](const char* field, u64 was, u64 now) {
@@ -189,8 +174,9 @@ bool SameHeaderApartFromRecoding(const TagHeader& read, const TagHeader& saved, 
     };
     const int ruled = VersionWrittenByRule(read.group);
     const u64 version = ruled >= 0 ? u64(ruled) : read.version;
-    char name[sizeof read.name];
-    NameWrittenByRule(read, name);
+    char name[sizeof read.name] = {};
+    if (nameWritten) strncpy(name, nameWritten, sizeof name - 1);
+    else memcpy(name, read.name, sizeof name);
     if (strncmp(name, saved.name, sizeof name) != 0) {
         *why = std::string("the header's name was '") + std::string(name, strnlen(name, 32)) + "' and is '" +
                std::string(saved.name, strnlen(saved.name, 32)) + "'";

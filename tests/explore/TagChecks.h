@@ -34,8 +34,10 @@ bool ReadTagState(TagEntry* entry, TagState* out);
 bool ReadTagFileState(const std::string& path, TagState* out);
 // Whether the header a save without edits wrote keeps what the read header held: name,
 // flags, group, id, user field and version (apart from a version a group's writer sets by
-// rule), with the fields the tag database writes by rule as it writes them.
-bool SameHeaderApartFromRecoding(const TagHeader& read, const TagHeader& saved, std::string* why);
+// rule), with the fields the tag database writes by rule as it writes them. A save that names
+// the tag by rule gives that name as `nameWritten`.
+bool SameHeaderApartFromRecoding(const TagHeader& read, const TagHeader& saved, std::string* why,
+                                 const char* nameWritten = nullptr);
 
 // Data bytes a save re-codes by rule rather than by an edit: the differences allowed between
 // the bytes read and the bytes a save without edits writes. Empty for a group that must keep
