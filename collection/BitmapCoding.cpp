@@ -246,6 +246,15 @@ TAVIK_PIXEL_LOOP void DecodePixels(const u8* p, u64 count, u32 stride, bool twoB
     }
 }
 
+// Whether a record's bytes can hold the rows its header claims (a span row takes at least its
+// four counting bytes): checked before any pixels are allocated for it.
+bool IndexedRowsFit(const CollectionBitmapHeader& h, u64 left)
+{
+    if (h.flags & kBitmapSpanRows) return u64(h.height) * 4 <= left;
+    const u64 stride = h.depth / 8;
+    return stride && u64(h.width) * stride * h.height <= left;
+}
+
 }  // namespace
 
 bool DecodeIndexedBitmap(const CollectionBitmapHeader& h, const ColorTableRecord& table, const u8* data, u64 size,
@@ -373,6 +382,7 @@ CollectionBitmap* ReadBitmap(FILE* stream, u32 size, const ColorTableRecord& tab
     h.flags &= u16(~kStoredNoRowTable);
     // Zero runs code at most 256 pixels in two bytes: a longer claim cannot be real.
     if (h.pixelType == 1 && pixelCount > left * 128 + 256) return nullptr;
+    if (h.pixelType == 0 && !IndexedRowsFit(h, left)) return nullptr;
 
     u8* data = static_cast<u8*>(malloc(left ? size_t(left) : 1));
     if (!data) return nullptr;
