@@ -196,7 +196,9 @@ void Explorer::SettleModals()
 {
     const u32 left = actionsLeft;
     actionsLeft = 0;
-    for (u32 i = 0; i < 3 || FakeOsPendingSteps(); ++i) Step();
+    // A round trip started by the last action is checked at the first step after its own:
+    // left for later, the checks that follow (undo's rounds of Ctrl+Z) would run inside it.
+    for (u32 i = 0; i < 3 || FakeOsPendingSteps() || probe; ++i) Step();
     // Popups left open outside a modal loop.
     for (u32 i = 0; i < 20 && PopupShown(); ++i) Step();
     actionsLeft = left;
