@@ -15,13 +15,14 @@
 # bytes itself and shares no code with model/): 100k and 1M points, one smoothed surface, and
 # four surfaces with a UV map, smoothed and flat.
 # Images: two synthetic photographs (1 and 16 MP) and real ones from assimp-testmodels.
-# The high-res build (about a minute) and the start-up probe run unless SKIP names them
-# ("SKIP='upres startup'").
+# Every part runs unless SKIP names it: palette, lightwave, convert, floors, upres (the high-res
+# build, about a minute), startup ("SKIP='upres startup'").
 # Usage: tools/bench-peers.sh [build folder, default build/x86-64] [runs, default 3]
 set -euo pipefail
 build=$(cd "${1:-build/x86-64}" && pwd)
 runs=${2:-3}
 skip=" ${SKIP:-} "
+skipped() { [[ $skip == *" $1 "* ]]; }
 here=$(cd "$(dirname "$0")/.." && pwd)
 image="$build/bench/bench_image_bench"
 # The real ImageMagick, not a wrapper earlier on the PATH.
@@ -117,6 +118,7 @@ for real in "$models/LWO/LWO2/MappingModes/earthCylindric.jpg" "$models/OBJ/drkw
     "$im" "$real" -type TrueColor "PNG24:$work/$base.png"
     images+=("$work/$base.png")
 done
+if ! skipped palette; then
 for src in "${images[@]}"; do
     base=$(basename "${src%.png}")
     turns "$image" --quantize "$src" "$work/q-ours.png" -- \
@@ -131,8 +133,10 @@ for src in "${images[@]}"; do
     po=$(psnr "$work/b-src.png" "$work/b-ours.png"); pp=$(psnr "$work/b-src.png" "$work/b-peer.png")
     row "  PSNR after 1 px blur $base" "$po dB" "pngquant $pp dB" "$(versus "$po" "$pp")" ">= pngquant"
 done
+fi
 
 # ---- LightWave read: the reader's whole process against assimp's import, over a set of objects ----
+if ! skipped lightwave; then
 for shape in "100000 1 0 1" "100000 4 1 1" "100000 4 1 0" "1000000 1 0 1" "1000000 4 1 1" "1000000 4 1 0"; do
     read -r points surfaces uv smooth <<<"$shape"
     # shellcheck disable=SC2086
@@ -144,8 +148,10 @@ for shape in "100000 1 0 1" "100000 4 1 1" "100000 4 1 0" "1000000 1 0 1" "10000
     row "LightWave read $what" "$(side 0)" "assimp $(side 1)" "$(ratios 0 1)" "<= 0.1x"
     rm -f "$work/object.lwo"
 done
+fi
 
 # ---- image conversion of the 16 MP photograph against convert, with the files' sizes ----
+if ! skipped convert; then
 src="$work/photo4096.png"
 turns "$image" --convert "$src" "$work/c-ours.tiff" -- "$im" "$src" -compress zip "$work/c-peer.tiff"
 so=$(stat -c %s "$work/c-ours.tiff" || echo 0); sp=$(stat -c %s "$work/c-peer.tiff" || echo 0)
@@ -158,8 +164,10 @@ row "PNG->PNG 16 MP" "$(side 0)" "convert $(side 1)" "$(ratios 0 1)" "<= 0.6x"
 row "  PNG file size" "$(awk -v b="$so" 'BEGIN {printf "%.1f MB", b / 1e6}')" \
     "convert $(awk -v b="$sp" 'BEGIN {printf "%.1f MB", b / 1e6}')" "$(ratio "$so" "$sp")" "-"
 rm -f "$work"/c-*
+fi
 
 # ---- the figures against a floor benchmark beside them (fresh process each) ----
+if ! skipped floors; then
 COUNTER=bytes_per_second
 d=$(bench_ms bench_dtex_bench DtexDecode/1024 --benchmark_min_time=0.5)
 unset COUNTER
@@ -176,15 +184,16 @@ row "Build Dtex Add-on, 4096x4096 map" "$o ms" "PlainPassOverMap $p ms" "$(ratio
 o=$(bench_ms bench_codex_bench BM_IndexLocalFolder)
 p=$(bench_ms bench_codex_bench BM_ReadLocalHeadersPlain)
 row "local folder index 10k files" "$o ms" "ReadLocalHeadersPlain $p ms" "$(ratio "$o" "$p")" "<= 1.5x"
+fi
 
-if [[ $skip != *" upres "* ]]; then
+if ! skipped upres; then
     o=$(runs=1 bench_ms bench_collection_bench BM_UpRes300)
     row "Build High-Res, 300 renderings" "$(awk -v m="$o" 'BEGIN {printf "%.1f s", m / 1000}')" "-" "-" \
         "no cost from mmap thresholds"
 fi
 
 # ---- start-up to the first frame against a bare GLFW window ----
-if [[ $skip != *" startup "* ]]; then
+if ! skipped startup; then
     TAVIK_I386_BUILD=/nonexistent "$here/bench/startup.sh" "$build" "$runs" >"$work/startup" 2>&1 || true
     floor=$(awk '$1 == "bare_window" {print $2}' "$work/startup")
     for what in "sample game" "100,000 tags"; do
