@@ -31,7 +31,8 @@ void Explorer::CloseEverything(bool randomAnswers)
     // open by Cancel is asked again with every box cancelled... and then closed for good.
     // A closed editor waiting to be deleted is not asked (the reload check closes its fresh
     // editor right after Load, which leaves it modified).
-    const std::vector<Edited> modified = ModifiedEditors();
+    std::vector<Edited> modified = ModifiedEditors();
+    closing = &modified;
     saveBoxes.clear();
     const size_t firstBox = boxLog.size();
     forceCancel = !randomAnswers;
@@ -40,6 +41,7 @@ void Explorer::CloseEverything(bool randomAnswers)
     const int closedAll = CloseAllWindows();
     forceCancel = false;
     SettleModals();
+    closing = nullptr;
     this->randomAnswers = false;
     const bool cancelled = std::find(saveBoxes.begin(), saveBoxes.end(), "Cancel") != saveBoxes.end();
     if (!modified.empty() && saveBoxes.empty())
@@ -125,7 +127,9 @@ void Explorer::CheckClosedEditors(const std::vector<Edited>& modified, size_t fi
         ++closed;
         std::vector<u8> now;
         ReadTagDataBytes(e, &now);
-        const bool asBefore = now == m.disk, asEdited = m.hasEdited && now == m.edited;
+        const bool asBefore = now == m.disk,
+                   asEdited = m.hasEdited && (now == m.edited ||
+                                              std::find(m.asked.begin(), m.asked.end(), now) != m.asked.end());
         if (!asBefore && !asEdited && m.hasEdited)
             Fail(std::string(how) + ": the modified editor of " + m.name +
                  " closed and its tag holds neither the bytes it had nor the edited ones");
@@ -150,6 +154,7 @@ void Explorer::BeginQuit()
     Note("quit with " + std::to_string(q->modified.size()) + " modified editors and " +
          std::to_string(q->windows.size()) + " windows open");
     quitting = std::move(q);
+    closing = &quitting->modified;
     FakeOsCloseRequest();
     FakeOsEndStep();
 }
@@ -157,6 +162,7 @@ void Explorer::BeginQuit()
 void Explorer::FinishQuit()
 {
     std::unique_ptr<Quit> q = std::move(quitting);
+    closing = nullptr;
     const bool quit = !WindowSystem::IsRunning();
     u32 asked = 0, agreed = 0, saves = 0, discards = 0, cancels = 0, others = 0;
     for (size_t i = q->firstBox; i < boxLog.size(); ++i) {

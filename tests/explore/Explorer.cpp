@@ -86,6 +86,13 @@ int Explorer::Step()
     if (mbtest::ModalMessageBox()) {
         MessageBoxWindow* box = mbtest::ModalMessageBox();
         const std::string title = box->GetTitle() ? box->GetTitle() : "";
+        if (title == "Save?" && closing)
+            for (Edited& m : *closing) {
+                TagEntry* e = FindTag(m.key.first, m.key.second);
+                TagEdit* editor = e ? OpenEditorOf(e) : nullptr;
+                std::vector<u8> bytes;
+                if (m.hasEdited && editor && EditorBytes(editor, &bytes)) m.asked.push_back(std::move(bytes));
+            }
         if (user.AnswerMessageBox(!confirmBoxes && (forceCancel || (actionsLeft == 0 && !randomAnswers)), &what,
                                   forceDiscard, confirmBoxes)) {
             ++boxesAnswered;

@@ -148,6 +148,9 @@ private:
         std::string name;
         std::vector<u8> disk, edited;  // the tag's data as stored and as its editor would save it
         bool hasEdited = false;
+        // What its editor would save as each "Save?" box asked: closing a window can end an
+        // edit still open in a field (the box takes the focus), and Save stores it.
+        std::vector<std::vector<u8>> asked;
     };
     struct Quit {
         std::vector<Window*> windows;  // the top-level windows open before (only compared)
@@ -155,6 +158,7 @@ private:
         size_t firstBox = 0;  // where its answers start in boxLog
     };
     std::unique_ptr<Quit> quitting;
+    std::vector<Edited>* closing = nullptr;  // the modified editors a quit or Close All asks about
     std::vector<Edited> ModifiedEditors();
     void CheckClosedEditors(const std::vector<Edited>& modified, size_t firstBox, const char* how);
     std::vector<std::pair<std::string, std::string>> boxLog;  // title and answer of every box
