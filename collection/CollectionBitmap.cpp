@@ -28,7 +28,7 @@ void CollectionBitmap::SetName(const char* text)
 TAVIK_PIXEL_LOOP void CollectionBitmap::QuantizeAlpha()
 {
     if (bytesPerPixel != 2) return;
-    // Arithmetic without branches or tables, so the loop vectorises: it runs over every pixel
+    // Arithmetic without branches or tables, which compilers can vectorise: it runs over every pixel
     // before every write. Alpha keeps 16 levels (v >> 4) * 17; a fully transparent pixel keeps
     // no colour index; partial alpha is any level but the two ends.
     u8 partialSeen = 0;
