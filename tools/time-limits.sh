@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
-# Writes tests/time-limits.txt from the test times of the last tools/test-all.sh run
-# (build/logs/*.log): each test's limit is four times its slowest time in that kind of build,
-# rounded up to ten seconds, at least a minute and at most twenty. Take the times from a run on
-# a busy machine (every stage side by side, other work beside it): four times that covers a
-# two-core machine with busy loops, and a real hang is still reported in minutes, not after
-# one limit for all. The real-program scenarios keep the limits given with
-# them in app/CMakeLists.txt.
-#   bash tools/time-limits.sh [log folder]
+# Writes tests/time-limits.txt from the test times of tools/test-all.sh runs (their
+# build/logs/*.log): each test's limit is three times its slowest time in that kind of build over
+# all the runs given, rounded up to ten seconds, at least a minute and at most twenty. Take the
+# times from the loaded runs: the cold rehearsals (tools/rehearse-fresh.sh), whose builds run
+# beside the test stages at a load near 30 on 8 cores, and two-core runs with other work beside
+# them. Three times the slowest of those still covers a worse moment, and a real hang is
+# reported in minutes, not after one limit for all. The real-program scenarios keep the limits
+# given with them in app/CMakeLists.txt.
+#   bash tools/time-limits.sh [log folder...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-logs=${1:-build/logs}
+[ $# -gt 0 ] || set -- build/logs
 table=tests/time-limits.txt
 kind_of() {
     case $1 in
@@ -21,7 +22,7 @@ kind_of() {
 }
 {
     sed -n '/^#/p' "$table"
-    for log in "$logs"/*.log; do
+    for log in $(for logs in "$@"; do echo "$logs"/*.log; done); do
         kind=$(kind_of "$(basename "$log" .log)")
         [ -n "$kind" ] || continue
         sed -nE "s|^.*Test +#[0-9]+: ([^ ]+) .*Passed +([0-9.]+) sec\$|$kind \1 \2|p" "$log"
@@ -29,7 +30,7 @@ kind_of() {
         { key = $1 " " $2; if ($3 > t[key]) t[key] = $3 }
         END {
             for (k in t) {
-                limit = int((4 * t[k] + 9.999) / 10) * 10
+                limit = int((3 * t[k] + 9.999) / 10) * 10
                 if (limit < 60) limit = 60
                 if (limit > 1200) limit = 1200
                 print k, limit

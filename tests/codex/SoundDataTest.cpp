@@ -182,7 +182,7 @@ TEST_F(SoundExport, WavFilesCarryTheRecordsFormatAndSoxAgrees)
     EXPECT_EQ(rate, 44100u);
     EXPECT_EQ(memcmp(&rain[44], sound.records[0].samples, rain.size() - 44), 0);
 
-    if (!HaveThirdPartyTool("soxi")) GTEST_SKIP() << "soxi is not installed";
+    if (!RequireThirdPartyTool("soxi")) return;
     struct Case { const char* file; const char* rate; const char* channels; const char* samples; } cases[] = {
         {"Rain.wav", "Sample Rate    : 44100", "Channels       : 2", "1024 samples"},
         {"Drip.wav", "Sample Rate    : 22050", "Channels       : 1", "128 samples"},

@@ -131,7 +131,7 @@ TEST(ColorPlate, ExportedPlatesComeBackWithNullSlotsRawAndSpanBitmaps)
         FileRecord out(path.c_str());
         out.format = FindFormatByExtension(path.c_str());
         ASSERT_EQ(1, ExportColorPlate(c, list, out, false, 0));
-        if (HaveThirdPartyTool("identify")) {
+        if (RequireThirdPartyTool("identify")) {
             EXPECT_EQ("8", ToolOutput("identify -format '%z' '" + path + "'"));
         }
 

@@ -435,7 +435,7 @@ TEST(BitmapExport, ExportedBitmapsComeBackTheSameAndOtherToolsReadThem)
         } else {
             EXPECT_EQ(Pixels(*b), Pixels(*r));
         }
-        if (HaveThirdPartyTool("identify")) {
+        if (RequireThirdPartyTool("identify")) {
             std::string seen = ToolOutput("identify -format '%wx%h %z' '" + path + "' 2>/dev/null");
             EXPECT_EQ("3x2 8", seen);
         }
@@ -457,7 +457,7 @@ TEST(BitmapExport, AlphaExportIsAGreyImageAndTrueColourIsRefused)
     EXPECT_EQ(kImageAlpha, in.image.format);
     const u8 want[] = {0, 136, 255};
     EXPECT_EQ(0, memcmp(want, in.image.pixels, 3));
-    if (HaveThirdPartyTool("identify")) {
+    if (RequireThirdPartyTool("identify")) {
         EXPECT_EQ("Gray", ToolOutput("identify -format '%[colorspace]' '" + path + "'"));
     }
 

@@ -156,7 +156,7 @@ TEST_F(SmallFiles, WavHeaderFollowsTheBuffer)
 
 TEST_F(SmallFiles, SoxReadsTheWrittenWav)
 {
-    if (!HaveThirdPartyTool("soxi")) GTEST_SKIP() << "soxi is not installed";
+    if (!RequireThirdPartyTool("soxi")) return;
     std::vector<u8> samples(3000, 128);
     PcmBuffer buf;
     InitPcmBuffer(&buf, 8, 11025, 1, samples.data(), 3000);

@@ -113,7 +113,6 @@ protected:
     void SetUp() override
     {
         TempFolderTest::SetUp();
-        magick = HaveThirdPartyTool("convert") && HaveThirdPartyTool("identify");
     }
     void TearDown() override
     {
@@ -148,6 +147,14 @@ protected:
         return rec.Save();
     }
 
+    // ImageMagick, asked once per test that compares with it.
+    bool Magick()
+    {
+        if (!magickAsked) magick = RequireThirdPartyTool("convert") && RequireThirdPartyTool("identify");
+        magickAsked = true;
+        return magick;
+    }
+    bool magickAsked = false;
     bool magick = false;
 };
 
@@ -181,7 +188,7 @@ TEST_F(ImageFiles, EveryWrittenFormatLoadsBackUnchanged)
             ASSERT_NE(rec.image.palette, nullptr);
             EXPECT_EQ(memcmp(rec.image.palette, img.palette, 16 * sizeof(Rgb)), 0);
         }
-        if (magick) {
+        if (Magick()) {
             Bytes theirs = MagickRgba(path);
             Bytes ours = AsRgba(img);
             EXPECT_TRUE(theirs == ours) << "ImageMagick reads other pixels from " << path;
@@ -192,7 +199,7 @@ TEST_F(ImageFiles, EveryWrittenFormatLoadsBackUnchanged)
 
 TEST_F(ImageFiles, FilesWrittenByImageMagickLoadWithTheSamePixels)
 {
-    if (!magick) GTEST_SKIP() << "ImageMagick is not installed";
+    if (!Magick()) return;
     // An RGBA source with varied alpha, as a PAM file.
     Image src = {};
     MakePicture(src, 23, 9, kImageRgba);
@@ -234,7 +241,7 @@ TEST_F(ImageFiles, FilesWrittenByImageMagickLoadWithTheSamePixels)
 
 TEST_F(ImageFiles, FilesOutsideTheAcceptedSetAreRefusedCleanly)
 {
-    if (!magick) GTEST_SKIP() << "ImageMagick is not installed";
+    if (!Magick()) return;
     std::string head = "P7\nWIDTH 5\nHEIGHT 4\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
     Bytes pam(head.begin(), head.end());
     for (int i = 0; i < 20; ++i) pam.insert(pam.end(), {u8(i * 9), u8(200 - i), u8(i * 3), u8(i * 12)});
@@ -265,7 +272,7 @@ TEST_F(ImageFiles, FilesOutsideTheAcceptedSetAreRefusedCleanly)
 
 TEST_F(ImageFiles, TiffRgbaCarriesUnassociatedAlphaForOtherTools)
 {
-    if (!HaveThirdPartyTool("tiffinfo")) GTEST_SKIP() << "tiffinfo is not installed";
+    if (!RequireThirdPartyTool("tiffinfo")) return;
     Image img = {};
     MakePicture(img, 8, 8, kImageRgba);
     ASSERT_TRUE(SaveImage(Path("a.tiff"), kFileFormatTiff, img));
@@ -662,7 +669,7 @@ TEST_F(ImageFiles, IndexedFilesCoverEveryIndexEvenPastTheImagesPalette)
         ASSERT_TRUE(Load(Path(c.name), rec));
         EXPECT_EQ(rec.image.paletteCount, 6u);
         EXPECT_TRUE(AsRgba(rec.image) == AsRgba(img)) << "index 5 reads as black both ways";
-        if (magick) {
+        if (Magick()) {
             EXPECT_TRUE(MagickRgba(Path(c.name)) == AsRgba(img)) << "other readers accept the file";
         }
     }

@@ -144,12 +144,12 @@ protected:
         ASSERT_TRUE(rec.Load());
         EXPECT_EQ(rec.image.format, img.format);
         EXPECT_TRUE(Image::Equals(rec.image, img));
-        if (HaveThirdPartyTool("convert")) {
+        if (RequireThirdPartyTool("convert")) {
             std::string raw = path + ".rgba";
             ASSERT_TRUE(RunQuiet("convert '" + path + "' -depth 8 rgba:'" + raw + "'"));
             EXPECT_TRUE(ReadFile(raw) == Rgba(img)) << "ImageMagick reads other pixels from " << path;
         }
-        if (HaveThirdPartyTool("pngcheck")) {
+        if (RequireThirdPartyTool("pngcheck")) {
             EXPECT_TRUE(RunQuiet("pngcheck -q '" + path + "'")) << Capture("pngcheck '" + path + "'");
         }
     }

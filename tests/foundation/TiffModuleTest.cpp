@@ -77,7 +77,7 @@ TEST_F(TiffModule, LibtiffJoinsTheProcessAtTheFirstTiffUseAndCarriesThePixels)
     ASSERT_EQ(rec.image.format, u32(kImageRgb));
     ASSERT_EQ(rec.image.width * rec.image.height, 15u);
     for (u32 i = 0; i < 5 * 3 * 3; ++i) ASSERT_EQ(rec.image.pixels[i], u8(i * 7)) << i;
-    if (HaveThirdPartyTool("tiffinfo")) {
+    if (RequireThirdPartyTool("tiffinfo")) {
         const std::string info = Capture("tiffinfo '" + Path("a.tiff") + "'");
         EXPECT_NE(info.find("Image Width: 5 Image Length: 3"), std::string::npos) << info;
     }

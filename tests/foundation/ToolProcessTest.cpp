@@ -1,5 +1,6 @@
 #include "tests/common/ToolProcess.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <thread>
 
 #include "tests/common/TempFolder.h"
+#include "tests/common/ThirdPartyTools.h"
 
 // Programs a test runs are children of the helper forked before main, never of the test
 // program itself, also once the test program has run threads.
@@ -63,4 +65,14 @@ TEST(ToolProcess, QuotingKeepsAnyTextOneWord)
 {
     for (const char* text : {"", "plain", "two words", "it's", "'$HOME' `x` \"q\" \\ ;|&"})
         EXPECT_EQ(text, RunShell("printf %s " + ShellQuote(text), true).output) << text;
+}
+
+// A comparison with a tool that is not there fails the test and names the tool, rather than
+// being left out while the test passes.
+TEST(ToolProcess, AMissingToolFailsTheTestAndIsNamed)
+{
+    EXPECT_TRUE(RequireThirdPartyTool("sh"));
+    bool found = true;
+    EXPECT_NONFATAL_FAILURE(found = RequireThirdPartyTool("tavik-no-such-tool"), "tavik-no-such-tool is not on the PATH");
+    EXPECT_FALSE(found);
 }

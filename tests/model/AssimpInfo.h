@@ -46,4 +46,4 @@ inline Summary RunAssimp(const std::string& path)
     return s;
 }
 
-inline bool HaveAssimp() { return HaveThirdPartyTool("assimp"); }
+inline bool RequireAssimp() { return RequireThirdPartyTool("assimp"); }

@@ -218,7 +218,7 @@ TEST(LwoExport, TheObjectReadsBackWithItsPointsSurfacesUvsAndPictures)
         EXPECT_EQ(u32(kImageIndexed), r.image.format);
         EXPECT_EQ(2u, r.image.width);
     }
-    if (HaveThirdPartyTool("identify")) {
+    if (RequireThirdPartyTool("identify")) {
         std::string out = ToolOutput("identify -format '%w %h %[type]' " + ShellQuote(dir / "skin.png") + " 2>/dev/null");
         EXPECT_EQ(0, out.compare(0, 11, "2 2 Palette")) << out;
     }
@@ -227,7 +227,7 @@ TEST(LwoExport, TheObjectReadsBackWithItsPointsSurfacesUvsAndPictures)
 
 TEST(LwoExport, AssimpReadsTheObjectsFacesAndBox)
 {
-    if (!HaveAssimp()) GTEST_SKIP() << "assimp is missing (package assimp-utils)";
+    if (!RequireAssimp()) return;
     RenderModel* m = SampleModel();
     TempFolder dir;
     ASSERT_EQ(1, ExportModelToLwo(m, dir.path.c_str(), "Thing"));

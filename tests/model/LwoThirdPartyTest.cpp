@@ -86,7 +86,7 @@ Summary Summarise(const LwoObject* object)
 TEST(LwoThirdParty, EveryLwo2ObjectAgreesWithAnotherReader)
 {
     if (!IsDirectory(kRoot)) GTEST_SKIP() << kRoot << " is missing (package assimp-testmodels)";
-    if (!HaveAssimp()) GTEST_SKIP() << "assimp is missing (package assimp-utils)";
+    if (!RequireAssimp()) return;
     std::vector<std::string> files;
     ListFiles(kRoot, &files);
     int compared = 0;

@@ -70,7 +70,7 @@ void PollForPointer(size_t n)
 
 TEST(InputWiring, XEventsArriveThroughTheAdapters)
 {
-    if (!HaveThirdPartyTool("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+    if (!RequireThirdPartyTool("xdotool")) return;
     OsUseRealBackend();
     ASSERT_TRUE(OsInit());
     ASSERT_TRUE(OsOpenWindow(200, 150, 0, 0));
@@ -119,7 +119,7 @@ TEST(InputWiring, XEventsArriveThroughTheAdapters)
 // the clicks were made at: the X server's stamps, not the poll's.
 TEST(InputWiring, ButtonsCarryWhenTheyWereMadeNotWhenPolled)
 {
-    if (!HaveThirdPartyTool("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+    if (!RequireThirdPartyTool("xdotool")) return;
     OsUseRealBackend();
     ASSERT_TRUE(OsInit());
     ASSERT_TRUE(OsOpenWindow(200, 150, 0, 0));

@@ -62,7 +62,7 @@ protected:
     {
         SkinnedScreen::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        if (!HaveThirdPartyTool("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+        ASSERT_TRUE(RequireThirdPartyTool("xdotool"));
         SetVornPath((game.path + "/").c_str());
         SetLogSink([](void*, u32, const char*, const char*) {}, nullptr);
         WriteBytes(game / "local/text/Sign",

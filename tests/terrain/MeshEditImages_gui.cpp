@@ -94,7 +94,7 @@ TEST_F(MeshEditImagesTest, EachFormatRoundTripsBothGridsUnchanged)
     const std::vector<u8> vertices = GridBytes(e->model.vertexGrid), triangles = GridBytes(e->model.triangleGrid);
     Rgb highlight[kHighlightColors];
     memcpy(highlight, e->materials.highlight, sizeof highlight);
-    const bool identify = HaveThirdPartyTool("identify");
+    const bool identify = RequireThirdPartyTool("identify");
 
     for (const char* ext : {"bmp", "png", "tiff"}) {
         SCOPED_TRACE(ext);
