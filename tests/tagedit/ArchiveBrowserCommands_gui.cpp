@@ -641,3 +641,45 @@ TEST_F(BrowserMixTest, DuplicateNamesEveryTagItCouldNotCopyInOneMessage)
     EXPECT_EQ(ByName(kText, "twin"), nullptr);
     EXPECT_EQ(Seen().size(), 2u);
 }
+
+// Two selected tags of one group may share a name (another id): each is still copied, into a
+// file of its own, and each gets a duplicate of its own.
+TEST_F(BrowserMixTest, SameNamedTagsOfASelectionAreEachHandled)
+{
+    struct Case {
+        const char* what;
+        bool localFirst;
+        s32 command;
+    } cases[] = {
+        {"copy, local first", true, kBrowserCopyToLocal},
+        {"copy, archive first", false, kBrowserCopyToLocal},
+        {"duplicate, local first", true, kBrowserDuplicate},
+        {"duplicate, archive first", false, kBrowserDuplicate},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteLocal("text", "beta", "beta", kText, FourCC("bet2"), Data("local beta"));
+        ArchiveBrowser* b = StartMix();
+        TagRow* local = b->FindRow(kText, FourCC("bet2"));
+        TagRow* archived = b->FindRow(kText, FourCC("beta"));
+        if (c.localFirst) SelectRows(b, {local, archived});
+        else SelectRows(b, {archived, local});
+        b->RunTreeMenuCommand(c.command);
+        PollLocalFolder(false);
+        EXPECT_EQ(Tail(ReadFile(Local() + "text/beta")), "local beta") << "another tag's file was written over";
+        if (c.command == kBrowserCopyToLocal) {
+            TagEntry* e = FindTag(kText, FourCC("beta"));
+            ASSERT_TRUE(e && HasLocalCopy(e));
+            EXPECT_EQ(Tail(ReadFile(Local() + "text/" + e->local_copy->file_name.c_str())), "b0");
+        } else {
+            std::vector<std::string> copies;
+            for (const char* name : {"beta copy", "beta copy 1"})
+                if (TagEntry* e = ByName(kText, name))
+                    copies.push_back(Tail(ReadFile(Local() + "text/" + e->local_copy->file_name.c_str())));
+            std::sort(copies.begin(), copies.end());
+            EXPECT_EQ(copies, (std::vector<std::string>{"b0", "local beta"}));
+        }
+        EXPECT_TRUE(Seen().empty());
+        Again();
+    }
+}
