@@ -465,6 +465,8 @@ int Window::AskToClose(u32) { return 1; }
 
 void Window::ForgetCloseAnswer() {}
 
+bool Window::CloseAnswerSaves() const { return false; }
+
 int Window::CanClose(u32)
 {
     if (WindowSystem::IsOnModalStack(this, 0)) WindowSystem::EndModal(this, 0);

@@ -161,6 +161,9 @@ public:
     virtual int AskToClose(u32 reason);
     // Drops an answer AskToClose kept: the group's close was called off.
     virtual void ForgetCloseAnswer();
+    // Whether the answer AskToClose kept writes the window's edits when CanClose carries it
+    // out (and so may fail). The base keeps no answer: false.
+    virtual bool CloseAnswerSaves() const;
     virtual void Closing();
     virtual void Tick();
     virtual void Moved(Point oldPos, Point newPos);

@@ -617,16 +617,19 @@ int WindowSystem::CloseWindows(const DynArray<Window*>& windows, u32 reason)
             if (Window* asked = LiveTopLevel(windows.data[j])) asked->ForgetCloseAnswer();
         return 0;
     }
-    for (u32 i = 0; i < windows.count; ++i) {
-        Window* w = LiveTopLevel(windows.data[i]);
-        if (!w) continue;
-        if (!w->CanClose(reason)) {
-            for (u32 j = i + 1; j < windows.count; ++j)
-                if (Window* rest = LiveTopLevel(windows.data[j])) rest->ForgetCloseAnswer();
-            return 0;
+    // The Saves go first: one that fails calls the close off, and nothing that cannot be undone
+    // (a Discard, a window with nothing to ask closing) may have happened by then.
+    for (int savesOnly = 1; savesOnly >= 0; --savesOnly)
+        for (u32 i = 0; i < windows.count; ++i) {
+            Window* w = LiveTopLevel(windows.data[i]);
+            if (!w || (savesOnly && !w->CloseAnswerSaves())) continue;
+            if (!w->CanClose(reason)) {
+                for (u32 j = 0; j < windows.count; ++j)
+                    if (Window* rest = LiveTopLevel(windows.data[j])) rest->ForgetCloseAnswer();
+                return 0;
+            }
+            w->Close();
         }
-        w->Close();
-    }
     return 1;
 }
 

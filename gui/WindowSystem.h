@@ -182,9 +182,11 @@ public:
     static bool IsQuitWaiting();
     static int CloseAllTopLevelWindows();
     // Closes the windows of layer 0 in the list's order with the reason: every one is asked
-    // its question first (Window::AskToClose) and a Cancel closes none of them; then each is
-    // asked CanClose and closed, up to the first refusal. A listed window that went away
-    // meanwhile is passed over. Answers 1 when all closed.
+    // its question first (Window::AskToClose) and a Cancel closes none of them; then the
+    // windows whose answer saves (Window::CloseAnswerSaves), then all the others, are each
+    // asked CanClose and closed, up to the first refusal. After a refusal every window still
+    // open keeps its edits and forgets its answer: a failed Save leaves every Discard undone.
+    // A listed window that went away meanwhile is passed over. Answers 1 when all closed.
     static int CloseWindows(const DynArray<Window*>& windows, u32 reason);
     static void RunMainLoop();
     static int RunStepHook();

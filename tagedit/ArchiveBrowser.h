@@ -136,6 +136,10 @@ public:
     // Commands on the selected rows.
     void OpenSelected();
     void GetInfo();
+    // Copy To Local, Duplicate and Delete handle every selected tag row in selection order.
+    // The tags a command left (a copy that could not be written, an archive-only tag Delete
+    // has nothing of to remove) are named together in one message at the end; a local copy
+    // that cannot be deleted keeps its own box, as the question was answered for it.
     void CopySelectedToLocal();
     void DuplicateSelected();
     void DeleteSelected();

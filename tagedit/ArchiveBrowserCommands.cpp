@@ -35,6 +35,29 @@ void OpenTag(TagEntry* entry)
     else OpenTagEditor(entry);
 }
 
+String TagName(const TagEntry* entry)
+{
+    TagHeader h;
+    GetTagHeader(entry, &h);
+    return FormatString("%.31s", h.name);
+}
+
+// One message names every tag a batch command left: "'name'" and the sentence's end for one
+// tag; for several, their count, the end, and the names one a line (the first few, then how
+// many more), so that a long selection still gives a box that fits.
+String NameTags(const DynArray<String>& names, const char* one, const char* several)
+{
+    if (names.count == 1) return FormatString("'%s'%s", names[0].c_str(), one);
+    constexpr u32 kNamed = 8;
+    String text = FormatString("%u tags%s", names.count, several);
+    for (u32 i = 0; i < names.count && i < kNamed; ++i) {
+        text.Append("\n");
+        text.Append(names[i].c_str());
+    }
+    if (names.count > kNamed) text.Append(FormatString("\nand %u more", names.count - kNamed).c_str());
+    return text;
+}
+
 }  // namespace
 
 void SetBrowserOpenHook(BrowserOpenHook hook) { gOpenHook = hook; }
@@ -93,15 +116,19 @@ void ArchiveBrowser::CopySelectedToLocal()
 {
     ScopedDynArray<u64> keys;
     SelectedTagKeys(&keys);
+    ScopedDynArray<String> failed;
     for (u64 k : keys) {
         TagEntry* entry = FindTag(KeyGroup(k), KeyTag(k));
         if (!entry || HasLocalCopy(entry)) continue;
         if (!ExtractTagToLocal(entry)) {
-            TagHeader h;
-            GetTagHeader(entry, &h);
-            LogMessage(1, "Codex", "couldn't copy '%s' to the local folder", h.name);
+            failed.Push(TagName(entry));
+            LogMessage(1, "Codex", "couldn't copy '%s' to the local folder", failed[failed.count - 1].c_str());
         }
     }
+    if (failed.count)
+        ShowErrorBox("%s", NameTags(failed, " could not be copied to the local folder.",
+                                    " could not be copied to the local folder:")
+                               .c_str());
 }
 
 void ArchiveBrowser::DuplicateSelected()
@@ -112,23 +139,31 @@ void ArchiveBrowser::DuplicateSelected()
         if (!IsTagRowItem(items[0])) return;
         const TagRow* row = static_cast<const TagRow*>(items[0]->userData);
         u32 group = row->entry->group, tag = row->entry->tag;
-        String name = FormatString("%s copy", row->header.name);
+        const String source = FormatString("%.31s", row->header.name);
+        String name = FormatString("%s copy", source.c_str());
         if (ShowInputBox("Enter Name for Duplicate Tag", &name, "OK", "Cancel", nullptr) != 0) return;
         if (IsBlankTagName(name.c_str())) {
             ShowMessageBox("Not Created", "You must specify a name.", "OK", nullptr);
             return;
         }
         TagEntry* entry = FindTag(group, tag);
-        if (entry && !DuplicateTag(entry, name.c_str()))
+        if (entry && !DuplicateTag(entry, name.c_str())) {
             LogMessage(1, "Codex", "couldn't duplicate the tag as '%s'", name.c_str());
+            ShowErrorBox("'%s' could not be duplicated as '%s'.", source.c_str(), name.c_str());
+        }
         return;
     }
     ScopedDynArray<u64> keys;
     SelectedTagKeys(&keys);
+    ScopedDynArray<String> failed;
     for (u64 k : keys)
         if (TagEntry* entry = FindTag(KeyGroup(k), KeyTag(k))) {
-            if (!DuplicateTag(entry, nullptr)) LogMessage(1, "Codex", "couldn't duplicate a tag");
+            if (DuplicateTag(entry, nullptr)) continue;
+            failed.Push(TagName(entry));
+            LogMessage(1, "Codex", "couldn't duplicate '%s'", failed[failed.count - 1].c_str());
         }
+    if (failed.count)
+        ShowErrorBox("%s", NameTags(failed, " could not be duplicated.", " could not be duplicated:").c_str());
 }
 
 void ArchiveBrowser::DeleteSelected()
@@ -140,20 +175,26 @@ void ArchiveBrowser::DeleteSelected()
     ScopedDynArray<u64> keys;
     SelectedTagKeys(&keys);
     ScopedDynArray<Doomed> doomed;
+    ScopedDynArray<String> archiveOnly;  // kept, and named once the others are done
     for (u64 k : keys) {
         TagEntry* entry = FindTag(KeyGroup(k), KeyTag(k));
-        if (!entry || !HasLocalCopy(entry)) continue;
+        if (!entry) continue;
+        if (!HasLocalCopy(entry)) {
+            archiveOnly.Push(TagName(entry));
+            continue;
+        }
         Doomed d = {k, {}};
         TagHeader h;
         GetTagHeader(entry, &h);
         StrLCpy(d.name, h.name, sizeof d.name);
         doomed.Push(d);
     }
-    if (!doomed.count) return;
     String question = doomed.count == 1
                           ? FormatString("Are you sure you want to delete '%s'?", doomed[0].name)
                           : FormatString("Are you sure you want to delete %u tags?", doomed.count);
-    if (ShowMessageBox("Confirm Deletion", question.c_str(), "Delete", "Don't Delete", nullptr) != 0) return;
+    if (doomed.count &&
+        ShowMessageBox("Confirm Deletion", question.c_str(), "Delete", "Don't Delete", nullptr) != 0)
+        return;
     for (const Doomed& d : doomed) {
         TagEntry* entry = FindTagEntry(KeyGroup(d.key), KeyTag(d.key));
         if (!entry || !HasLocalCopy(entry)) continue;  // gone meanwhile
@@ -164,6 +205,14 @@ void ArchiveBrowser::DeleteSelected()
             String text = FormatString("Couldn't delete '%s'. It might be locked, or in use by another program.", d.name);
             ShowMessageBox("Error", text.c_str(), "OK", nullptr);
         }
+    }
+    if (archiveOnly.count) {
+        String text = NameTags(archiveOnly,
+                               " was not deleted because it lies only in an archive; only tags in the local "
+                               "folder can be deleted.",
+                               " were not deleted because they lie only in archives; only tags in the local "
+                               "folder can be deleted:");
+        ShowMessageBox("Not Deleted", text.c_str(), "OK", nullptr);
     }
 }
 

@@ -54,6 +54,8 @@ int TagEdit::AskToClose(u32)
 
 void TagEdit::ForgetCloseAnswer() { closeAnswer = -1; }
 
+bool TagEdit::CloseAnswerSaves() const { return closeAnswer == 0 && modified; }
+
 int TagEdit::CanClose(u32 reason)
 {
     const int kept = closeAnswer;

@@ -49,6 +49,7 @@ public:
     // The same question, asked ahead for a group close: the answer waits for CanClose.
     int AskToClose(u32 reason) override;
     void ForgetCloseAnswer() override;
+    bool CloseAnswerSaves() const override;
     // Detaches 'edit' from the tag when Show attached it.
     void Closing() override;
     // Ctrl+S runs SaveAndReport and is taken; every other key is not.

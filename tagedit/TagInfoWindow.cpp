@@ -190,6 +190,8 @@ int TagInfoWindow::AskToClose(u32)
 
 void TagInfoWindow::ForgetCloseAnswer() { closeAnswer = -1; }
 
+bool TagInfoWindow::CloseAnswerSaves() const { return closeAnswer == 0 && HasEdits(); }
+
 int TagInfoWindow::CanClose(u32 reason)
 {
     const int kept = closeAnswer;

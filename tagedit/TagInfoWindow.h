@@ -20,6 +20,7 @@ public:
     // The same question, asked ahead for a group close: the answer waits for CanClose.
     int AskToClose(u32 reason) override;
     void ForgetCloseAnswer() override;
+    bool CloseAnswerSaves() const override;
     // The window goes: its tag is free again at once.
     void Closing() override;
     // Ctrl+S runs Apply and is taken; other keys are passed on.

@@ -187,6 +187,84 @@ TEST_F(WindowModal, ClosingAllWindowsAsksFrontToBackAndStopsAtTheFirstRefusal)
     EXPECT_EQ(Layer0()->GetChildCount(), 0u);
 }
 
+// An editor stand-in for a group close. Its script letter: 'S' answers Save, 'F' answers
+// Save and the save fails, 'D' answers Discard, 'C' Cancel, 'P' has nothing to ask. CanClose
+// carries the kept answer out and notes it.
+class Answering : public Probe {
+public:
+    Answering(const std::string& name, char script) noexcept : Probe(WF_VISIBLE, nullptr, name.c_str()), script(script)
+    {
+    }
+    int AskToClose(u32) override
+    {
+        kept = script == 'P' || script == 'C' ? 0 : script;
+        return script != 'C';
+    }
+    void ForgetCloseAnswer() override { kept = 0; }
+    bool CloseAnswerSaves() const override { return kept == 'S' || kept == 'F'; }
+    int CanClose(u32 reason) override
+    {
+        const char k = kept;
+        kept = 0;
+        if (k == 'F') {
+            Note("save failed");
+            return 0;
+        }
+        if (k == 'S' || k == 'D') {
+            Note(k == 'S' ? "saved" : "discarded");
+            edited = false;
+        }
+        return Window::CanClose(reason);
+    }
+    const char script;
+    char kept = 0;
+    bool edited = true;
+};
+
+// A group close carries out every Save before anything else: a Save that fails calls the close
+// off while the Discards and the windows with nothing to ask are still untouched, and every
+// window not saved keeps its edits and is asked again next time.
+TEST_F(WindowModal, AGroupCloseSavesFirstAndAFailedSaveLeavesEveryUnsavedWindowAsItWas)
+{
+    struct Case {
+        const char* scripts;  // front to back
+        std::vector<std::string> carriedOut;
+        const char* closed;  // 'x' closed, '-' open, per window
+    } cases[] = {
+        {"DF", {"w1:save failed"}, "--"},
+        {"SDF", {"w0:saved", "w2:save failed"}, "x--"},
+        {"PDSF", {"w2:saved", "w3:save failed"}, "--x-"},
+        {"FSPD", {"w0:save failed"}, "----"},
+        {"DPS", {"w2:saved", "w0:discarded"}, "xxx"},
+        {"SDC", {}, "---"},
+        {"DDP", {"w0:discarded", "w1:discarded"}, "xxx"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scripts);
+        ScopedDynArray<Window*> list;
+        std::vector<Answering*> windows;
+        for (const char* s = c.scripts; *s; ++s) {
+            windows.push_back(new Answering("w" + std::to_string(windows.size()), *s));
+            list.Push(windows.back());
+        }
+        Log().clear();
+        const bool allClosed = strchr(c.closed, '-') == nullptr;
+        EXPECT_EQ(WindowSystem::CloseWindows(list, 0), allClosed ? 1 : 0);
+        EXPECT_EQ(Log(), c.carriedOut);
+        for (size_t i = 0; i < windows.size(); ++i) {
+            SCOPED_TRACE(windows[i]->Name());
+            const bool closed = c.closed[i] == 'x';
+            EXPECT_EQ(windows[i]->GetState() == WS_CLOSED, closed);
+            if (closed) continue;
+            EXPECT_TRUE(windows[i]->edited) << "an open window lost its edits";
+            EXPECT_EQ(windows[i]->kept, 0) << "an answer outlived the close it was given for";
+        }
+        for (Answering* w : windows)
+            if (w->GetState() != WS_CLOSED) w->Close();
+        WindowSystem::ProcessDeferredDeletes();
+    }
+}
+
 void CloseOther(Probe* p) { p->other->Close(); }
 
 TEST_F(WindowModal, ALoopWhoseWindowIsDeletedEnds)

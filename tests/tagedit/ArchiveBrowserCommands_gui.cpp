@@ -4,6 +4,7 @@
 #include "BrowserTestSupport.h"
 
 #include <algorithm>
+#include <map>
 
 #include "codex/Archive.h"
 #include "codex/CodexState.h"
@@ -175,13 +176,18 @@ TEST_F(BrowserCommandTest, DuplicateRefusesABlankName)
 TEST_F(BrowserCommandTest, DeleteConfirmsAndReportsEachTagThatCannotGo)
 {
     ArchiveBrowser* b = StartSample();
-    // Only local copies are deleted: the archive-only row is left out of the question.
+    // Only local copies are deleted: the archive-only row is left out of the question and
+    // named once the deletion is done.
     SelectRows(b, {b->FindRow(kText, FourCC("beta")), b->FindRow(kText, FourCC("alph"))});
     Expected().push_back({"Confirm Deletion", "Are you sure you want to delete 'alpha'?", nullptr, 1});
     b->DeleteSelected();
     EXPECT_TRUE(Exists(Local() + "text/alpha")) << "Don't Delete";
 
     Expected().push_back({"Confirm Deletion", "Are you sure you want to delete 'alpha'?", nullptr, 0});
+    Expected().push_back({"Not Deleted",
+                          "'beta' was not deleted because it lies only in an archive; only tags in the local folder "
+                          "can be deleted.",
+                          nullptr, 0});
     Window::SetFocus(b->tagTree, FOCUS_PROGRAM);
     Tap(LIBKEY_DELETE);
     Run();
@@ -353,4 +359,327 @@ TEST_F(BrowserCommandTest, DisassembleAsksOnceBeforeReplacingExistingFiles)
     b->RunArchiveMenuCommand(b->activeList, kBrowserDisassemble);
     EXPECT_EQ(ReadFile(out + "/scripts/gamma"), Data("not even a tag"));
     EXPECT_TRUE(Exists(out + "/text/alpha"));
+}
+
+namespace {
+
+// A selection mix, one letter a row in selection order: 'B' a tag with a local copy and an
+// archive copy, 'A' a tag only in the archive, 'L' a tag only in the local folder. Each
+// letter takes the next unused tag of its kind.
+struct MixTag {
+    u32 group;
+    u32 tag;
+    const char* folder;
+    const char* name;
+    const char* data;  // the winning copy's
+};
+const MixTag kBoth[] = {{kText, FourCC("alph"), "text", "alpha", "local alpha"}};
+const MixTag kArchiveOnly[] = {{kText, FourCC("beta"), "text", "beta", "b0"},
+                               {kText, FourCC("delt"), "text", "delta", "d0"},
+                               {kScri, FourCC("gamm"), "scripts", "gamma", "g"}};
+const MixTag kLocalOnly[] = {{kText, FourCC("own_"), "text", "own", "own"},
+                             {kScri, FourCC("mine"), "scripts", "mine", "mine"}};
+
+std::vector<std::pair<char, MixTag>> MixTags(const char* mix)
+{
+    std::vector<std::pair<char, MixTag>> out;
+    size_t used[3] = {};
+    for (const char* m = mix; *m; ++m) {
+        if (*m == 'B') out.push_back({'B', kBoth[used[0]++]});
+        else if (*m == 'A') out.push_back({'A', kArchiveOnly[used[1]++]});
+        else out.push_back({'L', kLocalOnly[used[2]++]});
+    }
+    return out;
+}
+
+// The selection mixes every batch command is tried on.
+const char* const kMixes[] = {"BA", "BAA", "BAAA", "AB", "ABA", "AAB", "LA", "AL", "BLA", "ALB", "BL", "LB", "A", "B", "L"};
+
+}  // namespace
+
+class BrowserMixTest : public BrowserCommandTest {
+protected:
+    ArchiveBrowser* StartMix()
+    {
+        WriteArchive(Tags() + "base.dat", 2,
+                     {{kText, FourCC("alph"), "alpha", Data("a0")},
+                      {kText, FourCC("beta"), "beta", Data("b0")},
+                      {kText, FourCC("delt"), "delta", Data("d0")},
+                      {kScri, FourCC("gamm"), "gamma", Data("g")}});
+        WriteLocal("text", "alpha", "alpha", kText, FourCC("alph"), Data("local alpha"));
+        WriteLocal("text", "own", "own", kText, FourCC("own_"), Data("own"));
+        WriteLocal("scripts", "mine", "mine", kScri, FourCC("mine"), Data("mine"));
+        return Start();
+    }
+    void SelectMix(ArchiveBrowser* b, const std::vector<std::pair<char, MixTag>>& tags)
+    {
+        std::vector<TagRow*> rows;
+        for (const auto& t : tags) rows.push_back(b->FindRow(t.second.group, t.second.tag));
+        SelectRows(b, rows);
+    }
+    std::string LocalFile(const MixTag& t) { return Local() + t.folder + "/" + t.name; }
+    // The next case starts from a fresh game folder.
+    void Again()
+    {
+        TearDown();
+        SetUp();
+    }
+};
+
+// Copy To Local writes every archive-only tag of the selection, wherever it stands; the
+// tags that have a local copy already keep it untouched.
+TEST_F(BrowserMixTest, CopyToLocalWritesEveryArchiveOnlyTagOfAMixedSelection)
+{
+    for (const char* mix : kMixes) {
+        SCOPED_TRACE(mix);
+        ArchiveBrowser* b = StartMix();
+        auto tags = MixTags(mix);
+        std::map<std::string, Bytes> before;
+        for (const auto& t : tags)
+            if (t.first != 'A') before[LocalFile(t.second)] = ReadFile(LocalFile(t.second));
+        SelectMix(b, tags);
+        CtrlKey(b, 'K');
+        PollLocalFolder(false);
+        RunSteps(2);
+        for (const auto& t : tags) {
+            SCOPED_TRACE(t.second.name);
+            const std::string file = LocalFile(t.second);
+            if (t.first == 'A') {
+                ASSERT_TRUE(Exists(file)) << "an archive-only tag was not copied";
+                EXPECT_EQ(Tail(ReadFile(file)), t.second.data);
+            } else {
+                EXPECT_EQ(ReadFile(file), before[file]);
+            }
+            TagEntry* e = FindTag(t.second.group, t.second.tag);
+            ASSERT_NE(e, nullptr);
+            EXPECT_TRUE(HasLocalCopy(e));
+            TagRow* row = b->FindRow(t.second.group, t.second.tag);
+            ASSERT_NE(row, nullptr);
+            EXPECT_EQ(row->item->color, kRowColorLocal);
+        }
+        EXPECT_TRUE(Seen().empty());
+        for (const std::string& l : logs) ADD_FAILURE() << "logged: " << l;
+        Again();
+    }
+}
+
+// Duplicate makes a copy of every selected tag, with the winning copy's bytes, wherever it
+// stands in the selection; one selected tag is named by the user (the default taken here).
+TEST_F(BrowserMixTest, DuplicateCopiesEveryTagOfAMixedSelection)
+{
+    for (const char* mix : kMixes) {
+        SCOPED_TRACE(mix);
+        ArchiveBrowser* b = StartMix();
+        auto tags = MixTags(mix);
+        SelectMix(b, tags);
+        if (tags.size() == 1)
+            Expected().push_back({"Enter Name for Duplicate Tag", std::string(tags[0].second.name) + " copy", nullptr, 0});
+        CtrlKey(b, 'D');
+        PollLocalFolder(false);
+        RunSteps(2);
+        for (const auto& t : tags) {
+            SCOPED_TRACE(t.second.name);
+            const std::string copy = LocalFile(t.second) + " copy";
+            ASSERT_TRUE(Exists(copy)) << "a selected tag was not duplicated";
+            EXPECT_EQ(Tail(ReadFile(copy)), t.second.data);
+            TagEntry* e = ByName(t.second.group, (std::string(t.second.name) + " copy").c_str());
+            ASSERT_NE(e, nullptr);
+            EXPECT_NE(b->FindRow(e->group, e->tag), nullptr);
+        }
+        EXPECT_EQ(Seen().size(), tags.size() == 1 ? 1u : 0u);
+        for (const std::string& l : logs) ADD_FAILURE() << "logged: " << l;
+        Again();
+    }
+}
+
+namespace {
+
+// "'name'" for one tag, else "<count> tags" and the names one a line, as the batch
+// commands' messages name them.
+std::string Named(const std::vector<std::string>& names, const std::string& one, const std::string& several)
+{
+    if (names.size() == 1) return "'" + names[0] + "'" + one;
+    std::string text = std::to_string(names.size()) + " tags" + several;
+    for (const std::string& n : names) text += "\n" + n;
+    return text;
+}
+
+}  // namespace
+
+// Delete removes the local copy of every selected tag that has one, whatever the order, and
+// names in one message the selected tags it left because they lie only in archives.
+TEST_F(BrowserMixTest, DeleteRemovesEveryLocalCopyAndNamesTheArchiveOnlyTags)
+{
+    for (const char* mix : kMixes) {
+        SCOPED_TRACE(mix);
+        ArchiveBrowser* b = StartMix();
+        auto tags = MixTags(mix);
+        std::vector<std::string> local, archiveOnly;
+        for (const auto& t : tags) (t.first == 'A' ? archiveOnly : local).push_back(t.second.name);
+        SelectMix(b, tags);
+        if (!local.empty())
+            Expected().push_back({"Confirm Deletion",
+                                  local.size() == 1 ? "Are you sure you want to delete '" + local[0] + "'?"
+                                                    : "Are you sure you want to delete " + std::to_string(local.size()) +
+                                                          " tags?",
+                                  nullptr, 0});
+        if (!archiveOnly.empty())
+            Expected().push_back(
+                {"Not Deleted",
+                 Named(archiveOnly, " was not deleted because it lies only in an archive; only tags in the local folder can be deleted.",
+                       " were not deleted because they lie only in archives; only tags in the local folder can be deleted:"),
+                 nullptr, 0});
+        Window::SetFocus(b->tagTree, FOCUS_PROGRAM);
+        Tap(LIBKEY_DELETE);
+        Run();
+        RunSteps(2);
+        for (const auto& t : tags) {
+            SCOPED_TRACE(t.second.name);
+            TagRow* row = b->FindRow(t.second.group, t.second.tag);
+            if (t.first == 'L') {
+                EXPECT_FALSE(Exists(LocalFile(t.second)));
+                EXPECT_EQ(row, nullptr);
+                continue;
+            }
+            EXPECT_FALSE(Exists(LocalFile(t.second)));
+            ASSERT_NE(row, nullptr) << "the archive copy still shows";
+            EXPECT_STREQ(row->location, "base.dat");
+        }
+        EXPECT_EQ(Seen().size(), size_t(!local.empty()) + size_t(!archiveOnly.empty()));
+        Again();
+    }
+}
+
+// Don't Delete deletes nothing and says nothing more.
+TEST_F(BrowserMixTest, DontDeleteLeavesAMixedSelectionAsItWas)
+{
+    ArchiveBrowser* b = StartMix();
+    auto tags = MixTags("BAL");
+    SelectMix(b, tags);
+    Expected().push_back({"Confirm Deletion", "Are you sure you want to delete 2 tags?", nullptr, 1});
+    b->RunTreeMenuCommand(kBrowserDelete);
+    EXPECT_EQ(Seen().size(), 1u);
+    EXPECT_TRUE(Exists(LocalFile(tags[0].second)));
+    EXPECT_TRUE(Exists(LocalFile(tags[2].second)));
+}
+
+// A tag that cannot be written is named, with the others of the selection, in one message;
+// every other tag is still handled. A folder standing where the file must go blocks it.
+TEST_F(BrowserMixTest, CopyToLocalNamesEveryTagItCouldNotCopyInOneMessage)
+{
+    struct Case {
+        const char* mix;
+        std::vector<std::string> blocked;
+    } cases[] = {
+        {"BAAA", {"gamma"}},
+        {"AAB", {"beta"}},
+        {"LABA", {"beta", "delta"}},
+        {"AAA", {"beta", "delta", "gamma"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mix);
+        ArchiveBrowser* b = StartMix();
+        auto tags = MixTags(c.mix);
+        for (const auto& t : tags)
+            if (std::find(c.blocked.begin(), c.blocked.end(), t.second.name) != c.blocked.end())
+                std::filesystem::create_directories(LocalFile(t.second) + "/in the way");
+        SelectMix(b, tags);
+        Expected().push_back(
+            {"Error", Named(c.blocked, " could not be copied to the local folder.", " could not be copied to the local folder:"),
+             nullptr, 0});
+        b->RunTreeMenuCommand(kBrowserCopyToLocal);
+        PollLocalFolder(false);
+        for (const auto& t : tags) {
+            SCOPED_TRACE(t.second.name);
+            const bool blocked = std::find(c.blocked.begin(), c.blocked.end(), t.second.name) != c.blocked.end();
+            EXPECT_EQ(HasLocalCopy(FindTag(t.second.group, t.second.tag)), !blocked);
+        }
+        EXPECT_EQ(Seen().size(), 1u);
+        Again();
+    }
+}
+
+// The same for Duplicate: a blocked copy is named, the others are made; one tag duplicated
+// under the name the user gave is named with that name.
+TEST_F(BrowserMixTest, DuplicateNamesEveryTagItCouldNotCopyInOneMessage)
+{
+    struct Case {
+        const char* mix;
+        std::vector<std::string> blocked;
+    } cases[] = {
+        {"BAAA", {"gamma"}},
+        {"BA", {"alpha"}},
+        {"LABA", {"own", "delta"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mix);
+        ArchiveBrowser* b = StartMix();
+        auto tags = MixTags(c.mix);
+        for (const auto& t : tags)
+            if (std::find(c.blocked.begin(), c.blocked.end(), t.second.name) != c.blocked.end())
+                std::filesystem::create_directories(LocalFile(t.second) + " copy/in the way");
+        SelectMix(b, tags);
+        Expected().push_back(
+            {"Error", Named(c.blocked, " could not be duplicated.", " could not be duplicated:"), nullptr, 0});
+        b->RunTreeMenuCommand(kBrowserDuplicate);
+        PollLocalFolder(false);
+        for (const auto& t : tags) {
+            SCOPED_TRACE(t.second.name);
+            const bool blocked = std::find(c.blocked.begin(), c.blocked.end(), t.second.name) != c.blocked.end();
+            EXPECT_EQ(ByName(t.second.group, (std::string(t.second.name) + " copy").c_str()) != nullptr, !blocked);
+        }
+        EXPECT_EQ(Seen().size(), 1u);
+        Again();
+    }
+
+    ArchiveBrowser* b = StartMix();
+    std::filesystem::create_directories(Local() + "text/twin/in the way");
+    SelectRows(b, {b->FindRow(kText, FourCC("beta"))});
+    Expected().push_back({"Enter Name for Duplicate Tag", "beta copy", "twin", 0});
+    Expected().push_back({"Error", "'beta' could not be duplicated as 'twin'.", nullptr, 0});
+    b->RunTreeMenuCommand(kBrowserDuplicate);
+    EXPECT_EQ(ByName(kText, "twin"), nullptr);
+    EXPECT_EQ(Seen().size(), 2u);
+}
+
+// Two selected tags of one group may share a name (another id): each is still copied, into a
+// file of its own, and each gets a duplicate of its own.
+TEST_F(BrowserMixTest, SameNamedTagsOfASelectionAreEachHandled)
+{
+    struct Case {
+        const char* what;
+        bool localFirst;
+        s32 command;
+    } cases[] = {
+        {"copy, local first", true, kBrowserCopyToLocal},
+        {"copy, archive first", false, kBrowserCopyToLocal},
+        {"duplicate, local first", true, kBrowserDuplicate},
+        {"duplicate, archive first", false, kBrowserDuplicate},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteLocal("text", "beta", "beta", kText, FourCC("bet2"), Data("local beta"));
+        ArchiveBrowser* b = StartMix();
+        TagRow* local = b->FindRow(kText, FourCC("bet2"));
+        TagRow* archived = b->FindRow(kText, FourCC("beta"));
+        if (c.localFirst) SelectRows(b, {local, archived});
+        else SelectRows(b, {archived, local});
+        b->RunTreeMenuCommand(c.command);
+        PollLocalFolder(false);
+        EXPECT_EQ(Tail(ReadFile(Local() + "text/beta")), "local beta") << "another tag's file was written over";
+        if (c.command == kBrowserCopyToLocal) {
+            TagEntry* e = FindTag(kText, FourCC("beta"));
+            ASSERT_TRUE(e && HasLocalCopy(e));
+            EXPECT_EQ(Tail(ReadFile(Local() + "text/" + e->local_copy->file_name.c_str())), "b0");
+        } else {
+            std::vector<std::string> copies;
+            for (const char* name : {"beta copy", "beta copy 1"})
+                if (TagEntry* e = ByName(kText, name))
+                    copies.push_back(Tail(ReadFile(Local() + "text/" + e->local_copy->file_name.c_str())));
+            std::sort(copies.begin(), copies.end());
+            EXPECT_EQ(copies, (std::vector<std::string>{"b0", "local beta"}));
+        }
+        EXPECT_TRUE(Seen().empty());
+        Again();
+    }
 }

@@ -231,6 +231,59 @@ TEST_F(TagEditTest, ACancelledQuitLeavesEveryWindowOpen)
     WindowSystem::SetCanQuitHook(nullptr);
 }
 
+// A quit whose Save fails does not happen, and none of its other answers has been carried
+// out: the editor answered Discard in front keeps its edit and the browser stays open.
+TEST_F(TagEditTest, AQuitWhoseSaveFailsLeavesTheDiscardedEditorOpenWithItsEdit)
+{
+    WindowSystem::SetCanQuitHook([] { return WindowSystem::CloseAllTopLevelWindows(); });
+    AddArchive({{kText, FourCC("back"), "Back", Data("b")}, {kText, FourCC("fron"), "Front", Data("f")}});
+    StartDatabase();
+    BytesEdit* back = Open(FindTag(kText, FourCC("back")));
+    BytesEdit* front = Open(FindTag(kText, FourCC("fron")));
+    ASSERT_TRUE(back && front);
+    Window* browser = new Window(WF_VISIBLE | WF_TITLEBAR, nullptr);
+    browser->SetTitle("Archive Browser");
+    browser->SetFrameXYWH(0, 0, 200, 100);
+    browser->SendToBack();
+    back->Edit("b2");
+    front->Edit("f2");
+    back->writeMode = 1;
+    Answer(1);  // Front: Discard
+    Answer(0);  // Back: Save, which fails
+    Answer(0);  // the error's OK
+    FakeOsCloseRequest();
+    Run();
+    RunSteps(3);
+    ASSERT_EQ(Seen().size(), 3u);
+    EXPECT_EQ(Seen()[0].text, "Do you wish to save your changes to 'Front'?");
+    EXPECT_EQ(Seen()[1].text, "Do you wish to save your changes to 'Back'?");
+    EXPECT_EQ(Seen()[2].text, "The save operation could not be completed.");
+    EXPECT_TRUE(WindowSystem::IsRunning());
+    EXPECT_NE(browser->GetState(), u32(WS_CLOSED)) << "a window closed by a quit that did not happen";
+    ASSERT_EQ(OpenEditors(), 2u) << "the Discard of a quit that did not happen was carried out";
+    EXPECT_TRUE(front->IsModified());
+    EXPECT_EQ(Str(front->bytes), "f2");
+    EXPECT_TRUE(back->IsModified());
+    EXPECT_FALSE(Exists(TextFile("Front")));
+    EXPECT_FALSE(Exists(TextFile("Back")));
+
+    // Both are asked again; once the Save succeeds the quit goes through.
+    Seen().clear();
+    back->writeMode = 0;
+    Answer(1);  // Front: Discard
+    Answer(0);  // Back: Save
+    FakeOsCloseRequest();
+    Run();
+    RunSteps(3);
+    EXPECT_EQ(Seen().size(), 2u);
+    EXPECT_FALSE(WindowSystem::IsRunning());
+    Bytes saved = ReadFile(TextFile("Back"));
+    ASSERT_GE(saved.size(), 64u);
+    EXPECT_EQ(Str(Bytes(saved.begin() + 64, saved.end())), "b2");
+    EXPECT_FALSE(Exists(TextFile("Front")));
+    WindowSystem::SetCanQuitHook(nullptr);
+}
+
 TEST_F(TagEditTest, AFailedSaveReportsStaysModifiedAndLeavesTheEarlierFile)
 {
     struct Case {

@@ -201,3 +201,27 @@ TEST_F(TagInfoTest, ClosingWithChangesAsksAndSaveDiscardOrCancelDecide)
         SetUp();
     }
 }
+
+// Closed together, the window answered Save is carried out first: its Apply is refused, and
+// the window answered Discard in front of it is still open with its edit.
+TEST_F(TagInfoTest, AGroupCloseWhoseApplyIsRefusedDiscardsNothing)
+{
+    TagInfoWindow* other = new TagInfoWindow(FindTag(kText, FourCC("locl")));
+    other->GetNameBox()->SetText("Other Edited");
+    Fill("Fine", "locl");
+    Answer(1);  // other: Discard
+    Answer(0);  // window: Save, refused
+    Answer(0);  // the error's OK
+    ScopedDynArray<Window*> group;
+    group.Push(other);
+    group.Push(window);
+    EXPECT_EQ(WindowSystem::CloseWindows(group, 0), 0);
+    ASSERT_EQ(Seen().size(), 3u);
+    EXPECT_EQ(Seen()[2].text, "A tag with the specified group and subgroup combination already exists in the local folder.");
+    EXPECT_NE(other->GetState(), u32(WS_CLOSED)) << "the Discard of a close that did not happen was carried out";
+    EXPECT_EQ(Text(other->GetNameBox()), "Other Edited");
+    EXPECT_STREQ(other->GetTitle(), "Tag Info: Other Edited*");
+    EXPECT_NE(window->GetState(), u32(WS_CLOSED));
+    EXPECT_EQ(GetTagAttachmentCount(FindTag(kText, FourCC("locl"))), 1u);
+    other->Close();
+}
