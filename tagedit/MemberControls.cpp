@@ -94,8 +94,8 @@ void MemberChangeListener::HoldShownValue()
     box->SetRange(lo, hi);
 }
 
-// The text the field held, typed back, stands for the value it held: a shown number is
-// rounded, and read again it would store another value. Text that is no value (yet) holds
+// The text the field held, typed back, stands for the value it held, whatever reading it
+// again would give (a lower bound may have moved since). Text that is no value (yet) holds
 // that value too: what was typed and erased before it leaves nothing behind. Neither marks
 // the tag modified when the value is there already.
 bool MemberChangeListener::StoreHeldValue(TextBox* box)
@@ -132,12 +132,12 @@ void MemberChangeListener::ShowStoredValue()
 {
     TextBox* box = static_cast<TextBox*>(control);
     if (!box) return;
-    // What is shown is rounded: read back, it could store another value than the one it shows.
+    // Shown without the handlers storing it: the text stands for the stored value already.
     showing = 1;
     if (box->GetKind() == TEXTKIND_INTEGER)
         box->SetInt(editor->ReadSigned(member, index));
     else
-        box->SetText(ShownNumberText(ScopedDisplayValue(editor->GetScope(), member, index)).c_str());
+        box->SetText(ScopedShownText(editor->GetScope(), member, index).c_str());
     showing = 0;
     HoldShownValue();
 }
