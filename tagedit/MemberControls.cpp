@@ -54,15 +54,32 @@ bool HoldsValue(const TextBox* box)
     return box->GetKind() == TEXTKIND_INTEGER ? box->GetInt(&i) != 0 : box->GetFloat(&d) != 0;
 }
 
+// Whether the field's value lies inside its range. A value below a positive lower end is
+// taken while typing, since more digits could still raise it, and stores the lower end.
+bool HoldsValueInRange(const TextBox* box)
+{
+    if (!box->HasRange()) return true;
+    s32 i = 0;
+    double d = 0;
+    if (box->GetKind() == TEXTKIND_INTEGER) {
+        if (!box->GetInt(&i)) return false;
+        d = i;
+    } else if (!box->GetFloat(&d)) {
+        return false;
+    }
+    return d >= box->GetRangeLow() && d <= box->GetRangeHigh();
+}
+
 // A member's number or integer field. Left without a value it shows the stored value again:
-// the text box alone would put 0 there, and the listener would store it. Taking the focus
-// starts an edit: what it held then is what its text stands for until the text changes.
+// the text box alone would put 0 there, and the listener would store it; left below its
+// range it shows the lower end it stored. Taking the focus starts an edit: what it held then
+// is what its text stands for until the text changes.
 class MemberField : public TextBox {
 public:
     MemberField(u32 style, MemberChangeListener* owner) : TextBox(style, nullptr), listener(owner) {}
     void FocusLost(Window* newFocus, u32 reason) override
     {
-        if (!HoldsValue(this)) listener->ShowStoredValue();
+        if (!HoldsValue(this) || !HoldsValueInRange(this)) listener->ShowStoredValue();
         TextBox::FocusLost(newFocus, reason);
     }
     FocusAnswer FocusGained(Window* oldFocus, u32 reason) override
@@ -125,7 +142,7 @@ void MemberChangeListener::OnNumberChanged()
     double v = 0;
     if (showing || StoreHeldValue(box) || !box->GetFloat(&v)) return;
     editor->EmitChanged();
-    editor->WriteValue(member, StoredValueForNumber(member, v), index);
+    editor->WriteValue(member, ScopedStoredValueForNumber(editor->GetScope(), member, v), index);
 }
 
 void MemberChangeListener::ShowStoredValue()

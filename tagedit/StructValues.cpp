@@ -234,7 +234,7 @@ u32 NumberFieldLength(const StructMember* member)
     return longest;
 }
 
-void ShownValueRange(const StructScope* scope, const StructMember* member, u32 i, double* lo, double* hi)
+void ScopedUnitRange(const StructScope* scope, const StructMember* member, double* lo, double* hi)
 {
     const bool fraction = IsUnsignedFraction(member);
     u32 width = member->elementWidth;
@@ -247,12 +247,18 @@ void ShownValueRange(const StructScope* scope, const StructMember* member, u32 i
         const u32 sum = ReadWithBounds(scope, b, 0, !fraction, member);
         bound = fraction ? double(sum) : double(s32(sum));
     }
-    (void)i;
     // The sum is read back in 32 bits: a bound pushing an end past them cannot be shown.
     const double limitLo = fraction ? 0.0 : -2147483648.0, limitHi = fraction ? 4294967295.0 : 2147483647.0;
     double a = rawLo + bound, b = rawHi + bound;
-    a = a < limitLo ? limitLo : a > limitHi ? limitHi : a;
-    b = b < limitLo ? limitLo : b > limitHi ? limitHi : b;
+    *lo = a < limitLo ? limitLo : a > limitHi ? limitHi : a;
+    *hi = b < limitLo ? limitLo : b > limitHi ? limitHi : b;
+}
+
+void ShownValueRange(const StructScope* scope, const StructMember* member, u32 i, double* lo, double* hi)
+{
+    (void)i;
+    double a = 0, b = 0;
+    ScopedUnitRange(scope, member, &a, &b);
     // The ends as shown: any number between them types back to a value of the element.
     if (GetMemberScale(member) != 1.0) {
         a = strtod(ShownNumberText(member, a).c_str(), nullptr);
@@ -260,6 +266,19 @@ void ShownValueRange(const StructScope* scope, const StructMember* member, u32 i
     }
     *lo = a;
     *hi = b;
+}
+
+s32 ScopedStoredValueForNumber(const StructScope* scope, const StructMember* member, double number)
+{
+    double lo = 0, hi = 0;
+    ScopedUnitRange(scope, member, &lo, &hi);
+    double v = UnitsForNumber(member, number);
+    if (!(v >= lo))  // NaN lands here too
+        v = lo;
+    else if (v > hi)
+        v = hi;
+    // Unsigned sums past 31 bits keep their bits: storing takes the bound off modulo 2^32.
+    return IsUnsignedFraction(member) ? s32(u32(v)) : s32(v);
 }
 
 String LongestNumberText(const StructMember* member)

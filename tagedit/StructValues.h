@@ -67,6 +67,13 @@ String ShownNumberText(const StructMember* member, double units);
 // with three decimals, or with ShownDecimals when that is more. A member with a lower bound
 // shows a sum held in 32 bits, so its field takes the 32-bit range whatever its width.
 u32 NumberFieldLength(const StructMember* member);
+// The stored units a field of the member shows: the element's whole range (unsigned for the
+// two fraction types) plus its lower bound, held in 32 bits.
+void ScopedUnitRange(const StructScope* scope, const StructMember* member, double* lo, double* hi);
+// What a number typed into the member's field stores, lower bound included: UnitsForNumber
+// clamped to ScopedUnitRange (a value typed on its way into the range stores its nearest
+// end). WriteScopedValue takes the bound off again.
+s32 ScopedStoredValueForNumber(const StructScope* scope, const StructMember* member, double number);
 // The values a field of element i shows and takes: the element's whole range (unsigned for
 // the two fraction types) plus its lower bound, held in 32 bits; for scaled types the shown
 // values of its two ends (ShownNumberText), so that a value typed inside stores one of the

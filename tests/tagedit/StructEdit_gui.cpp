@@ -722,3 +722,58 @@ TEST_F(StructEditTest, EveryTypedValueIsShownExactlyAndTypedBackToTheSameBytes)
     ASSERT_EQ(saved.size(), 32u);
     EXPECT_EQ(Bytes(saved.begin() + 4, saved.begin() + 8), (Bytes{0x23, 0xC3, 0x46, 0x1E}));
 }
+
+// A member with a lower bound shows and takes the sum of both: what is typed is stored less
+// the bound, over the element's whole range. A sum past the top is refused; one below the
+// bottom, which further typing could still raise into the range, stores the bottom and is
+// shown as that once the field is left. Before, the sum was clamped to the element's own
+// range before the bound was taken off: 1171875.5 typed over a bound of 1171875 stored 14847
+// (shown as 1171903.998).
+TEST_F(StructEditTest, ABoundedFieldStoresTheTypedSumLessItsBound)
+{
+    ByteBuilder b;
+    b.U32(600000000).U32(0).U32(0).U32(0).U16(0).U16(0);
+    TagStructEdit* ed = OpenBolt(b.bytes);
+    ASSERT_NE(ed, nullptr);
+    StructEditor* se = ed->GetEditor();
+    MemberChangeListener* lift = ListenerFor(se, "lift");
+    TextBox* box = static_cast<TextBox*>(lift->control);
+    EXPECT_EQ(Text(box), "1171875.0");
+    struct Case {
+        const char* typed;
+        u32 stored;  // the element's own bits
+        const char* shown;
+    } cases[] = {
+        {"1171875.5", 256, "1171875.5"},
+        {"1171811", 0x8000, "1171811.0"},
+        {"1171938.998", 0x7FFF, "1171938.998"},
+        {"1171875.002", 1, "1171875.002"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Window::SetFocus(box, FOCUS_TAB);
+        box->SelectAll();
+        Type(c.typed);
+        EXPECT_EQ(se->GetData()->GetMemberInt(lift->member), c.stored);
+        lift->ShowStoredValue();
+        EXPECT_EQ(Text(box), c.shown);
+        box->SelectAll();
+        Type(c.shown);
+        EXPECT_EQ(se->GetData()->GetMemberInt(lift->member), c.stored);
+    }
+
+    ClipboardSetText("1171939");
+    box->SelectAll();
+    Seen().clear();
+    Answer(0);
+    PressKey('V', 0, 1);
+    EXPECT_EQ(se->GetData()->GetMemberInt(lift->member), 1u);
+    ASSERT_EQ(Seen().size(), 1u);
+    EXPECT_EQ(Seen()[0].text, "Enter a number from 1171811 to 1171938.998.");
+
+    box->SelectAll();
+    Type("1171810");
+    EXPECT_EQ(se->GetData()->GetMemberInt(lift->member), 0x8000u);
+    Window::SetFocus(ListenerFor(se, "count")->control, FOCUS_TAB);
+    EXPECT_EQ(Text(box), "1171811.0");
+}
