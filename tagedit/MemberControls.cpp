@@ -132,8 +132,12 @@ void MemberChangeListener::OnIntChanged()
     TextBox* box = static_cast<TextBox*>(control);
     s32 v = 0;
     if (showing || StoreHeldValue(box) || !box->GetInt(&v)) return;
+    // A value on its way into the range stores the nearest end, not its low bytes.
+    double lo = 0, hi = 0;
+    ScopedUnitRange(editor->GetScope(), member, &lo, &hi);
+    const double clamped = v < lo ? lo : v > hi ? hi : double(v);
     editor->EmitChanged();
-    editor->WriteValue(member, v, index);
+    editor->WriteValue(member, s32(clamped), index);
 }
 
 void MemberChangeListener::OnNumberChanged()

@@ -69,6 +69,8 @@ const char* kDefinitions = R"(<tavikxmlfile>
   <short_fixed name="sf"/><angular_velocity name="av"/><angle name="an"/>
   <byte name="b"/><short_fixed_fraction name="sff"/>
 </struct>
+<struct name="temp"><long name="base"/><short name="over" lower_bound="base"/></struct>
+<structedit struct="temp" caption="Template"><item target="base"/><item target="over"/></structedit>
 <structedit struct="wind" caption="Wind">
   <item target="l"/><item target="lt"/><item target="lw"/><item target="fx"/><item target="s"/>
   <item target="st"/><item target="sw"/><item target="ff"/><item target="sf"/><item target="av"/>
@@ -117,6 +119,7 @@ protected:
         registered.push_back(FourCC("unit"));
         registered.push_back(FourCC("proj"));
         registered.push_back(FourCC("wind"));
+        registered.push_back(FourCC("temp"));
     }
     void TearDown() override
     {
@@ -776,4 +779,50 @@ TEST_F(StructEditTest, ABoundedFieldStoresTheTypedSumLessItsBound)
     EXPECT_EQ(se->GetData()->GetMemberInt(lift->member), 0x8000u);
     Window::SetFocus(ListenerFor(se, "count")->control, FOCUS_TAB);
     EXPECT_EQ(Text(box), "1171811.0");
+}
+
+// The same in an integer field: a value below a positive lower end, let through while typing,
+// stores that end rather than its low bytes less the bound, and the field shows the end once
+// left. Before, 5000 typed over a bound of 100000 stored 0x8CE8 and showed 70536.
+TEST_F(StructEditTest, ABoundedIntegerFieldStoresItsEndsAndRefusesPastThem)
+{
+    ByteBuilder b;
+    b.U32(100000).U16(0);
+    WriteLocalTag(Folder(FourCC("temp")), "Mold", "Mold", FourCC("temp"), FourCC("mold"), b.bytes);
+    StartDatabase();
+    TagStructEdit* ed = static_cast<TagStructEdit*>(OpenTagEditor(FindTag(FourCC("temp"), FourCC("mold"))));
+    ASSERT_NE(ed, nullptr);
+    StructEditor* se = ed->GetEditor();
+    MemberChangeListener* over = ListenerFor(se, "over");
+    TextBox* box = static_cast<TextBox*>(over->control);
+    EXPECT_EQ(Text(box), "100000");
+    const struct {
+        const char* typed;
+        u32 stored;
+        const char* shown;  // once the field is left
+    } cases[] = {
+        {"67232", 0x8000, "67232"},
+        {"132767", 0x7FFF, "132767"},
+        {"5000", 0x8000, "67232"},
+        {"100001", 1, "100001"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Window::SetFocus(box, FOCUS_TAB);
+        box->SelectAll();
+        Type(c.typed);
+        EXPECT_EQ(se->GetData()->GetMemberInt(over->member), c.stored);
+        Window::SetFocus(ListenerFor(se, "base")->control, FOCUS_TAB);
+        EXPECT_EQ(Text(box), c.shown);
+        EXPECT_EQ(se->GetData()->GetMemberInt(over->member), c.stored);
+    }
+    Window::SetFocus(box, FOCUS_TAB);
+    ClipboardSetText("132768");
+    box->SelectAll();
+    Seen().clear();
+    Answer(0);
+    PressKey('V', 0, 1);
+    EXPECT_EQ(se->GetData()->GetMemberInt(over->member), 1u);
+    ASSERT_EQ(Seen().size(), 1u);
+    EXPECT_EQ(Seen()[0].text, "Enter a number from 67232 to 132767.");
 }
