@@ -39,10 +39,8 @@ void Touch(const StructScope* scope, u32 depth)
         }
         for (u32 i = 0; i <= m->count; ++i) {  // one past the end must be refused quietly
             gSink = gSink + u32(ReadScopedSigned(scope, m, i)) + ReadScopedUnsigned(scope, m, i);
-            const float shown = ScopedDisplayValue(scope, m, i);
-            u32 bits;
-            memcpy(&bits, &shown, 4);
-            gSink = gSink + bits;
+            const String shown = ScopedShownText(scope, m, i);
+            gSink = gSink + u32(shown.Length());
             if ((i == m->count) != (ScopedElementPointer(scope, m, i) == nullptr)) abort();
         }
     }

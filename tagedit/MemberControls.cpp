@@ -54,15 +54,32 @@ bool HoldsValue(const TextBox* box)
     return box->GetKind() == TEXTKIND_INTEGER ? box->GetInt(&i) != 0 : box->GetFloat(&d) != 0;
 }
 
+// Whether the field's value lies inside its range. A value below a positive lower end is
+// taken while typing, since more digits could still raise it, and stores the lower end.
+bool HoldsValueInRange(const TextBox* box)
+{
+    if (!box->HasRange()) return true;
+    s32 i = 0;
+    double d = 0;
+    if (box->GetKind() == TEXTKIND_INTEGER) {
+        if (!box->GetInt(&i)) return false;
+        d = i;
+    } else if (!box->GetFloat(&d)) {
+        return false;
+    }
+    return d >= box->GetRangeLow() && d <= box->GetRangeHigh();
+}
+
 // A member's number or integer field. Left without a value it shows the stored value again:
-// the text box alone would put 0 there, and the listener would store it. Taking the focus
-// starts an edit: what it held then is what its text stands for until the text changes.
+// the text box alone would put 0 there, and the listener would store it; left below its
+// range it shows the lower end it stored. Taking the focus starts an edit: what it held then
+// is what its text stands for until the text changes.
 class MemberField : public TextBox {
 public:
     MemberField(u32 style, MemberChangeListener* owner) : TextBox(style, nullptr), listener(owner) {}
     void FocusLost(Window* newFocus, u32 reason) override
     {
-        if (!HoldsValue(this)) listener->ShowStoredValue();
+        if (!HoldsValue(this) || !HoldsValueInRange(this)) listener->ShowStoredValue();
         TextBox::FocusLost(newFocus, reason);
     }
     FocusAnswer FocusGained(Window* oldFocus, u32 reason) override
@@ -94,8 +111,8 @@ void MemberChangeListener::HoldShownValue()
     box->SetRange(lo, hi);
 }
 
-// The text the field held, typed back, stands for the value it held: a shown number is
-// rounded, and read again it would store another value. Text that is no value (yet) holds
+// The text the field held, typed back, stands for the value it held, whatever reading it
+// again would give (a lower bound may have moved since). Text that is no value (yet) holds
 // that value too: what was typed and erased before it leaves nothing behind. Neither marks
 // the tag modified when the value is there already.
 bool MemberChangeListener::StoreHeldValue(TextBox* box)
@@ -115,8 +132,12 @@ void MemberChangeListener::OnIntChanged()
     TextBox* box = static_cast<TextBox*>(control);
     s32 v = 0;
     if (showing || StoreHeldValue(box) || !box->GetInt(&v)) return;
+    // A value on its way into the range stores the nearest end, not its low bytes.
+    double lo = 0, hi = 0;
+    ScopedUnitRange(editor->GetScope(), member, &lo, &hi);
+    const double clamped = v < lo ? lo : v > hi ? hi : double(v);
     editor->EmitChanged();
-    editor->WriteValue(member, v, index);
+    editor->WriteValue(member, s32(clamped), index);
 }
 
 void MemberChangeListener::OnNumberChanged()
@@ -125,19 +146,19 @@ void MemberChangeListener::OnNumberChanged()
     double v = 0;
     if (showing || StoreHeldValue(box) || !box->GetFloat(&v)) return;
     editor->EmitChanged();
-    editor->WriteValue(member, StoredValueForNumber(member, v), index);
+    editor->WriteValue(member, ScopedStoredValueForNumber(editor->GetScope(), member, v), index);
 }
 
 void MemberChangeListener::ShowStoredValue()
 {
     TextBox* box = static_cast<TextBox*>(control);
     if (!box) return;
-    // What is shown is rounded: read back, it could store another value than the one it shows.
+    // Shown without the handlers storing it: the text stands for the stored value already.
     showing = 1;
     if (box->GetKind() == TEXTKIND_INTEGER)
         box->SetInt(editor->ReadSigned(member, index));
     else
-        box->SetText(ShownNumberText(ScopedDisplayValue(editor->GetScope(), member, index)).c_str());
+        box->SetText(ScopedShownText(editor->GetScope(), member, index).c_str());
     showing = 0;
     HoldShownValue();
 }

@@ -149,23 +149,37 @@ float RoundForDisplay(const StructMember* member, float value)
     return std::trunc(shifted / 10.0f) / down;
 }
 
-float ScopedDisplayValue(const StructScope* scope, const StructMember* member, u32 i)
+double ScopedStoredUnits(const StructScope* scope, const StructMember* member, u32 i)
 {
-    const double raw = IsUnsignedFraction(member) ? double(ReadScopedUnsigned(scope, member, i))
-                                                  : double(ReadScopedSigned(scope, member, i));
-    return RoundForDisplay(member, float(GetMemberScale(member) * raw));
+    return IsUnsignedFraction(member) ? double(ReadScopedUnsigned(scope, member, i))
+                                      : double(ReadScopedSigned(scope, member, i));
+}
+
+double ScopedDisplayValue(const StructScope* scope, const StructMember* member, u32 i)
+{
+    return GetMemberScale(member) * ScopedStoredUnits(scope, member, i);
+}
+
+String ScopedShownText(const StructScope* scope, const StructMember* member, u32 i)
+{
+    return ShownNumberText(member, ScopedStoredUnits(scope, member, i));
+}
+
+double UnitsForNumber(const StructMember* member, double number)
+{
+    return std::floor(number / GetMemberScale(member) + 0.5);
 }
 
 s32 StoredValueForNumber(const StructMember* member, double number)
 {
-    const double v = number / GetMemberScale(member) + 0.5;
+    const double v = UnitsForNumber(member, number);
     s64 n;
-    if (!(v > -2147483648.0))  // NaN lands here too
+    if (!(v >= -2147483648.0))  // NaN lands here too
         n = -2147483647LL - 1;
     else if (v >= 2147483647.0)
         n = 2147483647;
     else
-        n = s64(std::floor(v));
+        n = s64(v);
     const bool fraction = IsUnsignedFraction(member);
     s64 lo = fraction ? 0 : -128, hi = fraction ? 255 : 127;
     if (member->elementWidth == 2) {
@@ -176,21 +190,27 @@ s32 StoredValueForNumber(const StructMember* member, double number)
     return s32(n);
 }
 
-String ShownNumberText(float shown)
+int ShownDecimals(const StructMember* member)
 {
-    // A float holds about seven significant digits: decimals past them are rounding noise
-    // (1171875 shown from a large value comes back as 1171875.125).
-    int digits = 1;
-    for (double whole = std::fabs(std::trunc(double(shown))); whole >= 10.0; whole /= 10.0) ++digits;
-    const int decimals = digits >= 7 ? 0 : (7 - digits < 3 ? 7 - digits : 3);
-    char text[64];
-    snprintf(text, sizeof text - 2, "%.*f", decimals, double(shown));
-    if (char* point = strchr(text, '.')) {
-        size_t length = strlen(text);
-        while (length > size_t(point - text) + 2 && text[length - 1] == '0') text[--length] = 0;
-    } else {
-        strcat(text, ".0");
+    // The texts of d decimals lie 10^-d apart: once that is less than one unit, the one
+    // nearest a value is less than half a unit from it and types back to it. No scale is a
+    // power of ten, so the test never sits on the edge.
+    const double scale = GetMemberScale(member);
+    int decimals = 0;
+    for (double step = 1.0; step >= scale && decimals < 17; step /= 10.0) ++decimals;
+    return decimals;
+}
+
+String ShownNumberText(const StructMember* member, double units)
+{
+    const double value = units * GetMemberScale(member);
+    const int most = ShownDecimals(member);
+    char text[80];
+    for (int decimals = 0; decimals <= most; ++decimals) {
+        snprintf(text, sizeof text - 2, "%.*f", decimals, value);
+        if (UnitsForNumber(member, strtod(text, nullptr)) == units) break;
     }
+    if (!strchr(text, '.')) strcat(text, ".0");
     return String(text);
 }
 
@@ -202,18 +222,19 @@ u32 NumberFieldLength(const StructMember* member)
     const u32 bits = width * 8;
     const double lo = fraction ? 0.0 : -std::ldexp(1.0, int(bits) - 1);
     const double hi = fraction ? std::ldexp(1.0, int(bits)) - 1.0 : std::ldexp(1.0, int(bits) - 1) - 1.0;
+    // Untrimmed: a user may type all three decimals, or all that a shown value can need.
+    const int decimals = ShownDecimals(member) > 3 ? ShownDecimals(member) : 3;
     u32 longest = 0;
     for (double raw : {lo, hi}) {
         char text[64];
-        // Untrimmed: a user may type all three decimals.
-        const int n = snprintf(text, sizeof text, "%.3f", std::fabs(GetMemberScale(member) * raw) + 1.0);
+        const int n = snprintf(text, sizeof text, "%.*f", decimals, std::fabs(GetMemberScale(member) * raw) + 1.0);
         const u32 length = u32(n > 0 ? n : 0) + (raw < 0 ? 1u : 0u);
         if (length > longest) longest = length;
     }
     return longest;
 }
 
-void ShownValueRange(const StructScope* scope, const StructMember* member, u32 i, double* lo, double* hi)
+void ScopedUnitRange(const StructScope* scope, const StructMember* member, double* lo, double* hi)
 {
     const bool fraction = IsUnsignedFraction(member);
     u32 width = member->elementWidth;
@@ -226,24 +247,43 @@ void ShownValueRange(const StructScope* scope, const StructMember* member, u32 i
         const u32 sum = ReadWithBounds(scope, b, 0, !fraction, member);
         bound = fraction ? double(sum) : double(s32(sum));
     }
-    (void)i;
     // The sum is read back in 32 bits: a bound pushing an end past them cannot be shown.
     const double limitLo = fraction ? 0.0 : -2147483648.0, limitHi = fraction ? 4294967295.0 : 2147483647.0;
     double a = rawLo + bound, b = rawHi + bound;
-    a = a < limitLo ? limitLo : a > limitHi ? limitHi : a;
-    b = b < limitLo ? limitLo : b > limitHi ? limitHi : b;
-    const double scale = GetMemberScale(member);
-    if (scale != 1.0) {
-        a = strtod(ShownNumberText(RoundForDisplay(member, float(scale * a))).c_str(), nullptr);
-        b = strtod(ShownNumberText(RoundForDisplay(member, float(scale * b))).c_str(), nullptr);
+    *lo = a < limitLo ? limitLo : a > limitHi ? limitHi : a;
+    *hi = b < limitLo ? limitLo : b > limitHi ? limitHi : b;
+}
+
+void ShownValueRange(const StructScope* scope, const StructMember* member, u32 i, double* lo, double* hi)
+{
+    (void)i;
+    double a = 0, b = 0;
+    ScopedUnitRange(scope, member, &a, &b);
+    // The ends as shown: any number between them types back to a value of the element.
+    if (GetMemberScale(member) != 1.0) {
+        a = strtod(ShownNumberText(member, a).c_str(), nullptr);
+        b = strtod(ShownNumberText(member, b).c_str(), nullptr);
     }
     *lo = a;
     *hi = b;
 }
 
+s32 ScopedStoredValueForNumber(const StructScope* scope, const StructMember* member, double number)
+{
+    double lo = 0, hi = 0;
+    ScopedUnitRange(scope, member, &lo, &hi);
+    double v = UnitsForNumber(member, number);
+    if (!(v >= lo))  // NaN lands here too
+        v = lo;
+    else if (v > hi)
+        v = hi;
+    // Unsigned sums past 31 bits keep their bits: storing takes the bound off modulo 2^32.
+    return IsUnsignedFraction(member) ? s32(u32(v)) : s32(v);
+}
+
 String LongestNumberText(const StructMember* member)
 {
-    // NumberFieldLength counts the widest end with its sign and three decimals; a digit in
+    // NumberFieldLength counts the widest end with its sign and all its decimals; a digit in
     // place of the sign is at least as wide.
     const u32 length = NumberFieldLength(member);
     std::string text;

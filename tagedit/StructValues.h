@@ -1,8 +1,8 @@
 #pragma once
 // Member values as the structure editor shows and stores them, without any window: a record
 // and the records enclosing it form a scope in which member names are looked up, element
-// values are read and written (with the "lower_bound" member added for display), and shown
-// numbers are scaled and rounded.
+// values are read and written (with the "lower_bound" member added for display), and stored
+// values are shown as the shortest texts that type back to them.
 #include "foundation/String.h"
 #include "foundation/Types.h"
 
@@ -38,28 +38,49 @@ void WriteScopedValue(const StructScope* scope, const StructMember* member, s32 
 
 // What one stored unit of the member shows as (1 for plain integers).
 double GetMemberScale(const StructMember* member);
-// Rounds a shown value in single precision: whole units for "angle" and
-// "angular_velocity", three decimals otherwise, halves away from zero.
+// Rounds a value in single precision: whole units for "angle" and "angular_velocity", three
+// decimals otherwise, halves away from zero. Fields do not show it: rounded, many values type
+// back as another.
 float RoundForDisplay(const StructMember* member, float value);
-// The value shown for element i: scale x the element (read unsigned for the two fraction
-// types), rounded for display.
-float ScopedDisplayValue(const StructScope* scope, const StructMember* member, u32 i);
-// The stored integer for a typed number: number / scale rounded to the nearest integer,
-// clamped to 32 bits and then to the element's range (unsigned for the two fraction types).
+// The stored units of element i: the element plus its lower bound (ReadScopedUnsigned for the
+// two fraction types, ReadScopedSigned otherwise).
+double ScopedStoredUnits(const StructScope* scope, const StructMember* member, u32 i);
+// The value element i stands for: scale x its stored units, unrounded.
+double ScopedDisplayValue(const StructScope* scope, const StructMember* member, u32 i);
+// The text a number field shows for element i: ShownNumberText of its stored units.
+String ScopedShownText(const StructScope* scope, const StructMember* member, u32 i);
+// The stored units a typed number stands for: number / scale rounded to the nearest integer
+// (halves up), before any clamping.
+double UnitsForNumber(const StructMember* member, double number);
+// The stored integer for a typed number: UnitsForNumber clamped to 32 bits and then to the
+// element's range (unsigned for the two fraction types).
 s32 StoredValueForNumber(const StructMember* member, double number);
-// The text of a shown value: at most three decimals and no more digits than a float holds
-// (seven), trailing zeros of the fraction dropped with one digit kept after the point ("2.0",
-// "-0.002", "1171875.0").
-String ShownNumberText(float shown);
+// The most decimals ShownNumberText writes for the member: the fewest with a step below one
+// stored unit (1 for plain integers, 5 for the 1/65536 types).
+int ShownDecimals(const StructMember* member);
+// The shortest text that types back to `units` stored units (UnitsForNumber of the text is
+// units): the fewest decimals that do, the one of them nearest units x scale, and ".0" after a
+// whole number ("2.0", "-0.002", "0.99998", "20000001.0"). Shown texts change no stored byte
+// when typed again.
+String ShownNumberText(const StructMember* member, double units);
 // Characters a number field of the member needs to show or take any value of its element
-// with three decimals. A member with a lower bound shows a sum held in 32 bits, so its field
-// takes the 32-bit range whatever its width.
+// with three decimals, or with ShownDecimals when that is more. A member with a lower bound
+// shows a sum held in 32 bits, so its field takes the 32-bit range whatever its width.
 u32 NumberFieldLength(const StructMember* member);
+// The stored units a field of the member shows: the element's whole range (unsigned for the
+// two fraction types) plus its lower bound, held in 32 bits.
+void ScopedUnitRange(const StructScope* scope, const StructMember* member, double* lo, double* hi);
+// What a number typed into the member's field stores, lower bound included: UnitsForNumber
+// clamped to ScopedUnitRange (a value typed on its way into the range stores its nearest
+// end). WriteScopedValue takes the bound off again.
+s32 ScopedStoredValueForNumber(const StructScope* scope, const StructMember* member, double number);
 // The values a field of element i shows and takes: the element's whole range (unsigned for
 // the two fraction types) plus its lower bound, held in 32 bits; for scaled types the shown
-// values of its two ends, so that a value typed inside stores one of the element's own.
+// values of its two ends (ShownNumberText), so that a value typed inside stores one of the
+// element's own.
 void ShownValueRange(const StructScope* scope, const StructMember* member, u32 i, double* lo, double* hi);
-// The longest text a number field of the member takes: its widest end with three decimals.
+// The longest text a number field of the member takes: NumberFieldLength characters, digits
+// around a point.
 String LongestNumberText(const StructMember* member);
 // Whether the member's values are read unsigned for display.
 bool IsUnsignedFraction(const StructMember* member);

@@ -63,6 +63,19 @@ const char* kDefinitions = R"(<tavikxmlfile>
   <item target="count"/><item target="delay"/><item target="reach"/><item target="speed"/>
   <item target="share"/><item target="lift"/>
 </structedit>
+<struct name="wind">
+  <long name="l"/><long_time name="lt"/><long_world name="lw"/><fixed name="fx"/>
+  <short name="s"/><short_time name="st"/><short_world name="sw"/><fixed_fraction name="ff"/>
+  <short_fixed name="sf"/><angular_velocity name="av"/><angle name="an"/>
+  <byte name="b"/><short_fixed_fraction name="sff"/>
+</struct>
+<struct name="temp"><long name="base"/><short name="over" lower_bound="base"/></struct>
+<structedit struct="temp" caption="Template"><item target="base"/><item target="over"/></structedit>
+<structedit struct="wind" caption="Wind">
+  <item target="l"/><item target="lt"/><item target="lw"/><item target="fx"/><item target="s"/>
+  <item target="st"/><item target="sw"/><item target="ff"/><item target="sf"/><item target="av"/>
+  <item target="an"/><item target="b"/><item target="sff"/>
+</structedit>
 </tavikxmlfile>)";
 
 constexpr u32 kUnitSize = 2 + 2 + 1 + 2 + 4 + 8 + 2 + 16 + 1;
@@ -105,6 +118,8 @@ protected:
         RegisterStructEditors();
         registered.push_back(FourCC("unit"));
         registered.push_back(FourCC("proj"));
+        registered.push_back(FourCC("wind"));
+        registered.push_back(FourCC("temp"));
     }
     void TearDown() override
     {
@@ -367,7 +382,7 @@ TEST_F(StructEditTest, NumberFieldsShowTheirTypesWholeRangeAndNeverStoreTextThat
         const char* shown;
     } fields[] = {
         {"count", "600000000"}, {"delay", "20000000.0"}, {"reach", "-4194304.0"},
-        {"speed", "32768.0"},   {"share", "1.0"},    {"lift", "1171875.0"},
+        {"speed", "32767.99998"}, {"share", "0.99998"}, {"lift", "1171875.0"},
     };
     for (const Field& f : fields) EXPECT_EQ(Text(ListenerFor(se, f.member)->control), f.shown) << f.member;
     EXPECT_FALSE(ed->IsModified());
@@ -407,9 +422,9 @@ TEST_F(StructEditTest, NumberFieldsShowTheirTypesWholeRangeAndNeverStoreTextThat
     EXPECT_EQ(SavedBytes(FourCC("proj"), "Bolt"), saved);
 }
 
-// A field typed into and edited back stores exactly what it held, not its text read again: a
-// shown number is rounded (65537 / 65536 shows "1.0", which reads back as 65536), and a field
-// emptied holds no value, so the keystrokes typed and erased in between leave nothing behind.
+// A field typed into and edited back stores exactly what it held, not its text read again,
+// and a field emptied holds no value, so the keystrokes typed and erased in between leave
+// nothing behind.
 TEST_F(StructEditTest, AFieldEditedBackToWhatItHeldStoresExactlyTheValueItHeld)
 {
     ByteBuilder b;
@@ -427,11 +442,11 @@ TEST_F(StructEditTest, AFieldEditedBackToWhatItHeldStoresExactlyTheValueItHeld)
         const char* left;   // the text once the keys are done
         const char* shown;  // the text once the focus moved on
     } cases[] = {
-        {"speed", false, "5", 1, "1.0", "1.0"},   // rounded when shown
-        {"speed", true, "2", 1, "", "1.0"},       // emptied after a value was typed
-        {"count", true, "", 1, "", "7"},          // emptied, then
-        {"count", true, "35", 2, "", "7"},        // two values typed and erased
-        {"delay", false, "0", 1, "1.0", "1.0"},   // a value of another scale
+        {"speed", false, "5", 1, "1.00002", "1.00002"},  // a value typed past the last digit
+        {"speed", true, "2", 1, "", "1.00002"},          // emptied after a value was typed
+        {"count", true, "", 1, "", "7"},                 // emptied, then
+        {"count", true, "35", 2, "", "7"},               // two values typed and erased
+        {"delay", false, "0", 1, "1.0", "1.0"},          // a value of another scale
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.member) + " typed '" + c.typed + "'");
@@ -453,7 +468,7 @@ TEST_F(StructEditTest, AFieldEditedBackToWhatItHeldStoresExactlyTheValueItHeld)
     TextBox* speed = static_cast<TextBox*>(ListenerFor(se, "speed")->control);
     Window::SetFocus(speed, FOCUS_TAB);
     speed->SelectAll();
-    Type("1.0");
+    Type("1.00002");
     EXPECT_EQ(se->ReadSigned(ListenerFor(se, "speed")->member, 0), 65537);
     speed->SelectAll();
     Type("2");
@@ -482,7 +497,7 @@ TEST_F(StructEditTest, AValueOutsideTheMembersRangeIsRefusedWithAMessageAndNever
     } cases[] = {
         {"count", "3000000000", "300000000", 300000000, "Enter a number from -2147483648 to 2147483647."},
         // "-" is no value: left for the message, the field shows the stored value again.
-        {"share", "-1", "0.0", 0, "Enter a number from 0 to 1."},
+        {"share", "-1", "0.0", 0, "Enter a number from 0 to 0.99998."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.member) + " typed " + c.typed);
@@ -561,4 +576,253 @@ TEST_F(StructEditTest, SixteenBitFieldsRefuseValuesPastTheirMembersWidth)
     expected[2] = 0x7F;  // 32767
     expected[3] = 0xFF;
     EXPECT_EQ(SavedData(), expected);
+}
+
+// Every member type a user types into, at its ends and at values whose exact text is long:
+// the typed value is stored, the field then shows the shortest text that types back to the
+// stored bytes, and typing that text stores the same bytes again. A value past what the
+// member holds is refused whole, with its range named, and changes nothing. Before, a
+// 32-bit time of 20000001.0 showed as "20000000.0" and 71582789 was taken into one.
+TEST_F(StructEditTest, EveryTypedValueIsShownExactlyAndTypedBackToTheSameBytes)
+{
+    WriteLocalTag(Folder(FourCC("wind")), "Gale", "Gale", FourCC("wind"), FourCC("gale"), Bytes(32, 0));
+    StartDatabase();
+    TagStructEdit* ed = static_cast<TagStructEdit*>(OpenTagEditor(FindTag(FourCC("wind"), FourCC("gale"))));
+    ASSERT_NE(ed, nullptr);
+    StructEditor* se = ed->GetEditor();
+    struct Case {
+        const char* member;
+        const char* typed;
+        u32 stored;         // the element's bits, zero-extended
+        const char* shown;  // once the stored value is shown again
+    } cases[] = {
+        {"l", "-2147483648", 0x80000000, "-2147483648"},
+        {"l", "2147483647", 0x7FFFFFFF, "2147483647"},
+        {"lt", "-71582788.27", 0x80000000, "-71582788.27"},
+        {"lt", "71582788.23", 0x7FFFFFFF, "71582788.23"},
+        {"lt", "20000001", 600000030, "20000001.0"},
+        {"lt", "71582788", 2147483640, "71582788.0"},
+        {"lt", "-20000001.03", u32(-600000031), "-20000001.03"},
+        {"lt", "0.0333", 1, "0.03"},
+        {"lw", "-4194304", 0x80000000, "-4194304.0"},
+        {"lw", "4194303.998", 0x7FFFFFFF, "4194303.998"},
+        {"lw", "-0.002", 0xFFFFFFFF, "-0.002"},
+        {"lw", "0.006", 3, "0.006"},
+        {"fx", "-32768", 0x80000000, "-32768.0"},
+        {"fx", "32767.99998", 0x7FFFFFFF, "32767.99998"},
+        {"fx", "4112.0627", 269488141, "4112.0627"},
+        {"fx", "1.00002", 65537, "1.00002"},
+        {"fx", "0.00002", 1, "0.00002"},
+        {"s", "-32768", 0x8000, "-32768"},
+        {"s", "32767", 0x7FFF, "32767"},
+        {"st", "-1092.27", 0x8000, "-1092.27"},
+        {"st", "1092.23", 0x7FFF, "1092.23"},
+        {"sw", "-64", 0x8000, "-64.0"},
+        {"sw", "63.998", 0x7FFF, "63.998"},
+        {"ff", "0", 0, "0.0"},
+        {"ff", "0.99998", 0xFFFF, "0.99998"},
+        {"ff", "0.5", 0x8000, "0.5"},
+        {"sf", "-128", 0x8000, "-128.0"},
+        {"sf", "127.996", 0x7FFF, "127.996"},
+        {"av", "-5400", 0x8000, "-5400.0"},
+        {"av", "5399.8", 0x7FFF, "5399.8"},
+        {"av", "0.5", 3, "0.5"},
+        {"av", "1.2", 7, "1.2"},
+        {"an", "-180", 0x8000, "-180.0"},
+        {"an", "179.995", 0x7FFF, "179.995"},
+        {"an", "0.005", 1, "0.005"},
+        {"an", "90", 0x4000, "90.0"},
+        {"b", "-128", 0x80, "-128"},
+        {"b", "127", 0x7F, "127"},
+        {"sff", "0", 0, "0.0"},
+        {"sff", "0.996", 0xFF, "0.996"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.member) + " typed " + c.typed);
+        MemberChangeListener* l = ListenerFor(se, c.member);
+        ASSERT_NE(l, nullptr);
+        TextBox* box = static_cast<TextBox*>(l->control);
+        Window::SetFocus(box, FOCUS_TAB);
+        box->SelectAll();
+        Type(c.typed);
+        EXPECT_EQ(Text(box), c.typed);
+        EXPECT_EQ(se->GetData()->GetMemberInt(l->member), c.stored);
+        l->ShowStoredValue();
+        EXPECT_EQ(Text(box), c.shown);
+        const Bytes before(se->GetData()->GetData(), se->GetData()->GetData() + 32);
+        box->SelectAll();
+        Type(c.shown);
+        EXPECT_EQ(Bytes(se->GetData()->GetData(), se->GetData()->GetData() + 32), before);
+        EXPECT_TRUE(Seen().empty());
+    }
+
+    struct Refusal {
+        const char* member;
+        const char* pasted;
+        const char* message;
+    } refusals[] = {
+        {"l", "-2147483649", "Enter a number from -2147483648 to 2147483647."},
+        {"l", "2147483648", "Enter a number from -2147483648 to 2147483647."},
+        {"lt", "-71582788.3", "Enter a number from -71582788.27 to 71582788.23."},
+        {"lt", "71582789", "Enter a number from -71582788.27 to 71582788.23."},
+        {"lw", "-4194304.001", "Enter a number from -4194304 to 4194303.998."},
+        {"lw", "4194304", "Enter a number from -4194304 to 4194303.998."},
+        {"fx", "-32768.00001", "Enter a number from -32768 to 32767.99998."},
+        {"fx", "32768", "Enter a number from -32768 to 32767.99998."},
+        {"s", "-32769", "Enter a number from -32768 to 32767."},
+        {"s", "32768", "Enter a number from -32768 to 32767."},
+        {"st", "-1092.3", "Enter a number from -1092.27 to 1092.23."},
+        {"st", "1092.3", "Enter a number from -1092.27 to 1092.23."},
+        {"sw", "-64.001", "Enter a number from -64 to 63.998."},
+        {"sw", "64", "Enter a number from -64 to 63.998."},
+        {"ff", "-0.001", "Enter a number from 0 to 0.99998."},
+        {"ff", "1", "Enter a number from 0 to 0.99998."},
+        {"sf", "-128.002", "Enter a number from -128 to 127.996."},
+        {"sf", "128", "Enter a number from -128 to 127.996."},
+        {"av", "-5400.1", "Enter a number from -5400 to 5399.8."},
+        {"av", "5400", "Enter a number from -5400 to 5399.8."},
+        {"an", "-180.003", "Enter a number from -180 to 179.995."},
+        {"an", "180", "Enter a number from -180 to 179.995."},
+        {"b", "-129", "Enter a number from -128 to 127."},
+        {"b", "128", "Enter a number from -128 to 127."},
+        {"sff", "-0.01", "Enter a number from 0 to 0.996."},
+        {"sff", "1", "Enter a number from 0 to 0.996."},
+    };
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(std::string(r.member) + " pasted " + r.pasted);
+        TextBox* box = static_cast<TextBox*>(ListenerFor(se, r.member)->control);
+        Window::SetFocus(box, FOCUS_TAB);
+        const std::string held = Text(box);
+        const Bytes before(se->GetData()->GetData(), se->GetData()->GetData() + 32);
+        ClipboardSetText(r.pasted);
+        box->SelectAll();
+        Seen().clear();
+        Answer(0);
+        PressKey('V', 0, 1);
+        EXPECT_EQ(Text(box), held);
+        EXPECT_EQ(Bytes(se->GetData()->GetData(), se->GetData()->GetData() + 32), before);
+        ASSERT_EQ(Seen().size(), 1u);
+        EXPECT_EQ(Seen()[0].text, r.message);
+    }
+
+    // Typed key by key, the value stops at the last key it could take.
+    TextBox* lt = static_cast<TextBox*>(ListenerFor(se, "lt")->control);
+    Window::SetFocus(lt, FOCUS_TAB);
+    lt->SelectAll();
+    Seen().clear();
+    Answer(0);
+    Type("71582789");
+    EXPECT_EQ(Text(lt), "7158278");
+    EXPECT_EQ(se->ReadSigned(ListenerFor(se, "lt")->member, 0), 7158278 * 30);
+    ASSERT_EQ(Seen().size(), 1u);
+
+    // The file holds the typed value in its own byte order.
+    lt->SelectAll();
+    Type("20000001");
+    CtrlS();
+    Settle();
+    const Bytes saved = SavedBytes(FourCC("wind"), "Gale");
+    ASSERT_EQ(saved.size(), 32u);
+    EXPECT_EQ(Bytes(saved.begin() + 4, saved.begin() + 8), (Bytes{0x23, 0xC3, 0x46, 0x1E}));
+}
+
+// A member with a lower bound shows and takes the sum of both: what is typed is stored less
+// the bound, over the element's whole range. A sum past the top is refused; one below the
+// bottom, which further typing could still raise into the range, stores the bottom and is
+// shown as that once the field is left. Before, the sum was clamped to the element's own
+// range before the bound was taken off: 1171875.5 typed over a bound of 1171875 stored 14847
+// (shown as 1171903.998).
+TEST_F(StructEditTest, ABoundedFieldStoresTheTypedSumLessItsBound)
+{
+    ByteBuilder b;
+    b.U32(600000000).U32(0).U32(0).U32(0).U16(0).U16(0);
+    TagStructEdit* ed = OpenBolt(b.bytes);
+    ASSERT_NE(ed, nullptr);
+    StructEditor* se = ed->GetEditor();
+    MemberChangeListener* lift = ListenerFor(se, "lift");
+    TextBox* box = static_cast<TextBox*>(lift->control);
+    EXPECT_EQ(Text(box), "1171875.0");
+    struct Case {
+        const char* typed;
+        u32 stored;  // the element's own bits
+        const char* shown;
+    } cases[] = {
+        {"1171875.5", 256, "1171875.5"},
+        {"1171811", 0x8000, "1171811.0"},
+        {"1171938.998", 0x7FFF, "1171938.998"},
+        {"1171875.002", 1, "1171875.002"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Window::SetFocus(box, FOCUS_TAB);
+        box->SelectAll();
+        Type(c.typed);
+        EXPECT_EQ(se->GetData()->GetMemberInt(lift->member), c.stored);
+        lift->ShowStoredValue();
+        EXPECT_EQ(Text(box), c.shown);
+        box->SelectAll();
+        Type(c.shown);
+        EXPECT_EQ(se->GetData()->GetMemberInt(lift->member), c.stored);
+    }
+
+    ClipboardSetText("1171939");
+    box->SelectAll();
+    Seen().clear();
+    Answer(0);
+    PressKey('V', 0, 1);
+    EXPECT_EQ(se->GetData()->GetMemberInt(lift->member), 1u);
+    ASSERT_EQ(Seen().size(), 1u);
+    EXPECT_EQ(Seen()[0].text, "Enter a number from 1171811 to 1171938.998.");
+
+    box->SelectAll();
+    Type("1171810");
+    EXPECT_EQ(se->GetData()->GetMemberInt(lift->member), 0x8000u);
+    Window::SetFocus(ListenerFor(se, "count")->control, FOCUS_TAB);
+    EXPECT_EQ(Text(box), "1171811.0");
+}
+
+// The same in an integer field: a value below a positive lower end, let through while typing,
+// stores that end rather than its low bytes less the bound, and the field shows the end once
+// left. Before, 5000 typed over a bound of 100000 stored 0x8CE8 and showed 70536.
+TEST_F(StructEditTest, ABoundedIntegerFieldStoresItsEndsAndRefusesPastThem)
+{
+    ByteBuilder b;
+    b.U32(100000).U16(0);
+    WriteLocalTag(Folder(FourCC("temp")), "Mold", "Mold", FourCC("temp"), FourCC("mold"), b.bytes);
+    StartDatabase();
+    TagStructEdit* ed = static_cast<TagStructEdit*>(OpenTagEditor(FindTag(FourCC("temp"), FourCC("mold"))));
+    ASSERT_NE(ed, nullptr);
+    StructEditor* se = ed->GetEditor();
+    MemberChangeListener* over = ListenerFor(se, "over");
+    TextBox* box = static_cast<TextBox*>(over->control);
+    EXPECT_EQ(Text(box), "100000");
+    const struct {
+        const char* typed;
+        u32 stored;
+        const char* shown;  // once the field is left
+    } cases[] = {
+        {"67232", 0x8000, "67232"},
+        {"132767", 0x7FFF, "132767"},
+        {"5000", 0x8000, "67232"},
+        {"100001", 1, "100001"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Window::SetFocus(box, FOCUS_TAB);
+        box->SelectAll();
+        Type(c.typed);
+        EXPECT_EQ(se->GetData()->GetMemberInt(over->member), c.stored);
+        Window::SetFocus(ListenerFor(se, "base")->control, FOCUS_TAB);
+        EXPECT_EQ(Text(box), c.shown);
+        EXPECT_EQ(se->GetData()->GetMemberInt(over->member), c.stored);
+    }
+    Window::SetFocus(box, FOCUS_TAB);
+    ClipboardSetText("132768");
+    box->SelectAll();
+    Seen().clear();
+    Answer(0);
+    PressKey('V', 0, 1);
+    EXPECT_EQ(se->GetData()->GetMemberInt(over->member), 1u);
+    ASSERT_EQ(Seen().size(), 1u);
+    EXPECT_EQ(Seen()[0].text, "Enter a number from 67232 to 132767.");
 }

@@ -132,8 +132,11 @@ TEST_F(StructEditorPixels, EveryNumberFieldIsWideEnoughForItsLongestValue)
         if (typed.empty()) {
             double lo = 0, hi = 0;
             ShownValueRange(editor->GetScope(), editor->ListenerAt(i)->member, 0, &lo, &hi);
+            // With every decimal a shown value of the member can have.
+            const StructMember* member = editor->ListenerAt(i)->member;
+            const int decimals = ShownDecimals(member) > 3 ? ShownDecimals(member) : 3;
             char text[64];
-            snprintf(text, sizeof text, "%.3f", -lo > hi ? lo : hi);
+            snprintf(text, sizeof text, "%.*f", decimals, -lo > hi ? lo : hi);
             typed = text;
             if (typed.size() > longest) typed.resize(longest);
         } else {

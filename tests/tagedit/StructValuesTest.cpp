@@ -2,8 +2,12 @@
 // enclosing records and in cycles), element indexes and scoped name lookup.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "StructDefSupport.h"
 #include "tagedit/StructData.h"
@@ -38,23 +42,26 @@ protected:
 
 }  // namespace
 
-TEST_F(Values, StoredElementsShowScaledAndRounded)
+TEST_F(Values, StoredElementsShowScaledAndExact)
 {
     struct Case {
         const char* member;
         s32 stored;
-        float shown;
+        double value;
+        const char* shown;
     };
     const Case cases[] = {
-        {"sw", 1024, 2.0f},     {"sw", -1, -0.002f},     {"an", 16384, 90.0f},    {"an", -16384, -90.0f},
-        {"lt", 45, 1.5f},       {"ff", 0xFFFF, 1.0f},    {"ff", 0x8000, 0.5f},    {"sff", 0xFF, 0.996f},
-        {"av", 3, 0.0f},        {"av", 7, 1.0f},         {"fx", 0x18000, 1.5f},   {"fx", -0x8000, -0.5f},
-        {"b", 200, -56.0f},
+        {"sw", 1024, 2.0, "2.0"},          {"sw", -1, -0.001953125, "-0.002"},  {"an", 16384, 90.0, "90.0"},
+        {"an", -16384, -90.0, "-90.0"},    {"lt", 45, 1.5, "1.5"},               {"ff", 0xFFFF, 0.9999847412109375, "0.99998"},
+        {"ff", 0x8000, 0.5, "0.5"},        {"sff", 0xFF, 0.99609375, "0.996"},   {"av", 3, 0.494384765625, "0.5"},
+        {"av", 7, 1.153564453125, "1.2"},  {"fx", 0x18000, 1.5, "1.5"},          {"fx", -0x8000, -0.5, "-0.5"},
+        {"b", 200, -56.0, "-56.0"},        {"an", 1, 0.0054931640625, "0.005"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.member) + " " + std::to_string(c.stored));
         WriteScopedValue(&scope, M(c.member), c.stored, 0);
-        EXPECT_FLOAT_EQ(ScopedDisplayValue(&scope, M(c.member), 0), c.shown);
+        EXPECT_DOUBLE_EQ(ScopedDisplayValue(&scope, M(c.member), 0), c.value);
+        EXPECT_STREQ(ScopedShownText(&scope, M(c.member), 0).c_str(), c.shown);
     }
 }
 
@@ -178,20 +185,24 @@ TEST(ScopedValues, NamesAndBoundsResolveThroughEnclosingRecords)
     (void)ReadScopedUnsigned(&inner, elem->FindMember("loop"), 0);
 }
 
-TEST(ShownNumberText, ThreeDecimalsAtMostAndNoDigitsPastAFloats)
+// Whole numbers keep their ".0"; large 32-bit values keep every digit a float would lose.
+TEST_F(Values, ShownTextsAreTheShortestThatTypeBack)
 {
     const struct {
-        float shown;
+        const char* member;
+        double units;
         const char* text;
     } cases[] = {
-        {2.0f, "2.0"},          {-0.002f, "-0.002"},           {1.5f, "1.5"},
-        {0.996f, "0.996"},      {90.0f, "90.0"},               {1171875.125f, "1171875.0"},
-        {20000000.0f, "20000000.0"}, {-4194304.0f, "-4194304.0"}, {12345.678f, "12345.68"},
+        {"sw", 1024, "2.0"},               {"sw", -1, "-0.002"},               {"lt", 45, "1.5"},
+        {"sff", 255, "0.996"},             {"an", 16384, "90.0"},              {"lt", 600000000, "20000000.0"},
+        {"lt", 600000030, "20000001.0"},   {"lt", 2147483640, "71582788.0"},   {"lt", 2147483647, "71582788.23"},
+        {"lt", 1, "0.03"},                 {"lt", -600000031, "-20000001.03"}, {"fx", 269488141, "4112.0627"},
+        {"fx", 2147483647, "32767.99998"}, {"fx", -2147483648.0, "-32768.0"}, {"fx", 0, "0.0"},
     };
-    for (const auto& c : cases) EXPECT_STREQ(ShownNumberText(c.shown).c_str(), c.text) << c.text;
+    for (const auto& c : cases) EXPECT_STREQ(ShownNumberText(M(c.member), c.units).c_str(), c.text) << c.text;
 }
 
-// Every value an element can hold, and the same typed with three decimals, fits its field.
+// Every value an element can hold, as shown and typed with three decimals, fits its field.
 TEST_F(Values, NumberFieldsTakeTheirElementsWholeRange)
 {
     LoadDefinitions(list, "<struct name='y'><long_world name='lw'/><short_world name='bounded' lower_bound='lw'/>"
@@ -211,11 +222,81 @@ TEST_F(Values, NumberFieldsTakeTheirElementsWholeRange)
         for (s32 stored : {s32(0x80000000), s32(0x7FFFFFFF), -1, 0}) {
             if (c.member->name == "bounded") WriteScopedValue(c.scope, FindScopedMember(c.scope, "lw"), stored, 0);
             WriteScopedValue(c.scope, c.member, stored, 0);
-            const float shown = ScopedDisplayValue(c.scope, c.member, 0);
-            EXPECT_LE(strlen(ShownNumberText(shown).c_str()), length) << shown;
+            const String shown = ScopedShownText(c.scope, c.member, 0);
+            EXPECT_LE(strlen(shown.c_str()), length) << shown.c_str();
             char typed[64];
-            snprintf(typed, sizeof typed, "%.3f", double(shown));
+            snprintf(typed, sizeof typed, "%.3f", ScopedDisplayValue(c.scope, c.member, 0));
             EXPECT_LE(strlen(typed), length) << typed;
         }
+    }
+}
+
+namespace {
+
+std::string Shown(const StructScope* scope, const StructMember* member)
+{
+    return ScopedShownText(scope, member, 0).c_str();
+}
+
+}  // namespace
+
+// Every value a 1- or 2-byte element can hold, and the ends and a spread of a 4-byte one's,
+// shows as a text that types back to the same value, fits the field, lies inside the range
+// the field takes, and has no decimal to spare: the texts one decimal shorter on either side
+// type back to another value.
+TEST(ShownNumberText, EveryStoredValueTypesBackToItselfWithNoDecimalToSpare)
+{
+    StructDefList list;
+    LoadDefinitions(list, "<struct name='x'><long_time name='lt'/><long_world name='lw'/><fixed name='fx'/>"
+                          "<short_time name='st'/><short_world name='sw'/><fixed_fraction name='ff'/>"
+                          "<short_fixed name='sf'/><angular_velocity name='av'/><angle name='an'/>"
+                          "<short_fixed_fraction name='sff'/></struct>");
+    StructData record(list.First());
+    StructScope scope = {&record, nullptr};
+    for (StructMember* m = list.First()->FirstMember(); m; m = m->next) {
+        SCOPED_TRACE(m->name.c_str());
+        const bool fraction = IsUnsignedFraction(m);
+        const int bits = int(m->elementWidth) * 8;
+        const s64 lo = fraction ? 0 : -(s64(1) << (bits - 1));
+        const s64 hi = fraction ? (s64(1) << bits) - 1 : (s64(1) << (bits - 1)) - 1;
+        std::vector<s64> values;
+        if (bits <= 16) {
+            for (s64 v = lo; v <= hi; ++v) values.push_back(v);
+        } else {
+            for (s64 v = 0; v < 2048; ++v) {
+                values.push_back(lo + v);
+                values.push_back(hi - v);
+                values.push_back(v - 1024);
+            }
+            for (s64 v = lo; v <= hi; v += 262147) values.push_back(v);
+        }
+        double rangeLo = 0, rangeHi = 0;
+        ShownValueRange(&scope, m, 0, &rangeLo, &rangeHi);
+        const size_t length = NumberFieldLength(m);
+        const double scale = GetMemberScale(m);
+        int failures = 0;
+        for (s64 v : values) {
+            WriteScopedValue(&scope, m, s32(v), 0);
+            const std::string text = Shown(&scope, m);
+            const double typed = strtod(text.c_str(), nullptr);
+            std::string why;
+            if (StoredValueForNumber(m, typed) != s32(v)) why = "types back to another value";
+            if (text.size() > length) why = "is longer than the field";
+            if (typed < rangeLo || typed > rangeHi) why = "is outside the range the field takes";
+            const size_t point = text.find('.');
+            const int decimals = text.substr(point) == ".0" ? 0 : int(text.size() - point - 1);
+            if (decimals > 0) {
+                const double step = std::pow(10.0, decimals - 1);
+                const double exact = double(v) * scale;
+                for (double shorter : {std::floor(exact * step) / step, std::ceil(exact * step) / step}) {
+                    char candidate[64];
+                    snprintf(candidate, sizeof candidate, "%.*f", decimals - 1, shorter);
+                    const double back = strtod(candidate, nullptr) / scale + 0.5;
+                    if (std::floor(back) == double(v)) why = std::string("could be ") + candidate;
+                }
+            }
+            if (!why.empty() && ++failures <= 5) ADD_FAILURE() << v << " shows " << text << ", which " << why;
+        }
+        EXPECT_EQ(failures, 0) << "of " << values.size();
     }
 }
