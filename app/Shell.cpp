@@ -245,7 +245,10 @@ void GetGameFolder(char* out, u32 size)
             absolute.Append("/");
         }
     }
-    absolute.Append(path.c_str());
+    // The folder is named in messages: "." (the default) reads as the program's own folder.
+    const char* rest = path.c_str();
+    while (rest[0] == '.' && (rest[1] == '/' || rest[1] == 0)) rest += rest[1] ? 2 : 1;
+    if (*rest || absolute.IsEmpty()) absolute.Append(*rest ? rest : ".");
     NormalizeFolderPath(absolute);
     StrLCpy(out, absolute.c_str(), size);
 }

@@ -594,3 +594,22 @@ TEST_F(ShellTest, RecursiveImageConversionCountsTheFilesWhoseConvertedFileExists
     EXPECT_EQ(ConvertImageFile((folder + "/sub/cut.png").c_str(), kFileFormatTiff, 0), kConvertFailed)
         << "no converted file there: its pixels are read, and fail";
 }
+
+// The game folder is named in messages (files left out, no game files): a relative one reads
+// as the plain folder below the program's, without a "./" part.
+TEST_F(ShellTest, ARelativeGameFolderIsNamedWithoutDotParts)
+{
+    char cwd[4096];
+    ASSERT_TRUE(getcwd(cwd, sizeof cwd));
+    const std::string here = std::string(cwd) + "/";
+    struct Case { const char* vornPath; std::string folder; } cases[] = {
+        {".", here}, {"./", here}, {"", here}, {"game", here + "game/"}, {"./game", here + "game/"},
+        {"/abs/game", "/abs/game/"},
+    };
+    for (const Case& c : cases) {
+        SetVornPath(c.vornPath);
+        char folder[4096];
+        GetGameFolder(folder, sizeof folder);
+        EXPECT_EQ(std::string(folder), c.folder) << "\"" << c.vornPath << "\"";
+    }
+}
