@@ -29,6 +29,10 @@ enum : s32 {
     kCmdAbout = 12000,
 };
 
+// Titles that messages elsewhere name, so that they read as the menu does.
+constexpr const char* kToolsMenuTitle = "Tools";
+constexpr const char* kChooseVornFolderTitle = "Choose Vorn Folder";
+
 class RootMenu : public Window {
 public:
     RootMenu();
