@@ -40,36 +40,37 @@ int ConvertImageFile(const char* path, u32 targetFormat, u32 alphaOnly)
     WindowSystem::RunStepHook();
 
     FileRecord source(path);
-    if (!source.Sniff() || source.kind != kFileKindImage) return 0;
-    if (source.format == targetFormat && !alphaOnly) return 0;
-    u32 ownFormat = source.format;
-    if (!source.Load()) return -1;
-    // Whether the pixels are 8-bit alpha is known only once they are read: a bitmap's header
-    // shows a paletted image, which turns out to be alpha when its palette is a grey ramp.
-    if (source.format == targetFormat && source.image.format == kImageAlpha) return 0;
+    if (!source.Sniff() || source.kind != kFileKindImage) return kConvertPassedOver;
+    if (source.format == targetFormat && !alphaOnly) return kConvertPassedOver;
 
+    // The new name depends on the header alone: a file whose converted file is there already
+    // is passed over before its pixels are read, so a second run over a converted tree reads
+    // headers only.
     String target = path;
     const char* targetExtension = FindFileTypeByFormat(targetFormat).extension;
-    const char* ownExtension = FindFileTypeByFormat(ownFormat).extension;
+    const char* ownExtension = FindFileTypeByFormat(source.format).extension;
     while (StripTrailing(target, targetExtension) || StripTrailing(target, ownExtension)) {
     }
-    if (alphaOnly) {
-        if (!source.image.ConvertTo(6406)) return 0;
-        target.Append(".alpha");
-    }
+    if (alphaOnly) target.Append(".alpha");
     // The stripping above leaves no target extension at the end; one elsewhere in the path (a
     // folder named "shots.png") must not stop the file getting its own.
     target.Append(targetExtension);
     // Never replace an existing file: it may be another original of the folder ("leaf.bmp"
     // beside the "leaf.png" being converted to BMP), or the result of an earlier run.
     FileInfo existing;
-    if (StatPath(&existing, target.c_str())) return 0;
+    if (StatPath(&existing, target.c_str())) return kConvertOutputExists;
+
+    if (!source.Load()) return kConvertFailed;
+    // Whether the pixels are 8-bit alpha is known only once they are read: a bitmap's header
+    // shows a paletted image, which turns out to be alpha when its palette is a grey ramp.
+    if (source.format == targetFormat && source.image.format == kImageAlpha) return kConvertPassedOver;
+    if (alphaOnly && !source.image.ConvertTo(6406)) return kConvertPassedOver;
 
     FileRecord out(target.c_str());
     out.kind = kFileKindImage;
     out.format = targetFormat;
     out.image.MoveFrom(source.image);
-    return out.Save() ? 1 : -1;
+    return out.Save() ? kConvertWritten : kConvertFailed;
 }
 
 void ConvertImagesInFolder()
@@ -85,17 +86,21 @@ void ConvertImagesInFolder()
     std::vector<std::string> files;
     ScanFolder(folder.c_str(), 1, CollectFile, nullptr, &files);
     int count = 0;
+    u32 existing = 0;
     std::vector<std::string> failed;
     // Busy, as the collection builders run: input that comes meanwhile is dropped and a quit is
     // not asked (and carried out) in the middle of a file. Each file stands on its own, so a
     // quit stops the tree after the file in hand instead of waiting for all of it.
     WindowSystem::BeginBusy();
     bool stopped = false;
+    size_t looked = 0;
     for (size_t i = 0; i < files.size() && !stopped; ++i) {
         const int result = ConvertImageFile(files[i].c_str(), targetFormat, alphaOnly);
-        if (result > 0) ++count;
+        looked = i + 1;
+        if (result == kConvertWritten) ++count;
+        if (result == kConvertOutputExists) ++existing;
         // Named from the chosen folder, which the user knows.
-        if (result < 0) {
+        if (result == kConvertFailed) {
             const std::string& f = files[i];
             size_t skip = f.compare(0, folder.Length(), folder.c_str()) == 0 ? folder.Length() : 0;
             while (skip < f.size() && f[skip] == '/') ++skip;
@@ -114,6 +119,10 @@ void ConvertImagesInFolder()
     // A quit that was declined has still cut the tree short: the box says so, with what was done.
     // Files that could not be read or written are named, or the count would hide them.
     String text = FormatString("%d files processed", count);
+    // Without these counts a run over a tree converted before would say only "0 files
+    // processed", and a stopped one would not say how much is left to do.
+    if (existing)
+        text.Append(FormatString("\n%u files skipped because the file they convert to already exists", existing).c_str());
     if (!failed.empty()) {
         text.Append(FormatString("\n%u files could not be read or written: ", u32(failed.size())).c_str());
         const size_t shown = failed.size() < 20 ? failed.size() : 20;
@@ -123,5 +132,6 @@ void ConvertImagesInFolder()
         }
         if (failed.size() > shown) text.Append(FormatString("(%u more)", u32(failed.size() - shown)).c_str());
     }
+    if (stopped) text.Append(FormatString("\n%u files left undone", u32(files.size() - looked)).c_str());
     ShowMessageBox(stopped ? "Operation stopped" : "Operation complete", text.c_str(), "OK", nullptr);
 }

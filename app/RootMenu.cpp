@@ -45,7 +45,7 @@ RootMenu::RootMenu() : Window(0, nullptr)
     SetTitle("TavikRootMenu");
     bar = new Menu(1);
     fileMenu = bar->AddItem("File", nullptr, 0, 1);
-    toolsMenu = bar->AddItem("Tools", nullptr, 0, 1);
+    toolsMenu = bar->AddItem(kToolsMenuTitle, nullptr, 0, 1);
     windowMenu = bar->AddItem("Window", nullptr, kCmdWindowMenu, 1);
     debugMenu = bar->AddItem("Debug", nullptr, 0, 1);
     helpMenu = bar->AddItem("Help", nullptr, 0, 1);
@@ -61,7 +61,7 @@ RootMenu::RootMenu() : Window(0, nullptr)
 
     bar->AddItem("Reload Local Folder", toolsMenu, kCmdReloadLocalFolder, 1);
     bar->AddItem("Reload Plugins Folder", toolsMenu, kCmdReloadPluginsFolder, 1);
-    bar->AddItem("Choose Vorn Folder", toolsMenu, kCmdChooseVornFolder, 1);
+    bar->AddItem(kChooseVornFolderTitle, toolsMenu, kCmdChooseVornFolder, 1);
     bar->AddItem("Archive Browser", toolsMenu, kCmdArchiveBrowser, 1);
     bar->AddItem("Log Viewer", toolsMenu, kCmdLogViewer, 1);
     bar->AddSeparator(toolsMenu);

@@ -29,6 +29,10 @@ enum : s32 {
     kCmdAbout = 12000,
 };
 
+// Titles that messages elsewhere name, so that they read as the menu does.
+constexpr const char* kToolsMenuTitle = "Tools";
+constexpr const char* kChooseVornFolderTitle = "Choose Vorn Folder";
+
 class RootMenu : public Window {
 public:
     RootMenu();
@@ -61,11 +65,16 @@ void ReloadPluginsFolder();
 
 // The command "Recursive Image Conversion".
 void ConvertImagesInFolder();
+// What ConvertImageFile did with one file.
+enum : int {
+    kConvertFailed = -1,       // its pixels could not be read or the new file not written
+    kConvertPassedOver = 0,    // no image, already in the target format, not convertible to alpha
+    kConvertWritten = 1,
+    kConvertOutputExists = 2,  // passed over: the file it converts to exists already
+};
 // Converts one file to the target format (Alpha Only mode: to 8-bit alpha, with ".alpha" in
-// its name); the source stays. Answers 1 when a file was written, 0 when the file was passed
-// over (no image, already in the target format, not convertible to alpha, or its converted
-// file exists already) and -1 when it failed: its pixels could not be read or the new file
-// could not be written.
+// its name); the source stays and an existing file is never replaced. Answers one of the
+// kConvert values.
 int ConvertImageFile(const char* path, u32 targetFormat, u32 alphaOnly);
 // The command "New Model From LWO": asks for a LightWave object ("Import Model"), imports it
 // as model tags named after the file and opens the new geometry's editor.

@@ -245,25 +245,28 @@ void GetGameFolder(char* out, u32 size)
             absolute.Append("/");
         }
     }
-    absolute.Append(path.c_str());
+    // The folder is named in messages: "." (the default) reads as the program's own folder.
+    const char* rest = path.c_str();
+    while (rest[0] == '.' && (rest[1] == '/' || rest[1] == 0)) rest += rest[1] ? 2 : 1;
+    if (*rest || absolute.IsEmpty()) absolute.Append(*rest ? rest : ".");
     NormalizeFolderPath(absolute);
     StrLCpy(out, absolute.c_str(), size);
 }
 
-void RescanGameFolder()
+u32 RescanGameFolder()
 {
     char game[4096];
     GetGameFolder(game, sizeof game);
     String tags = FormatString("%stags", game), plugins = FormatString("%splugins", game);
     if (ArchivePreload* preload = gPreload) {
         gPreload = nullptr;
-        preload->OpenFolder(tags.c_str());
-        preload->OpenFolder(plugins.c_str());
+        u32 opened = preload->OpenFolder(tags.c_str());
+        opened += preload->OpenFolder(plugins.c_str());
         delete preload;
-        return;
+        return opened;
     }
-    OpenArchivesInFolder(tags.c_str());
-    OpenArchivesInFolder(plugins.c_str());
+    u32 opened = OpenArchivesInFolder(tags.c_str());
+    return opened + OpenArchivesInFolder(plugins.c_str());
 }
 
 void PreloadGameFolder()
@@ -305,13 +308,23 @@ void StartCodex(bool rowsLater)
     }
     if (!preloaded) CloseCodex();
     EnableArchiveBrowserListener(true);
-    RescanGameFolder();
+    const u32 attention = LogAttentionCount();
+    const u32 opened = RescanGameFolder();
     char game[4096];
     GetGameFolder(game, sizeof game);
+    // A first start, or a folder chosen by mistake, would otherwise show only an empty browser.
+    if (!opened)
+        LogMessage(1, "Codex",
+                   "No game files were found in the folder '%s': its \"tags\" and \"plugins\" folders hold no "
+                   "archives. Choose the game's folder with %s > %s.\n",
+                   game, kToolsMenuTitle, kChooseVornFolderTitle);
+    // What the game folder's files gave to say stays in front of the browser shown below.
+    const bool folderLines = LogAttentionCount() != attention;
     String local = FormatString("%slocal", game);
     SetLocalFolder(local.c_str());
     ActivateDefaultArchives();
     ShowArchiveBrowser(rowsLater);
+    if (folderLines) ShowLogWindow();
 }
 
 int TavikMain(int, char**)
@@ -328,11 +341,17 @@ int TavikMain(int, char**)
     // The window system starts before the program's first thread: its start reads files a
     // character at a time, and each read takes a lock once a second thread exists. Opening the
     // window mostly waits for the GL driver: the archives are read and opened meanwhile.
-    // Nothing else touches the tag database until the join.
+    // Nothing else touches the tag database until the join. The log window's sink goes first:
+    // what the preload logs (files of the game folder left out) is kept for the window, made
+    // once the window system stands.
+    InstallLogWindowSink();
     bool opened = OsInit();
     PreloadGameFolder();
     opened = opened && OsOpenWindow(width, height, int(fullScreen), int(vsync));
     JoinGameFolderPreload();
+    // The preload's lines (files of the game folder left out) are kept until the log window
+    // is made; like StartCodex's own, they stay in front of the browser.
+    const bool preloadLines = LogAttentionCount() != 0;
     if (!opened) {
         DropGameFolderPreload();
         fprintf(stderr, "Tavik: the OpenGL window could not be opened (is a display there?); quitting.\n");
@@ -378,7 +397,6 @@ int TavikMain(int, char**)
     WindowSystem::InstallCallbacks();
     OsSetNativeDialogHook(NativeDialogActive);
     OsSetWindowRefreshCallback(RefreshCallback);
-    InstallLogWindowSink();
     SetDialogErrorHook(ShowDialogErrorBox);
     InitFrontWindowReport();
 
@@ -390,6 +408,7 @@ int TavikMain(int, char**)
     // The first frame shows the tag tree's group nodes, collapsed: their rows, perhaps many
     // thousands, are made right after it is presented (SwapAndKeepBackBuffer).
     StartCodex(true);
+    if (preloadLines) ShowLogWindow();
     WindowSystem::SetNativeDialogActive(0);
 
     ShowStartSplash();

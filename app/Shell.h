@@ -40,11 +40,13 @@ void GetGameFolder(char* out, u32 size);
 // "tags" and "plugins", the "local" folder scanned and watched, the default archives
 // activated, the browser's listener registered and the browser shown (restoring the working
 // set). With rowsLater a browser made now first shows its tree's group nodes only
-// (ShowArchiveBrowser).
+// (ShowArchiveBrowser). A game folder without archives gets a line in the log that names the
+// command to choose another.
 void StartCodex(bool rowsLater = false);
 // Opens every archive of the game folder's "tags" and "plugins" folders; the first call after
-// PreloadGameFolder takes what the preload read and opened.
-void RescanGameFolder();
+// PreloadGameFolder takes what the preload read and opened. Answers the number opened (those
+// already loaded included); each file left out is named in the log.
+u32 RescanGameFolder();
 // At start-up, on the empty tag database: starts reading the game folder's archives on a
 // worker thread, which also opens them into the database (ArchivePreload): until
 // JoinGameFolderPreload nothing may use the tag database.

@@ -1,5 +1,6 @@
 #include "codex/Archive.h"
 
+#include <cerrno>
 #include <cstring>
 #include <type_traits>
 
@@ -88,11 +89,45 @@ u64 WriteMeshRecords(const ArchiveMeshRecord* records, FILE* stream, u32 count)
     return WriteRecords(records, count, kArchiveMeshRecordDescriptor, stream);
 }
 
-Archive* LoadArchive(const char* path)
+namespace {
+
+// Why a file that is no archive of the current form was refused, from its first bytes.
+String HeaderRefusal(const u8* raw, u32 available, u64 size)
 {
-    if (!path || !*path) return nullptr;
+    if (available >= kArchiveHeaderSize) {
+        ArchiveHeader h;
+        DiskToMemory(&h, raw, 1, kArchiveHeaderDescriptor);
+        if (h.signature == kArchiveSignature) {
+            if (size < h.file_size)
+                return FormatString("it is cut short: %llu bytes of the %u its header gives",
+                                    (unsigned long long)size, h.file_size);
+            return FormatString("it is %llu bytes long where its header gives %u", (unsigned long long)size,
+                                h.file_size);
+        }
+    }
+    OldArchiveHeader old;
+    DiskToMemory(&old, raw, 1, kOldArchiveHeaderDescriptor);
+    if (old.one0 == 1 && old.one1 == 1)
+        return String("its directory does not end where the file ends, as an archive of the old form needs");
+    return String("it is no archive: its first bytes are no archive header");
+}
+
+}  // namespace
+
+Archive* LoadArchive(const char* path, String* why)
+{
+    String unused;
+    if (!why) why = &unused;
+    if (!path || !*path) {
+        why->Set("it has no name");
+        return nullptr;
+    }
     FILE* f = fopen(path, "rb");
-    if (!f) return nullptr;
+    if (!f) {
+        *why = FormatString("it could not be opened (%s)", strerror(errno));
+        return nullptr;
+    }
+    why->Set("it could not be read");
     Archive* archive = nullptr;
     u8 raw[kArchiveHeaderSize];
     ArchiveHeader header;
@@ -100,26 +135,44 @@ Archive* LoadArchive(const char* path)
     u64 directoryBytes = 0;
     u8* directory = nullptr;
     const s64 size = StreamFileSize(f);
-    if (size < s64(kOldArchiveHeaderSize)) goto fail;
+    if (size < 0) goto fail;
+    if (size < s64(kOldArchiveHeaderSize)) {
+        *why = FormatString("it is no archive: at %lld bytes it is too short for one", (long long)size);
+        goto fail;
+    }
     {
         const u32 available = size < s64(kArchiveHeaderSize) ? u32(size) : kArchiveHeaderSize;
         if (fread(raw, 1, available, f) != available) goto fail;
-        if (!ReadArchiveHeader(&header, raw, available, u64(size))) goto fail;
+        if (!ReadArchiveHeader(&header, raw, available, u64(size))) {
+            *why = HeaderRefusal(raw, available, u64(size));
+            goto fail;
+        }
     }
     layer = ArchiveLayerForKind(header.kind);
-    if (layer < 0) goto fail;
+    if (layer < 0) {
+        *why = FormatString("its header gives the kind %u, which no archive has", u32(header.kind));
+        goto fail;
+    }
     directoryBytes = u64(header.tag_count) * kTagHeaderSize;
     // Mesh records and directory must lie inside the file before anything is allocated.
-    if (u64(header.data_start) + directoryBytes > u64(size)) goto fail;
-    if (header.signature == kArchiveSignature &&
-        kArchiveHeaderSize + u64(header.mesh_count) * kArchiveMeshRecordSize > u64(header.data_start))
+    if (u64(header.data_start) + directoryBytes > u64(size) ||
+        (header.signature == kArchiveSignature &&
+         kArchiveHeaderSize + u64(header.mesh_count) * kArchiveMeshRecordSize > u64(header.data_start))) {
+        if (header.signature == kArchiveSignature && header.mesh_count)
+            *why = FormatString("its %u mesh records and directory of %u tags run past the end of the file",
+                                u32(header.mesh_count), u32(header.tag_count));
+        else
+            *why = FormatString("its directory of %u tags runs past the end of the file", u32(header.tag_count));
         goto fail;
+    }
 
+    why->Set("there was not enough memory to read it");
     archive = new (std::nothrow) Archive();
     if (!archive) goto fail;
     archive->header = header;
     if (header.signature == kArchiveSignature && header.mesh_count) {
         archive->mesh_records.ResizeRaw(header.mesh_count);
+        why->Set("it could not be read");
         if (fseeko(f, kArchiveHeaderSize, SEEK_SET) != 0 ||
             ReadMeshRecords(archive->mesh_records.data, f, header.mesh_count) == 0)
             goto fail;
@@ -129,14 +182,20 @@ Archive* LoadArchive(const char* path)
         // whole directory is fresh memory on every load, and touching fresh pages costs more
         // than the conversion itself.
         const u32 batchEntries = header.tag_count < kDirectoryBatch ? header.tag_count : kDirectoryBatch;
+        why->Set("there was not enough memory to read it");
         directory = static_cast<u8*>(malloc(size_t(batchEntries) * kTagHeaderSize));
-        if (!directory || fseeko(f, off_t(header.data_start), SEEK_SET) != 0) goto fail;
+        if (!directory) goto fail;
+        why->Set("it could not be read");
+        if (fseeko(f, off_t(header.data_start), SEEK_SET) != 0) goto fail;
         // Exactly the directory's count: the copies are most of the index's memory. A failed
         // batch leaves slots unconstructed, which freeing the archive may skip.
         static_assert(std::is_trivially_destructible<TagInstance>::value, "copies need no destructor");
         archive->instances.data = static_cast<TagInstance*>(
             ArenaAlloc(&Codex().storage, sizeof(TagInstance) * size_t(header.tag_count)));
-        if (!archive->instances.data) goto fail;
+        if (!archive->instances.data) {
+            why->Set("there was not enough memory to read it");
+            goto fail;
+        }
         archive->instances.count = header.tag_count;
         TagHeader* headers = reinterpret_cast<TagHeader*>(directory);
         for (u32 first = 0; first < header.tag_count; first += batchEntries) {
@@ -150,8 +209,10 @@ Archive* LoadArchive(const char* path)
             }
             for (u32 i = 0; i < n; ++i) {
                 if (u64(headers[i].offset) + headers[i].size > u64(size)) {
-                    LogMessage(0, "Codex", "archive '%s': the data of entry %u lies outside the file\n", path,
-                               first + i);
+                    char name[sizeof headers[i].name + 1] = {};
+                    memcpy(name, headers[i].name, sizeof headers[i].name);
+                    *why = FormatString("the data of its tag '%s' (entry %u of %u) lies outside the file", name,
+                                        first + i + 1, u32(header.tag_count));
                     goto fail;
                 }
                 new (&archive->instances[first + i]) TagInstance{archive, headers[i], nullptr};
@@ -170,6 +231,7 @@ Archive* LoadArchive(const char* path)
     }
     archive->layer = u32(layer);
     archive->load_order = Codex().nextLoadOrder++;
+    why->Clear();
     return archive;
 
 fail:
@@ -186,10 +248,19 @@ void FreeArchive(Archive* archive)
     delete archive;
 }
 
-Archive* OpenArchive(const char* path)
+Archive* OpenArchive(const char* path, String* why)
 {
     if (Archive* loaded = FindArchiveByPath(path)) return loaded;
-    return IndexLoadedArchive(LoadArchive(path));
+    Archive* read = LoadArchive(path, why);
+    if (!read) return nullptr;
+    Archive* opened = IndexLoadedArchive(read);
+    if (!opened && why) why->Set("the tag database could not take its tags");
+    return opened;
+}
+
+void LogArchiveLeftOut(const char* path, const char* why)
+{
+    LogMessage(1, "Codex", "The file '%s' was left out of the archives: %s.\n", path, why);
 }
 
 Archive* IndexLoadedArchive(Archive* archive)
@@ -307,8 +378,13 @@ u32 OpenArchivesInFolder(const char* folder)
     ScopedDynArray<String> paths;
     ListArchiveFiles(folder, &paths);
     u32 opened = 0;
-    for (const String& path : paths)
-        if (OpenArchive(path.c_str())) ++opened;
+    String why;
+    for (const String& path : paths) {
+        if (OpenArchive(path.c_str(), &why))
+            ++opened;
+        else
+            LogArchiveLeftOut(path.c_str(), why.c_str());
+    }
     return opened;
 }
 

@@ -105,11 +105,16 @@ u64 WriteMeshRecords(const ArchiveMeshRecord* records, FILE* stream, u32 count);
 
 // Loads the archive at path, not yet indexed: null when it cannot be read, its header does
 // not fit, its kind is refused, or its mesh records or directory do not lie inside the file
-// or a directory entry's data does not.
-Archive* LoadArchive(const char* path);
+// or a directory entry's data does not. On failure *why (when given) says which, as a clause
+// a user can read after "because" ("it is cut short: 200 bytes of the 266 its header gives").
+// Nothing is logged.
+Archive* LoadArchive(const char* path, String* why = nullptr);
 // The loaded archive of that path, or loads, indexes (inactive) and announces it (event 6).
-// Null on failure.
-Archive* OpenArchive(const char* path);
+// Null on failure, with the reason in *why as LoadArchive gives it.
+Archive* OpenArchive(const char* path, String* why = nullptr);
+// Logs, at level 1 in "Codex", that a file of the game folder was left out of the archives
+// and why (a reason as LoadArchive gives it).
+void LogArchiveLeftOut(const char* path, const char* why);
 // Sends event 7; refuses (false) when a tag with a copy in the archive is in use; else
 // removes its copies from the index and frees it. The caller removes it from the loaded list
 // (UnloadArchive does both).
@@ -130,8 +135,9 @@ Archive* IndexLoadedArchive(Archive* archive);
 // The paths of a folder's files (not its sub-folders, nor writes in progress) in the order
 // the folder's archives open: by name.
 void ListArchiveFiles(const char* folder, DynArray<String>* paths);
-// Opens every file of a folder (not its sub-folders) as an archive, in name order; files
-// that are no archives are skipped. Answers the number opened.
+// Opens every file of a folder (not its sub-folders) as an archive, in name order; each file
+// that does not open is left out with a line in the log (LogArchiveLeftOut). Answers the
+// number opened.
 u32 OpenArchivesInFolder(const char* folder);
 
 // Writes the tags (sorted by TagEntryLess; each must have a winning copy) as an archive named

@@ -56,16 +56,31 @@ void ArchivePreload::Read()
     for (Folder* folder : folders_) {
         ScopedDynArray<String> paths;
         ListArchiveFiles(folder->path.c_str(), &paths);
-        for (const String& path : paths) folder->archives.Push(LoadArchive(path.c_str()));
+        String why;
+        for (const String& path : paths) {
+            Archive* archive = LoadArchive(path.c_str(), &why);
+            if (!archive) LogArchiveLeftOut(path.c_str(), why.c_str());
+            folder->archives.Push(archive);
+        }
     }
     if (index_) {
         for (Folder* folder : folders_)
             for (Archive*& archive : folder->archives) {
-                if (IndexLoadedArchive(archive)) ++folder->indexed;
+                if (archive) IndexInto(folder, archive);
                 archive = nullptr;  // the index owns it now, or it was freed
             }
     }
     SetThreadLogSink(nullptr, nullptr);
+}
+
+void ArchivePreload::IndexInto(Folder* folder, Archive* archive)
+{
+    // Its path first: the index frees an archive it cannot take.
+    const String path = archive->path;
+    if (IndexLoadedArchive(archive))
+        ++folder->indexed;
+    else
+        LogArchiveLeftOut(path.c_str(), "the tag database could not take its tags");
 }
 
 void ArchivePreload::Join()
@@ -89,12 +104,11 @@ u32 ArchivePreload::OpenFolder(const char* path)
         if (folder->opened || strcmp(folder->path.c_str(), wanted.c_str()) != 0) continue;
         folder->opened = true;
         if (index_) return folder->indexed;
-        u32 opened = 0;
         for (Archive*& archive : folder->archives) {
-            if (IndexLoadedArchive(archive)) ++opened;
+            if (archive) IndexInto(folder, archive);
             archive = nullptr;  // the index owns it now, or it was freed
         }
-        return opened;
+        return folder->indexed;
     }
     return OpenArchivesInFolder(path);
 }

@@ -42,7 +42,7 @@ private:
     struct Folder {
         String path;
         DynArray<Archive*> archives;  // null where a file is no archive (or once indexed)
-        u32 indexed;                  // archives the worker opened
+        u32 indexed;                  // archives opened into the index
         bool opened;
     };
     struct Line {
@@ -52,6 +52,9 @@ private:
     };
     static void Keep(void* context, u32 level, const char* category, const char* text);
     void Read();
+    // Indexes an archive read for the folder and counts it; one the index cannot take is
+    // left out with a line in the log.
+    void IndexInto(Folder* folder, Archive* archive);
 
     DynArray<Folder*> folders_{};
     DynArray<Line*> lines_{};

@@ -28,7 +28,13 @@ struct PendingMessage {
 };
 DynArray<PendingMessage> gPending;
 
-void LogWindowSink(void*, u32 level, const char* category, const char* text) { LogText(level, category, text); }
+u32 gAttention;
+
+void LogWindowSink(void*, u32 level, const char* category, const char* text)
+{
+    if (level >= 1) ++gAttention;
+    LogText(level, category, text);
+}
 
 const char* OrEmpty(const char* s) { return s ? s : ""; }
 
@@ -222,6 +228,8 @@ void ShowLogWindow()
 MessageLogWindow* GetLogWindow() { return gLogWindow; }
 
 void InstallLogWindowSink() { SetLogSink(LogWindowSink, nullptr); }
+
+u32 LogAttentionCount() { return gAttention; }
 
 u32 DiscardPendingLogMessages()
 {

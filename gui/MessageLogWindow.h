@@ -70,5 +70,9 @@ void ShowLogWindow();
 MessageLogWindow* GetLogWindow();
 // Makes LogText the sink of LogMessage (foundation/Log.h).
 void InstallLogWindowSink();
+// How many lines of level 1 and above reached the sink InstallLogWindowSink installs: a caller
+// that shows a window of its own after logging compares it to learn whether to bring the log
+// window back to the front.
+u32 LogAttentionCount();
 // Drops the messages kept for a log window not yet made; answers how many there were.
 u32 DiscardPendingLogMessages();

@@ -3,10 +3,13 @@
 // dialog, and a restart of the tag database on another game folder keeps the browser informed.
 #include "tests/tagedit/BrowserTestSupport.h"
 
+#include <algorithm>
+
 #include "app/RootMenu.h"
 #include "app/Shell.h"
 #include "codex/Archive.h"
 #include "codex/FileRecognizers.h"
+#include "gui/MessageLogWindow.h"
 
 using namespace btest;
 
@@ -146,4 +149,110 @@ TEST_F(BrowserShellTest, TheStartOpensTheFolderAheadAndTheFirstPresentMakesTheRo
     EXPECT_EQ(GetArchiveCount(), 1u) << "the first folder's archives closed";
     ASSERT_NE(GetArchiveBrowser(), nullptr);
     EXPECT_FALSE(GetArchiveBrowser()->RowsPending());
+}
+
+// A start on a folder without the game's archives (a first start, or a folder chosen by
+// mistake) says so in the log and names the command that chooses another: the browser alone
+// would only be empty. A folder with archives gets no such line.
+TEST_F(BrowserShellTest, AGameFolderWithoutArchivesIsNamedInTheLogWithTheCommandToChooseAnother)
+{
+    RootMenu* menu = ShowRootMenu();
+    MenuItem* choose = Item(menu->toolsMenu, "Choose Vorn Folder");
+    ASSERT_NE(choose, nullptr);
+    const std::string command = std::string(menu->toolsMenu->GetTitle()) + " > " + choose->GetTitle();
+    EXPECT_EQ(command, "Tools > Choose Vorn Folder");
+    auto noGameLine = [&](const std::string& folder) {
+        return "No game files were found in the folder '" + folder + "': its \"tags\" and \"plugins\" folders hold " +
+               "no archives. Choose the game's folder with " + command + ".\n";
+    };
+    auto count = [&](const std::string& line) { return std::count(logs.begin(), logs.end(), line); };
+
+    // The start: the folder read ahead, then opened.
+    PreloadGameFolder();
+    JoinGameFolderPreload();
+    StartCodex(true);
+    RunSteps(1);
+    EXPECT_EQ(count(noGameLine(root)), 1) << (logs.empty() ? "no line" : logs[0]);
+    EXPECT_EQ(logs.size(), 1u);
+    ASSERT_NE(GetArchiveBrowser(), nullptr) << "the browser is shown all the same";
+
+    // Chosen again: a folder whose only file is no archive gets both lines.
+    const std::string other = root + "other/";
+    WriteBytes(other + "plugins/readme", Data("not an archive"));
+    SetVornPath(other.c_str());
+    logs.clear();
+    StartCodex();
+    EXPECT_EQ(count(noGameLine(other)), 1);
+    EXPECT_EQ(logs.size(), 2u);
+
+    // A folder with archives: none.
+    WriteArchive(other + "tags/base.dat", 2, {{kText, FourCC("base"), "base", Data("b")}});
+    logs.clear();
+    StartCodex();
+    EXPECT_EQ(GetArchiveCount(), 1u);
+    EXPECT_EQ(count(noGameLine(other)), 0);
+}
+
+// Damaged archives at the start are left out of the lists and each is named in the log with
+// its reason; no box interrupts the start, and the good archives open as usual.
+TEST_F(BrowserShellTest, DamagedArchivesAtTheStartAreNamedInTheLogWithoutABox)
+{
+    const Bytes expansion = ArchiveBytes(2, 0, "Expansion", {{kText, FourCC("expa"), "exp", Data("expansion data")}});
+    WriteBytes(Tags() + "Expansion", Bytes(expansion.begin(), expansion.end() - 9));
+    WriteBytes(Plugins() + "Sample Addon",
+               ByteBuilder{ArchiveBytes(6, 0, "Sample", {{kText, FourCC("samp"), "s", Data("s")}})}
+                   .PutU32At(124, FourCC("gnd2"))
+                   .bytes);
+    Bytes garbage(300);
+    for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = u8(i * 151 + 7);
+    WriteBytes(Tags() + "Garbage", garbage);
+    WriteArchive(Tags() + "base.dat", 2, {{kText, FourCC("base"), "base", Data("b")}});
+    WriteArchive(Plugins() + "extra.dat", 6, {{kText, FourCC("extr"), "extra", Data("e")}});
+
+    PreloadGameFolder();
+    JoinGameFolderPreload();
+    StartCodex(true);
+    RunSteps(2);
+    EXPECT_TRUE(Seen().empty()) << "a box at the start";
+    EXPECT_EQ(GetArchiveCount(), 2u);
+    ASSERT_EQ(logs.size(), 3u);
+    const std::string left = "' was left out of the archives: ";
+    EXPECT_EQ(logs[0], "The file '" + Tags() + "Expansion" + left + "it is cut short: " +
+                           std::to_string(expansion.size() - 9) + " bytes of the " + std::to_string(expansion.size()) +
+                           " its header gives.\n");
+    EXPECT_EQ(logs[1], "The file '" + Tags() + "Garbage" + left + "it is no archive: its first bytes are no archive header.\n");
+    EXPECT_EQ(logs[2], "The file '" + Plugins() + "Sample Addon" + left +
+                           "it is no archive: its first bytes are no archive header.\n");
+}
+
+// The browser comes to the front when the tag database starts; the Log Viewer's lines about
+// the game folder's files must not end up hidden behind it.
+TEST_F(BrowserShellTest, TheLogViewerStaysInFrontOfTheBrowserWithTheGameFolderLines)
+{
+    struct Case {
+        const char* what;
+        bool garbage, archive;
+        const char* front;
+    } cases[] = {
+        {"no game files", false, false, "MessageLogWindow"},
+        {"a file left out", true, true, "MessageLogWindow"},
+        {"nothing to say", false, true, "ArchiveBrowser"},
+    };
+    InstallLogWindowSink();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string game = root + c.what + "/";
+        std::filesystem::create_directories(game);
+        if (c.garbage) WriteBytes(game + "tags/Garbage", Data("no archive, and long enough to be read as one"));
+        if (c.archive) WriteArchive(game + "tags/base.dat", 2, {{kText, FourCC("base"), "base", Data("b")}});
+        SetVornPath(game.c_str());
+        if (MessageLogWindow* log = GetLogWindow()) log->SetVisible(0);
+        StartCodex();
+        RunSteps(1);
+        Window* front = Layer0()->GetFirstChild();
+        while (front && !front->IsVisible()) front = front->GetNextSibling();
+        ASSERT_NE(front, nullptr);
+        EXPECT_STREQ(front->GetClassName(), c.front);
+    }
+    SetLogSink(nullptr, nullptr);
 }

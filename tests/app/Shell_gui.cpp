@@ -369,7 +369,7 @@ TEST_F(ShellTest, ConversionNeverReplacesAnExistingFile)
     };
     write("leaf.bmp", kFileFormatBmp, 10);   // an original of its own
     write("leaf.png", kFileFormatPng, 200);
-    EXPECT_EQ(ConvertImageFile((folder + "/leaf.png").c_str(), kFileFormatBmp, 0), 0);
+    EXPECT_EQ(ConvertImageFile((folder + "/leaf.png").c_str(), kFileFormatBmp, 0), kConvertOutputExists);
     FileRecord kept((folder + "/leaf.bmp").c_str());
     ASSERT_TRUE(kept.Load());
     EXPECT_EQ(kept.image.pixels[0], 10) << "the original BMP is untouched";
@@ -517,7 +517,7 @@ TEST_F(ShellTest, AQuitDuringImageConversionStopsAfterTheFileInHand)
         std::vector<std::string> boxes;
     } cases[] = {
         {"quit confirmed", 1, 1, 2, {}},
-        {"quit declined", 1, 0, 2, {"Operation stopped / 2 files processed"}},
+        {"quit declined", 1, 0, 2, {"Operation stopped / 2 files processed\n4 files left undone"}},
         {"declined with the last file in hand", 5, 0, 6, {"Operation complete / 6 files processed"}},
     };
     for (const Case& c : cases) {
@@ -554,5 +554,62 @@ TEST_F(ShellTest, AQuitDuringImageConversionStopsAfterTheFileInHand)
         EXPECT_FALSE(WindowSystem::IsBusy());
         EXPECT_EQ(watch.boxes, c.boxes);
         EXPECT_EQ(WindowSystem::IsRunning(), c.quitAnswer == 0);
+    }
+}
+
+// A second run over a converted tree: each original whose converted file is there already is
+// passed over without its pixels being read (a damaged one is not named as unreadable), and
+// the closing box counts them, so that "0 files processed" does not stand alone.
+TEST_F(ShellTest, RecursiveImageConversionCountsTheFilesWhoseConvertedFileExists)
+{
+    TempFolder temp("convert-again");
+    const std::string folder = temp.path;
+    for (const char* f : {"a.png", "sub/b.png", "sub/cut.png"}) WriteImage(folder + "/" + f, kFileFormatPng);
+    for (const char* f : {"a.bmp", "sub/b.bmp", "sub/cut.bmp"}) WriteImage(folder + "/" + f, kFileFormatBmp);
+    // Its header is whole, its pixels are not: reading them would fail.
+    std::filesystem::resize_file(folder + "/sub/cut.png", std::filesystem::file_size(folder + "/sub/cut.png") - 20);
+    WriteImage(folder + "/new.png", kFileFormatPng);
+    struct Case {
+        const char* what;
+        std::string box;
+    } cases[] = {
+        {"first run", "Operation complete / 1 files processed\n3 files skipped because the file they convert to "
+                      "already exists"},
+        {"run again", "Operation complete / 0 files processed\n4 files skipped because the file they convert to "
+                      "already exists"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ConversionWatch watch;
+        gWatch = &watch;
+        WindowSystem::SetStepHook(ConversionStep);
+        AnswerFolder(folder, kFileFormatBmp);
+        ConvertImagesInFolder();
+        gWatch = nullptr;
+        EXPECT_EQ(watch.boxes, std::vector<std::string>{c.box});
+    }
+    WindowSystem::SetStepHook(Step);
+    EXPECT_TRUE(std::filesystem::exists(folder + "/new.bmp"));
+    EXPECT_EQ(ConvertImageFile((folder + "/sub/cut.png").c_str(), kFileFormatBmp, 0), kConvertOutputExists);
+    EXPECT_EQ(ConvertImageFile((folder + "/sub/cut.png").c_str(), kFileFormatTiff, 0), kConvertFailed)
+        << "no converted file there: its pixels are read, and fail";
+}
+
+// The game folder is named in messages (files left out, no game files): a relative one reads
+// as the plain folder below the program's, without a "./" part.
+TEST_F(ShellTest, ARelativeGameFolderIsNamedWithoutDotParts)
+{
+    char cwd[4096];
+    ASSERT_TRUE(getcwd(cwd, sizeof cwd));
+    const std::string here = std::string(cwd) + "/";
+    struct Case { const char* vornPath; std::string folder; } cases[] = {
+        {".", here}, {"./", here}, {"", here}, {"game", here + "game/"}, {"./game", here + "game/"},
+        {"/abs/game", "/abs/game/"},
+    };
+    for (const Case& c : cases) {
+        SetVornPath(c.vornPath);
+        char folder[4096];
+        GetGameFolder(folder, sizeof folder);
+        EXPECT_EQ(std::string(folder), c.folder) << "\"" << c.vornPath << "\"";
     }
 }

@@ -70,9 +70,16 @@ TEST_F(ArchivePreloadTest, TheFoldersReadAheadOpenIntoTheSameDatabaseAsOpeningTh
     EXPECT_EQ(OpenArchivesInFolder(Plugins().c_str()), 1u);
     ActivateDefaultArchives();
     const std::vector<std::string> inTurn = Snapshot(events);
-    ASSERT_EQ(logs.size(), 1u);
-    const std::string brokenLine = logs[0].text;
-    EXPECT_NE(brokenLine.find("c-broken"), std::string::npos);
+    // One line per file left out, in the order the files open.
+    auto texts = [&] {
+        std::vector<std::string> out;
+        for (const LogLine& l : logs) out.push_back(l.category + " " + std::to_string(l.level) + " " + l.text);
+        return out;
+    };
+    const std::vector<std::string> lines = texts();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("/c-broken' was left out of the archives: the data of its tag"), std::string::npos);
+    EXPECT_NE(lines[1].find("/notes.txt' was left out of the archives: it is no archive"), std::string::npos);
     ASSERT_TRUE(CloseCodex());
     events.clear();
     logs.clear();
@@ -82,9 +89,7 @@ TEST_F(ArchivePreloadTest, TheFoldersReadAheadOpenIntoTheSameDatabaseAsOpeningTh
     const char* folders[2] = {tags.c_str(), plugins.c_str()};
     ASSERT_TRUE(preload.Start(folders, 2));
     preload.Join();
-    ASSERT_EQ(logs.size(), 1u);
-    EXPECT_EQ(logs[0].text, brokenLine);
-    EXPECT_EQ(logs[0].category, "Codex");
+    EXPECT_EQ(texts(), lines);
     EXPECT_TRUE(events.empty()) << "nothing is announced before the folders are opened";
     EXPECT_EQ(preload.OpenFolder(Tags().c_str()), 2u);
     EXPECT_EQ(preload.OpenFolder(Plugins().c_str()), 1u);
@@ -115,7 +120,7 @@ TEST_F(ArchivePreloadTest, WithNoListenerTheWorkerOpensTheFoldersIntoTheSameData
     preload.Join();
     SetCodexListener(&CodexTest::Record, this, true);
     EXPECT_TRUE(preload.Indexed());
-    ASSERT_EQ(logs.size(), 1u) << "the broken archive's line, at the join";
+    ASSERT_EQ(logs.size(), 2u) << "the lines of the files left out, at the join";
     EXPECT_EQ(GetArchiveCount(), 3u) << "opened before any OpenFolder";
     EXPECT_EQ(preload.OpenFolder(Tags().c_str()), 2u);
     EXPECT_EQ(preload.OpenFolder(Plugins().c_str()), 1u);
@@ -148,9 +153,10 @@ TEST_F(ArchivePreloadTest, TheWorkersLinesReachTheSinkOnTheCallingThreadAtTheJoi
     ASSERT_TRUE(preload.Start(folders, 1));
     preload.Join();
     SetLogSink(&CodexTest::Capture, this);
-    ASSERT_EQ(g_lines.size(), 1u);
+    ASSERT_EQ(g_lines.size(), 2u) << "notes.txt and c-broken";
     EXPECT_EQ(g_sinkThread, std::this_thread::get_id());
 }
+
 
 TEST_F(ArchivePreloadTest, AFolderNotReadAheadOrOpenedTwiceIsOpenedAsUsualAndUnopenedReadsAreFreed)
 {

@@ -3,7 +3,9 @@
 #include "codex/CodexState.h"
 
 #include <algorithm>
+#include <iterator>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -178,6 +180,57 @@ TEST_F(ArchiveTest, DamagedArchivesAreRefusedWithoutReadingOutsideTheFile)
     EXPECT_TRUE(a);
     FreeArchive(a);
     EXPECT_FALSE(LoadArchive((Tags() + "missing").c_str()));
+}
+
+// A folder's files that do not open as archives are left out of the lists: each gets one line
+// in the log, shown to the user (level 1), that names the file and says why, and the start
+// goes on with the others.
+TEST_F(ArchiveTest, OpeningAFolderNamesEachFileLeftOutAndWhy)
+{
+    const Bytes good = ArchiveBytes(6, 1, "Sample", {{kText, FourCC("t001"), "Note", Data("hello")},
+                                                     {kText, FourCC("t002"), "Other", Data("world")}});
+    const u32 size = u32(good.size());
+    Bytes garbage(300);
+    u32 seed = 58;
+    for (u8& b : garbage) b = u8((seed = seed * 1103515245u + 12345u) >> 16);
+    Bytes twoMeshes = good;  // mesh records claimed that are not there
+    twoMeshes[101] = 2;
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        std::string why;  // empty: it opens
+    } cases[] = {
+        {"Good", good, ""},
+        {"Expansion", Bytes(good.begin(), good.begin() + 200),
+         "it is cut short: 200 bytes of the " + std::to_string(size) + " its header gives"},
+        {"Longer", Concat(good, Data("tail")),
+         "it is " + std::to_string(size + 4) + " bytes long where its header gives " + std::to_string(size)},
+        {"Sample Addon", ByteBuilder{good}.PutU32At(0, 0x00090001u).bytes, "its header gives the kind 9, which no archive has"},
+        {"Signature", ByteBuilder{good}.PutU32At(124, FourCC("dng3")).bytes, "it is no archive: its first bytes are no archive header"},
+        {"Garbage", garbage, "it is no archive: its first bytes are no archive header"},
+        {"Tiny", Data("0123456789"), "it is no archive: at 10 bytes it is too short for one"},
+        {"Directory", ByteBuilder{good}.PutU32At(100, 0x00000009u).bytes,
+         "its directory of 9 tags runs past the end of the file"},
+        {"Meshes", twoMeshes, "its 2 mesh records and directory of 2 tags run past the end of the file"},
+        {"Entry", ByteBuilder{good}.PutU32At(128 + 64 + 48, 6000).bytes,
+         "the data of its tag 'Other' (entry 2 of 2) lies outside the file"},
+    };
+    for (const Case& c : cases) WriteBytes(Plugins() + c.name, c.bytes);
+    ASSERT_EQ(0, mkdir((Plugins() + "folder").c_str(), 0755)) << "sub-folders are not archives and need no line";
+    logs.clear();
+    EXPECT_EQ(1u, OpenArchivesInFolder(Plugins().c_str()));
+    EXPECT_TRUE(FindArchiveByName("Good"));
+    for (const Case& c : cases) {
+        if (c.why.empty()) continue;
+        const std::string line = "The file '" + Plugins() + c.name + "' was left out of the archives: " + c.why + ".\n";
+        const auto n = std::count_if(logs.begin(), logs.end(), [&](const LogLine& l) { return l.text == line; });
+        EXPECT_EQ(1, n) << line;
+    }
+    EXPECT_EQ(std::size(cases) - 1, logs.size());
+    for (const LogLine& l : logs) {
+        EXPECT_EQ(1u, l.level) << l.text;
+        EXPECT_EQ("Codex", l.category) << l.text;
+    }
 }
 
 TEST_F(ArchiveTest, OpeningTwiceGivesTheSameArchiveAndClosingAnnouncesFirst)
