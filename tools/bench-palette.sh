@@ -4,9 +4,10 @@
 # process (load, work, save). Prints wall seconds, user and system CPU seconds apart (over all
 # threads), peak resident memory, PSNR, and PSNR after a 1-pixel blur (ImageMagick "-blur 0x1")
 # of source and output, which judges the palette's colours rather than the dither's noise.
-# pngquant runs held to one thread and on its default threads. tools/bench-peers.sh runs these
-# and every other peer comparison, on real images too. BUSY=N runs it all beside N busy loops,
-# for the figures of a loaded machine.
+# pngquant runs held to one thread and on its default threads; this program again with
+# "--no-huge-pages" (its heap's top asks for none), to weigh that advice. tools/bench-peers.sh
+# runs these and every other peer comparison, on real images too. BUSY=N runs it all beside N
+# busy loops, for the figures of a loaded machine.
 # Usage: tools/bench-palette.sh <build folder with bench/bench_image_bench>
 set -euo pipefail
 build=${1:-build/x86-64}
@@ -40,6 +41,7 @@ for side in 1024 4096; do
     mp=$(( side * side / 1000000 ))
     ours=$(seconds "$tool" --quantize "$src" "$work/ours$side.png")
     printf '%-28s %44s %10s\n' "tavik ${side}x${side} (~${mp} MP)" "$ours" "$(psnr "$src" "$work/ours$side.png")"
+    printf '%-28s %44s\n' "  same, no huge pages" "$(seconds "$tool" --no-huge-pages --quantize "$src" "$work/small$side.png")"
     if command -v pngquant >/dev/null; then
         t=$(seconds env OMP_NUM_THREADS=1 pngquant --force --output "$work/pq$side.png" 256 "$src")
         printf '%-28s %44s %10s\n' "pngquant ${side}x${side} 1 thread" "$t" "$(psnr "$src" "$work/pq$side.png")"

@@ -8,7 +8,8 @@
 # hide. Each set of commands runs RUNS times in turns (so that a
 # change in the machine's load reaches all of them) and the medians are shown.
 #
-# pngquant runs twice: held to one thread, and on its default threads.
+# pngquant runs twice: held to one thread, and on its default threads. This program's palette
+# runs again with "--no-huge-pages" (its heap's top asks for none), to weigh that advice.
 # Palette quality is shown twice: PSNR of the output against the source, and the same PSNR after
 # a 1-pixel Gaussian blur (ImageMagick "-blur 0x1") of both, which forgives the dither's noise
 # and so judges the palette's colours. Rows where pngquant scores higher say "pngquant wins".
@@ -122,9 +123,11 @@ for src in "${images[@]}"; do
     base=$(basename "${src%.png}")
     turns "$image" --quantize "$src" "$work/q-ours.png" -- \
         env OMP_NUM_THREADS=1 pngquant --force --output "$work/q-peer.png" 256 "$src" -- \
-        pngquant --force --output "$work/q-peerN.png" 256 "$src"
+        pngquant --force --output "$work/q-peerN.png" 256 "$src" -- \
+        "$image" --no-huge-pages --quantize "$src" "$work/q-small-pages.png"
     row "palette+dither $base" "$(side 0)" "pngquant 1 thread $(side 1)" "$(ratios 0 1)" "<= 0.5x"
     row "" "" "pngquant own threads $(side 2)" "$(ratios 0 2)" "-"
+    row "  same, no huge pages" "$(side 3)" "huge pages $(side 0)" "$(ratios 3 0)" "-"
     po=$(psnr "$src" "$work/q-ours.png"); pp=$(psnr "$src" "$work/q-peer.png")
     row "  PSNR $base" "$po dB" "pngquant $pp dB" "$(versus "$po" "$pp")" ">= pngquant"
     blurred "$src" "$work/b-src.png"; blurred "$work/q-ours.png" "$work/b-ours.png"

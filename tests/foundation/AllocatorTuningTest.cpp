@@ -102,6 +102,30 @@ TEST(AllocatorTuning, TheHeapsFreeTopAsksForHugePages)
 #endif
 }
 
+// Without huge pages, as a benchmark asks to weigh that advice, the heap is tuned all the same
+// (image-sized blocks stay on it) but its free top asks for none; the first call decides.
+TEST(AllocatorTuning, WithoutHugePagesTheHeapIsTunedButItsTopAsksForNone)
+{
+#if !defined(__GLIBC__) || defined(__SANITIZE_ADDRESS__)
+    SKIP_IN_THIS_BUILD("the C library has no such tuning, or a sanitizer's allocator stands in for it");
+#else
+    if (!InFreshProcess()) {
+        EXPECT_EQ(RunThisTestInFreshProcess(), 0);
+        return;
+    }
+    KeepImageBuffersOnHeapWithoutHugePages();
+    KeepImageBuffersOnHeap();
+    const size_t mapped = mallinfo2().hblks;
+    void* block = malloc(4 << 20);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(mallinfo2().hblks, mapped) << "the block was mapped on its own";
+    free(block);
+    if (sizeof(void*) == 8) {
+        EXPECT_EQ(HugePageHeapBytes(), 0u);
+    }
+#endif
+}
+
 // A large array filled once (a model's polygons) asks for huge pages over the whole 2 MiB pages
 // inside it, and nothing outside it; a small block is left alone.
 TEST(AllocatorTuning, ALargeBlockAsksForHugePagesOverItsWholeHugePagesOnly)
