@@ -179,12 +179,7 @@ int Tool(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    // Before the programs' own tuning, which then changes nothing.
-    if (argc > 2 && strcmp(argv[1], "--no-huge-pages") == 0) {
-        KeepImageBuffersOnHeapWithoutHugePages();
-        --argc;
-        ++argv;
-    }
+    TakeNoHugePagesArgument(argc, argv);
     StartBenchmarkProgram();
     if (argc > 1 && strncmp(argv[1], "--", 2) == 0 && strncmp(argv[1], "--benchmark", 11) != 0)
         return Tool(argc, argv);

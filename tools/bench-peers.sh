@@ -180,6 +180,8 @@ row "dtex decode 1024x1024" "$(awk -v b="$d" 'BEGIN {printf "%.0f MB/s", b / 1e6
 o=$(bench_ms bench_collection_bench BM_ImportPng200Once)
 p=$(bench_ms bench_collection_bench BM_LoadPng200Once)
 row "PNG import 200 bitmaps (fresh)" "$o ms" "LoadPng200 $p ms" "$(ratio "$o" "$p")" "<= 2x"
+s=$(bench_ms bench_collection_bench BM_ImportPng200Once --no-huge-pages)
+row "  same, no huge pages" "$s ms" "huge pages $o ms" "$(ratio "$s" "$o")" "-"
 
 o=$(bench_ms bench_addon_bench BM_BuildDtexAddon)
 p=$(bench_ms bench_addon_bench BM_PlainPassOverMap)
