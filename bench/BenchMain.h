@@ -19,16 +19,17 @@ inline void StartBenchmarkProgram()
 }
 
 // An argument "--no-huge-pages" is taken off and tunes the heap without them (its top asks for
-// none), before StartBenchmarkProgram, to weigh that advice.
-inline void TakeNoHugePagesArgument(int& argc, char** argv)
+// none), before StartBenchmarkProgram, to weigh that advice. True when it was there.
+inline bool TakeNoHugePagesArgument(int& argc, char** argv)
 {
     for (int i = 1; i < argc; ++i)
         if (strcmp(argv[i], "--no-huge-pages") == 0) {
             KeepImageBuffersOnHeapWithoutHugePages();
             for (int j = i; j < argc; ++j) argv[j] = argv[j + 1];
             --argc;
-            return;
+            return true;
         }
+    return false;
 }
 
 // BENCHMARK_MAIN after StartBenchmarkProgram.
