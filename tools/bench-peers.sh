@@ -5,8 +5,8 @@
 # seconds, user and system CPU seconds over all its threads, apart (time spent faulting memory in
 # is the system's), and peak resident memory. The ratio column reads "wall ratio / cpu ratio":
 # the first is what a user waits, the second the work done (user + system), which threads cannot
-# hide. Each set of commands runs RUNS times in turns (so that a
-# change in the machine's load reaches all of them) and the medians are shown.
+# hide. Each set of commands runs RUNS times in turns (so that a change in the machine's load
+# reaches all of them) and the medians are shown.
 #
 # pngquant runs twice: held to one thread, and on its default threads. This program's palette
 # runs again with "--no-huge-pages" (its heap's top asks for none), to weigh that advice.
