@@ -223,6 +223,7 @@ BENCHMARK(PngEncodeDefaultLevel)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisec
 
 int main(int argc, char** argv)
 {
+    TakeNoHugePagesArgument(argc, argv);
     StartBenchmarkProgram();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

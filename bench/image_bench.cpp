@@ -141,6 +141,8 @@ BENCHMARK_CAPTURE(BM_Load, bmp_rgb, kFileFormatBmp, kImageRgb)->Unit(benchmark::
 // --quantize IN OUT.png: palette + dithering of IN, written as an indexed PNG; prints the
 //   seconds spent quantising.
 // --convert IN OUT: loads IN and saves OUT (format by extension); prints the seconds.
+// Any of them after --no-huge-pages runs on a heap whose top asks for no huge pages, to weigh
+// that advice.
 int Tool(int argc, char** argv)
 {
     std::string mode = argv[1];
@@ -168,7 +170,8 @@ int Tool(int argc, char** argv)
         printf("%.3f\n", s);
         return 0;
     }
-    fprintf(stderr, "usage: %s --make-photo SIDE OUT.png | --quantize IN OUT.png | --convert IN OUT\n", argv[0]);
+    fprintf(stderr, "usage: %s [--no-huge-pages] --make-photo SIDE OUT.png | --quantize IN OUT.png | --convert IN OUT\n",
+            argv[0]);
     return 2;
 }
 
@@ -176,6 +179,7 @@ int Tool(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    TakeNoHugePagesArgument(argc, argv);
     StartBenchmarkProgram();
     if (argc > 1 && strncmp(argv[1], "--", 2) == 0 && strncmp(argv[1], "--benchmark", 11) != 0)
         return Tool(argc, argv);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench/BenchMain.h"
+#include "model/LwoArray.h"
 #include "model/LwoObject.h"
 
 namespace {
@@ -243,6 +244,8 @@ BENCHMARK(BM_ReadLargestTestModel)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
+    // Without huge pages for the heap's top nor for the layer's large arrays.
+    if (TakeNoHugePagesArgument(argc, argv)) LwoArrayUseHugePages(false);
     StartBenchmarkProgram();
     // "--write-object PATH [points surfaces uv smooth]", e.g. "--write-object a.lwo 100000 4 1 0".
     if (argc >= 3 && strcmp(argv[1], "--write-object") == 0) {

@@ -153,6 +153,7 @@ BENCHMARK(OneFwrite)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    TakeNoHugePagesArgument(argc, argv);
     StartBenchmarkProgram();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -32,7 +32,8 @@ constexpr size_t kDefaultTopPad = size_t(128) << 10;
 // the cost of importing a few hundred files into a new collection. Nothing in the stretch is
 // touched here, as a 2 MiB range with one small page already in it can no longer become a huge
 // page; memory is taken only as the heap is used. Where the kernel gives huge pages to every
-// mapping, or to none, this changes nothing.
+// mapping, or to none, this changes nothing. Beside busy loops it still pays: opening a large
+// collection or quantising a photograph in 4 KiB pages took as much CPU time or more.
 void AdviseHugePagesAtHeapTop()
 {
     // The growth is asked through the top pad, so that the library writes only the header of
@@ -50,9 +51,7 @@ void AdviseHugePagesAtHeapTop()
 }
 #endif
 
-}  // namespace
-
-void KeepImageBuffersOnHeap()
+void TuneHeap(bool hugePages)
 {
 #if defined(__GLIBC__)
     static bool tuned = false;
@@ -67,10 +66,17 @@ void KeepImageBuffersOnHeap()
     // returned and faulted in again.
     mallopt(M_TRIM_THRESHOLD, 64 << 20);
 #if !defined(TAVIK_OWN_ALLOCATOR) && defined(MADV_HUGEPAGE)
-    AdviseHugePagesAtHeapTop();
+    if (hugePages) AdviseHugePagesAtHeapTop();
 #endif
 #endif
+    (void)hugePages;
 }
+
+}  // namespace
+
+void KeepImageBuffersOnHeap() { TuneHeap(true); }
+
+void KeepImageBuffersOnHeapWithoutHugePages() { TuneHeap(false); }
 
 void AdviseHugePages(void* block, size_t bytes)
 {

@@ -12,6 +12,10 @@
 // thing in main, and so do the benchmarks that time the programs' operations; tests and tools
 // that do not call it keep the C library's own behaviour.
 void KeepImageBuffersOnHeap();
+// The same tuning with the heap's top asking for no huge pages, for a benchmark to weigh that
+// advice against the tuning as the programs have it. Whichever of the two a process calls first
+// decides; the other then does nothing.
+void KeepImageBuffersOnHeapWithoutHugePages();
 
 // Asks for huge pages over the whole 2 MiB pages inside a block not yet written, so that a
 // large array filled once (a model's polygons and corners) faults in 2 MiB at a time instead of

@@ -1,5 +1,6 @@
 #include "model/LwoArray.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,8 @@
 #endif
 
 namespace {
+
+std::atomic<bool> gLwoHugePages{true};
 
 // Every block is preceded by this header: where its memory starts, for a mapped block the
 // length of the mapping (0 for a block of the C library), and the bytes the block can hold.
@@ -56,7 +59,7 @@ void* MapBlock(size_t bytes)
     uintptr_t end = start + length;
     if (base + total > end) munmap(reinterpret_cast<void*>(end), base + total - end);
 #if defined(MADV_HUGEPAGE)
-    madvise(reinterpret_cast<void*>(start), length, MADV_HUGEPAGE);
+    if (gLwoHugePages.load(std::memory_order_relaxed)) madvise(reinterpret_cast<void*>(start), length, MADV_HUGEPAGE);
 #endif
     Header h = {reinterpret_cast<void*>(keep), end - keep, length};
     memcpy(reinterpret_cast<void*>(start - kHeader), &h, sizeof h);
@@ -65,6 +68,8 @@ void* MapBlock(size_t bytes)
 #endif
 
 }  // namespace
+
+void LwoArrayUseHugePages(bool use) { gLwoHugePages.store(use, std::memory_order_relaxed); }
 
 void* LwoArrayAlloc(size_t bytes)
 {

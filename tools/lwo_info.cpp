@@ -1,14 +1,23 @@
 // Prints what this program's LightWave reader sees in an object file, for scripts that check an
 // exported object: "points N", "polygons N", "triangles N", "surfaces A,B,..." (in TAGS order)
 // and "box x0 y0 z0 x1 y1 z1" of the first layer. Exits with 1 when the file cannot be read.
+// With "--no-huge-pages" before the file, the read asks for no huge pages, so that a benchmark
+// can weigh the advice against the same read with it.
 #include <cstdio>
+#include <cstring>
 
+#include "model/LwoArray.h"
 #include "model/LwoObject.h"
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && strcmp(argv[1], "--no-huge-pages") == 0) {
+        LwoArrayUseHugePages(false);
+        --argc;
+        ++argv;
+    }
     if (argc != 2) {
-        fprintf(stderr, "usage: lwo_info <object file>\n");
+        fprintf(stderr, "usage: lwo_info [--no-huge-pages] <object file>\n");
         return 2;
     }
     u32 failId = 0;

@@ -9,6 +9,7 @@
 #include "foundation/AllocatorTuning.h"
 #include "foundation/Image.h"
 #include "tests/common/FreshProcess.h"
+#include "tests/common/HugePageMap.h"
 #include "tests/common/main/BuildSkip.h"
 
 #if defined(__GLIBC__)
@@ -18,32 +19,8 @@
 
 namespace {
 
-#if defined(__GLIBC__)
-// Bytes asked to have huge pages, read from the process's own map: of the heap, or of the
-// mappings that overlap [from, to).
-u64 HugePageBytes(bool heapOnly, uintptr_t from = 0, uintptr_t to = 0)
-{
-    FILE* f = fopen("/proc/self/smaps", "r");
-    if (!f) return 0;
-    char line[512];
-    u64 total = 0, start = 0, end = 0;
-    bool counted = false;
-    while (fgets(line, sizeof(line), f)) {
-        unsigned long long a, b;
-        if (sscanf(line, "%llx-%llx ", &a, &b) == 2) {
-            start = std::max<u64>(a, heapOnly ? a : from);
-            end = std::min<u64>(b, heapOnly ? b : to);
-            counted = heapOnly ? strstr(line, "[heap]") != nullptr : start < end;
-        } else if (counted && strncmp(line, "VmFlags:", 8) == 0 && strstr(line, " hg")) {
-            total += end - start;
-        }
-    }
-    fclose(f);
-    return total;
-}
-#if !defined(__SANITIZE_ADDRESS__)
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
 u64 HugePageHeapBytes() { return HugePageBytes(true); }
-#endif
 #endif
 
 // The heap is a process's own choice: a program that links the image code (every test, tool
@@ -122,6 +99,30 @@ TEST(AllocatorTuning, TheHeapsFreeTopAsksForHugePages)
     // Fresh image buffers are carved from there: 200 bitmaps of 128 KiB fault in 2 MiB at a
     // time. The stretch is 48 MiB with its unaligned ends cut off.
     EXPECT_GE(HugePageHeapBytes(), u64(44) << 20);
+#endif
+}
+
+// Without huge pages, as a benchmark asks to weigh that advice, the heap is tuned all the same
+// (image-sized blocks stay on it) but its free top asks for none; the first call decides.
+TEST(AllocatorTuning, WithoutHugePagesTheHeapIsTunedButItsTopAsksForNone)
+{
+#if !defined(__GLIBC__) || defined(__SANITIZE_ADDRESS__)
+    SKIP_IN_THIS_BUILD("the C library has no such tuning, or a sanitizer's allocator stands in for it");
+#else
+    if (!InFreshProcess()) {
+        EXPECT_EQ(RunThisTestInFreshProcess(), 0);
+        return;
+    }
+    KeepImageBuffersOnHeapWithoutHugePages();
+    KeepImageBuffersOnHeap();
+    const size_t mapped = mallinfo2().hblks;
+    void* block = malloc(4 << 20);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(mallinfo2().hblks, mapped) << "the block was mapped on its own";
+    free(block);
+    if (sizeof(void*) == 8) {
+        EXPECT_EQ(HugePageHeapBytes(), 0u);
+    }
 #endif
 }
 

@@ -5,7 +5,19 @@
 #include <cstdint>
 #include <cstring>
 
+#include <unistd.h>
+
 #include "model/LwoArray.h"
+#include "tests/common/HugePageMap.h"
+#include "tests/common/main/BuildSkip.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TAVIK_TEST_LIBRARY_BLOCKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer) || __has_feature(thread_sanitizer)
+#define TAVIK_TEST_LIBRARY_BLOCKS 1
+#endif
+#endif
 
 namespace {
 
@@ -64,6 +76,47 @@ TEST(LwoArray, GrowingByOneRecordAtATimeRarelyMoves)
     EXPECT_TRUE(kept);
     EXPECT_LE(moves, 40);
     LwoArrayFree(p);
+}
+
+// A large block asks for huge pages over its whole length, a small one (from the C library)
+// never; told not to, as a benchmark does to measure what the advice is worth, the blocks made
+// from then on ask for none, growth included.
+TEST(LwoArray, LargeBlocksAskForHugePagesUnlessTheProcessSaysNot)
+{
+#if defined(TAVIK_TEST_LIBRARY_BLOCKS)
+    SKIP_IN_THIS_BUILD("a sanitizer's allocator gives every block");
+#else
+    if (sizeof(void*) != 8) SKIP_IN_THIS_BUILD("the 32-bit tests run in an emulator, whose process map is its own");
+    if (access("/sys/kernel/mm/transparent_hugepage/enabled", F_OK) != 0) GTEST_SKIP() << "no huge pages";
+    auto advised = [](void* p, size_t bytes) {
+        const uintptr_t from = reinterpret_cast<uintptr_t>(p);
+        return HugePageBytes(false, from, from + bytes);
+    };
+    const size_t large = (size_t(5) << 20) + 12, small = size_t(100) << 10;
+    struct Case {
+        const char* what;
+        bool hugePages;
+        size_t bytes;
+        bool grown;  // made by growing a small block
+        bool asks;
+    } cases[] = {
+        {"large, by default", true, large, false, true},
+        {"grown large, by default", true, large, true, true},
+        {"small, by default", true, small, false, false},
+        {"large, told not to", false, large, false, false},
+        {"grown large, told not to", false, large, true, false},
+        {"small, told not to", false, small, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LwoArrayUseHugePages(c.hugePages);
+        void* p = c.grown ? LwoArrayGrow(LwoArrayAlloc(64), 64, c.bytes) : LwoArrayAlloc(c.bytes);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(advised(p, c.bytes), c.asks ? u64(c.bytes) : 0u);
+        LwoArrayFree(p);
+    }
+    LwoArrayUseHugePages(true);
+#endif
 }
 
 TEST(LwoArray, ImpossibleSizesFailWithoutAllocating)
