@@ -153,7 +153,7 @@ void ArchiveBrowser::DeleteSelected()
     String question = doomed.count == 1
                           ? FormatString("Are you sure you want to delete '%s'?", doomed[0].name)
                           : FormatString("Are you sure you want to delete %u tags?", doomed.count);
-    if (ShowMessageBox("Confirm Deletion", question.c_str(), "Delete", "Don't Delete", nullptr) != 0) return;
+    if (ShowMessageBoxDefault("Confirm Deletion", question.c_str(), 1, "Delete", "Don't Delete", nullptr) != 0) return;
     for (const Doomed& d : doomed) {
         TagEntry* entry = FindTagEntry(KeyGroup(d.key), KeyTag(d.key));
         if (!entry || !HasLocalCopy(entry)) continue;  // gone meanwhile
