@@ -12,12 +12,15 @@
 #include "app/RootMenu.h"
 #include "collection/Collection.h"
 #include "collection/ui/AutoCollectionDialog.h"
+#include "collection/ui/AutoUpResDialog.h"
 #include "collection/ui/ImageFileDialogs.h"
 #include "collection/ui/X256BitmapBrowser.h"
 #include "collection/ui/X256HueBrowser.h"
 #include "collection/ui/X256SequenceBrowser.h"
 #include "foundation/FileRecord.h"
 #include "gui/DialogWindow.h"
+#include "gui/ListWindow.h"
+#include "tagedit/CodexGroupBox.h"
 #include "platform/OsFake.h"
 #include "tests/common/FileBytes.h"
 
@@ -108,6 +111,50 @@ std::vector<std::string> BitmapNames(const Collection& c)
     return out;
 }
 
+// The bytes of a written collection (data only): sequence "walk" of one view and two frames
+// of 8 x 8 bitmaps, as an archive holds it.
+Bytes WalkCollectionBytes(const char* name)
+{
+    Collection c;
+    strcpy(c.name, name);
+    Sequence* s = c.AddSequence("walk");
+    s->Resize(1, 2);
+    std::vector<u8> px = Solid(8, 8, 255, 5);
+    for (u32 f = 0; f < 2; ++f) {
+        px[1] = u8(10 + f);
+        FrameView& v = s->GetFrameView(f, 0);
+        v.bitmap = c.AddBitmap(f ? "std1" : "std0", 0, px.data(), 8, 8, 2, nullptr);
+    }
+    FILE* f = tmpfile();
+    TagHeader h = {};
+    Bytes out;
+    if (f && c.Write(f, &h)) {
+        out.resize(size_t(ftell(f)));
+        rewind(f);
+        if (fread(out.data(), 1, out.size(), f) != out.size()) out.clear();
+    }
+    if (f) fclose(f);
+    EXPECT_FALSE(out.empty()) << "collection not written";
+    return out;
+}
+
+// A 32 x 32 rendering of a frame, four times the bitmaps' size.
+void WriteRendering(const std::string& path, u8 green)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    FileRecord f(path.c_str());
+    f.kind = kFileKindImage;
+    f.format = kFileFormatPng;
+    std::vector<u8> px(32 * 32 * 4, 0);
+    for (size_t i = 0; i < px.size(); i += 4) {
+        px[i] = 200;
+        px[i + 1] = green;
+        px[i + 3] = 255;
+    }
+    ASSERT_TRUE(f.image.Create(32, 32, kImageRgba, px.data()));
+    ASSERT_TRUE(f.Save());
+}
+
 class QuestionDefaultsTest : public BrowserFixture {
 protected:
     void SetUp() override
@@ -147,8 +194,12 @@ const Bytes kMine = {'m', 'i', 'n', 'e'};
 // the data is as it was. The first question each row meets is the one under test.
 TEST_F(QuestionDefaultsTest, EnterOnAQuestionThatCouldReplaceOrDiscardDataKeepsTheData)
 {
+    const Bytes cliffs = WalkCollectionBytes("Cliffs");
     WriteArchive(Tags() + "base.dat", 2,
-                 {{kText, FourCC("alph"), "alpha", Data("a0")}, {kText, FourCC("beta"), "beta", Data("b0")}});
+                 {{kText, FourCC("alph"), "alpha", Data("a0")},
+                  {kText, FourCC("beta"), "beta", Data("b0")},
+                  {kColl, FourCC("Clif"), "Cliffs", cliffs}});
+    WriteLocal("collections", "Cliffs", "Cliffs", kColl, FourCC("Clif"), cliffs);
     const Bytes addon = ArchiveBytes(6, 100, "Sample Addon", {{kText, FourCC("adnt"), "Addon Note", Data("theirs")}});
     WriteBytes(Plugins() + "Sample Addon", addon);
     WriteLocal("text", "doomed", "doomed", kText, FourCC("doom"), Data("keep me"));
@@ -296,6 +347,29 @@ TEST_F(QuestionDefaultsTest, EnterOnAQuestionThatCouldReplaceOrDiscardDataKeepsT
              DialogActions().push_back({"AutoCollectionDialog", [](DialogWindow* d) { d->OnButton(1); }});
              OpenBuildCollectionDialog();
              EXPECT_EQ(ReadFile(Local() + "collections/Rocks"), before);
+             EXPECT_TRUE(DialogActions().empty()) << "the dialog stayed open after the question";
+             DialogActions().clear();
+         }},
+        {"building high-res over a local collection", "Overwrite Tag?", {"Overwrite", "Don't Overwrite"},
+         "Don't Overwrite",
+         [&] {
+             const std::string renders = root + "renders/";
+             WriteRendering(renders + "walk/a.png", 40);
+             WriteRendering(renders + "walk/b.png", 90);
+             const Bytes before = ReadFile(Local() + "collections/Cliffs");
+             DialogActions().push_back({"AutoUpResDialog", [renders](DialogWindow* w) {
+                                            AutoUpResDialog* d = static_cast<AutoUpResDialog*>(w);
+                                            for (ListItem* i = d->chooser->list->GetFirstItem(); i; i = i->next)
+                                                if (!strcmp(i->text, "Cliffs")) d->chooser->SelectItem(i);
+                                            d->folderBox->SetText(renders.c_str());
+                                            d->targetBox->SetText("2.0");
+                                            d->objectBox->SetText("1.0");
+                                            d->toleranceBox->SetText("0.05");
+                                            d->OnButton(0);
+                                        }});
+             DialogActions().push_back({"AutoUpResDialog", [](DialogWindow* d) { d->OnButton(1); }});
+             OpenUpResDialog();
+             EXPECT_EQ(ReadFile(Local() + "collections/Cliffs"), before);
              EXPECT_TRUE(DialogActions().empty()) << "the dialog stayed open after the question";
              DialogActions().clear();
          }},
