@@ -15,7 +15,7 @@ class DetailTextureNamesTest : public CodexTest {};
 
 TEST_F(DetailTextureNamesTest, ANameSharedWithAnotherDetailTextureCarriesTheTagId)
 {
-    ASSERT_NE(OpenTestArchive(Tags() + "base.dat", 2,
+    ASSERT_NE(OpenTestArchive(Tags() + "base.dat", 2, 0,
                               {{kDtexGroup, FourCC("Gras"), "Grass", Data("a")},
                                {kDtexGroup, FourCC("gras"), "Grass", Data("b")},
                                {kDtexGroup, FourCC("sand"), "Sand", Data("c")},
