@@ -31,7 +31,7 @@ bool BuildAddon(const DynArray<TagEntry*>& tags)
         String question = FormatString(
             "An add-on named '%s' already exists in the plugins folder. Are you sure you want to replace it?",
             file.c_str());
-        if (ShowMessageBox("Confirm Replacement", question.c_str(), "Replace", "Don't Replace", nullptr) != 0)
+        if (ShowMessageBoxDefault("Confirm Replacement", question.c_str(), 1, "Replace", "Don't Replace", nullptr) != 0)
             return false;
     }
     if (!BuildArchive(tags, kAddonKind, fields.name.c_str(), fields.url.c_str(), fields.priority)) {

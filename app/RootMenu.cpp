@@ -106,7 +106,7 @@ void ImportModelCommand()
         String question = FormatString(
             "A model named '%s' already exists in the local folder. Are you sure you want to replace it?",
             name.c_str());
-        if (ShowMessageBox("Confirm Replacement", question.c_str(), "Replace", "Don't Replace", nullptr) != 0) return;
+        if (ShowMessageBoxDefault("Confirm Replacement", question.c_str(), 1, "Replace", "Don't Replace", nullptr) != 0) return;
     }
     if (TagEntry* entry = ImportModel(record.path.c_str(), folder.c_str(), name.c_str())) OpenTagEditor(entry);
 }

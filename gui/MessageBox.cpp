@@ -49,7 +49,7 @@ String FormatErrorTextV(const char* format, va_list args)
 }  // namespace
 
 MessageBoxWindow::MessageBoxWindow(const char* title, const char* text, String* bound, const char* const* labels,
-                                   u32 count)
+                                   u32 count, u32 defaultButton)
     : Window(kBoxFlags, nullptr)
 {
     boundText = bound;
@@ -142,7 +142,7 @@ MessageBoxWindow::MessageBoxWindow(const char* title, const char* text, String* 
         Window::SetFocus(field, FOCUS_PROGRAM);
         field->SelectAll();
     } else {
-        Window::SetFocus(firstButton, FOCUS_PROGRAM);
+        Window::SetFocus(defaultButton < n ? buttons[defaultButton] : firstButton, FOCUS_PROGRAM);
     }
 }
 
@@ -221,6 +221,17 @@ int ShowMessageBox(const char* title, const char* text, ...)
     u32 n = CollectLabels(args, labels);
     va_end(args);
     return ShowMessageBoxList(title, text, labels, n);
+}
+
+int ShowMessageBoxDefault(const char* title, const char* text, u32 defaultIndex, ...)
+{
+    const char* labels[kMessageBoxMaxButtons];
+    va_list args;
+    va_start(args, defaultIndex);
+    u32 n = CollectLabels(args, labels);
+    va_end(args);
+    MessageBoxWindow* box = new MessageBoxWindow(title, text, nullptr, labels, n, defaultIndex);
+    return int(box->Run());
 }
 
 int ShowInputBoxList(const char* title, String* text, const char* const* labels, u32 count)

@@ -19,8 +19,11 @@ public:
     // holding bound's text, all selected; otherwise the field is a centred label holding text
     // (none when text is null), or a scrolling view of it when the text would make the box
     // taller than the screen. Labels past the fourth are ignored; with no label at all the
-    // box gets one "OK" button so that it can always be ended.
-    MessageBoxWindow(const char* title, const char* text, String* bound, const char* const* labels, u32 count);
+    // box gets one "OK" button so that it can always be ended. A message box puts the keyboard
+    // on the button at defaultButton (the first when past the buttons), so that Enter or Space
+    // presses it; an input box keeps it in its line.
+    MessageBoxWindow(const char* title, const char* text, String* bound, const char* const* labels, u32 count,
+                     u32 defaultButton = 0);
     ~MessageBoxWindow() override;
     const char* GetClassName() const override;
 
@@ -63,6 +66,10 @@ public:
 int ShowMessageBox(const char* title, const char* text, ...) __attribute__((sentinel));
 // The same with the labels as an array of count entries.
 int ShowMessageBoxList(const char* title, const char* text, const char* const* labels, u32 count);
+// As ShowMessageBox with Enter on the button at defaultIndex instead of the first: a question
+// whose first answer replaces or discards the user's data makes the answer that keeps it the
+// one a user gets by pressing Enter. The answer is still the index in the order given.
+int ShowMessageBoxDefault(const char* title, const char* text, u32 defaultIndex, ...) __attribute__((sentinel));
 // As ShowMessageBox with an editable single-line field that starts with text's contents, all
 // selected. Whichever button ends the box, text receives the field's contents. Answers the
 // button index. text must not be null.

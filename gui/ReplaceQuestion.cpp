@@ -30,10 +30,10 @@ int AskToReplaceFiles(const DynArray<String>& files, const char* folder, bool ca
     if (!files.count) return kReplaceFiles;
     String question = ReplaceQuestionText(files, folder);
     if (!canSkip)
-        return ShowMessageBox("Confirm Replacement", question.c_str(), "Replace", "Cancel", nullptr) == 0
+        return ShowMessageBoxDefault("Confirm Replacement", question.c_str(), 1, "Replace", "Cancel", nullptr) == 0
                    ? kReplaceFiles
                    : kCancelReplace;
-    switch (ShowMessageBox("Confirm Replacement", question.c_str(), "Replace", "Skip", "Cancel", nullptr)) {
+    switch (ShowMessageBoxDefault("Confirm Replacement", question.c_str(), 2, "Replace", "Skip", "Cancel", nullptr)) {
     case 0: return kReplaceFiles;
     case 1: return kSkipExistingFiles;
     default: return kCancelReplace;

@@ -12,5 +12,6 @@ enum : int { kReplaceFiles = 0, kSkipExistingFiles = 1, kCancelReplace = 2 };
 String ReplaceQuestionText(const DynArray<String>& files, const char* folder);
 // Asks "Confirm Replacement" when there are files; answers kReplaceFiles without asking when
 // there are none. With canSkip false (a single file), the buttons are "Replace" and
-// "Cancel", and Cancel answers kCancelReplace.
+// "Cancel", and Cancel answers kCancelReplace. Enter answers Cancel: replacing is never what
+// a key pressed on the way gives.
 int AskToReplaceFiles(const DynArray<String>& files, const char* folder, bool canSkip = true);

@@ -193,7 +193,7 @@ void ArchiveBrowser::DeleteSelected()
                           ? FormatString("Are you sure you want to delete '%s'?", doomed[0].name)
                           : FormatString("Are you sure you want to delete %u tags?", doomed.count);
     if (doomed.count &&
-        ShowMessageBox("Confirm Deletion", question.c_str(), "Delete", "Don't Delete", nullptr) != 0)
+        ShowMessageBoxDefault("Confirm Deletion", question.c_str(), 1, "Delete", "Don't Delete", nullptr) != 0)
         return;
     for (const Doomed& d : doomed) {
         TagEntry* entry = FindTagEntry(KeyGroup(d.key), KeyTag(d.key));

@@ -47,7 +47,7 @@ s32 Label(Window* parent, const char* text, s32 x, s32 y, s32 height)
 
 bool AskOverwrite(const char* text)
 {
-    return ShowMessageBox("Overwrite Tag?", text, "Overwrite", "Don't Overwrite", nullptr) == 0;
+    return ShowMessageBoxDefault("Overwrite Tag?", text, 1, "Overwrite", "Don't Overwrite", nullptr) == 0;
 }
 
 void DrawBuildProgress(void*) { WindowSystem::RunStepHook(); }

@@ -173,9 +173,10 @@ bool AutoUpResDialog::OnOK()
     bool fromArchive = false;
     if (HasLocalCopy(entry)) {
         if (!GetArchiveTagInstance(entry)) return Error("Cannot Up-Res a collection from the local folder.");
-        if (ShowMessageBox("Overwrite Tag?",
-                           "The specified collection already exists in the local folder. Do you want to replace it?",
-                           "Overwrite", "Don't Overwrite", nullptr) != 0)
+        if (ShowMessageBoxDefault("Overwrite Tag?",
+                                  "The specified collection already exists in the local folder. Do you want to "
+                                  "replace it?",
+                                  1, "Overwrite", "Don't Overwrite", nullptr) != 0)
             return false;
         fromArchive = true;
     }

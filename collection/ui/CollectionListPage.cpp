@@ -67,5 +67,5 @@ bool CollectionListPage::ConfirmDeleteSelection(DynArray<void*>* records, const 
     char question[128];
     snprintf(question, sizeof(question), "Are you sure you want to remove the selected %s%s?", kind,
              records->count == 1 ? "" : "s");
-    return ShowMessageBox(questionTitle, question, "Delete", "Cancel", nullptr) == 0;
+    return ShowMessageBoxDefault(questionTitle, question, 1, "Delete", "Cancel", nullptr) == 0;
 }

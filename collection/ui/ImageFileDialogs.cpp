@@ -75,7 +75,7 @@ CollectionBitmap* ImportBitmapFile(Collection& collection, FileRecord& file, Col
     String question = FormatErrorText("'%s': The image is not compatible with the existing color table.\n"
                                       "Would you like to replace the color table in the tag with the one in the file?",
                                       fileName);
-    if (ShowMessageBox(nullptr, question.c_str(), "Replace", "Cancel", nullptr) != 0) return nullptr;
+    if (ShowMessageBoxDefault(nullptr, question.c_str(), 1, "Replace", "Cancel", nullptr) != 0) return nullptr;
     b = collection.ImportImage(file.image, name, replace, true, &failure);
     if (!b && failure == kImportNoMemory) ShowErrorBox("'%s': There is not enough memory to import the image.", fileName);
     else if (!b) ShowErrorBox("'%s': The color table could not be replaced.", fileName);

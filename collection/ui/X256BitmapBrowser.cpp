@@ -515,7 +515,7 @@ void X256BitmapBrowser::DeleteBitmaps(const DynArray<CollectionBitmap*>& list, c
     char question[160];
     snprintf(question, sizeof(question), "Are you sure you want to remove %s %s%s?", phrase, Noun(),
              list.count == 1 ? "" : "s");
-    if (ShowMessageBox(nullptr, question, "Delete", "Cancel", nullptr) != 0) return;
+    if (ShowMessageBoxDefault(nullptr, question, 1, "Delete", "Cancel", nullptr) != 0) return;
     if (!CheckNoneOpen(list, "deleting")) return;
     // One pass over the cells for the whole list, not one per bitmap.
     collection->DeleteListedBitmaps(list.data, list.count);

@@ -96,7 +96,7 @@ void X256BitmapBrowser::CropBitmaps(const DynArray<CollectionBitmap*>& list, con
     char question[160];
     snprintf(question, sizeof(question), "Are you sure you want to crop %s bitmap%s?", phrase,
              list.count == 1 ? "" : "s");
-    if (ShowMessageBox(nullptr, question, "Crop", "Cancel", nullptr) != 0) return;
+    if (ShowMessageBoxDefault(nullptr, question, 1, "Crop", "Cancel", nullptr) != 0) return;
     if (!CheckNoneOpen(list, "cropping")) return;
     u32 count = 0;
     s64 pixels = 0;

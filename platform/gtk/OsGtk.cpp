@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <initializer_list>
 #include <cstring>
 
 #include "platform/Clipboard.h"
@@ -52,22 +53,9 @@ int ResponseCount(GtkWidget* dialog)
     return GPOINTER_TO_INT(g_object_get_data(G_OBJECT(dialog), kResponseCount));
 }
 
-const char kQuestionCount[] = "tavik-questions";
-
-// A chooser asked to replace an existing file holds back its answer until its own question is
-// answered: a press that raised the question was taken, though no answer came yet.
-GtkFileChooserConfirmation OnConfirmOverwrite(GtkFileChooser* chooser, gpointer)
-{
-    const int asked = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(chooser), kQuestionCount));
-    g_object_set_data(G_OBJECT(chooser), kQuestionCount, GINT_TO_POINTER(asked + 1));
-    return GTK_FILE_CHOOSER_CONFIRMATION_CONFIRM;
-}
-
-// Presses the dialog took so far: its answers, and a chooser's questions before replacing.
-int PressesTaken(GtkWidget* dialog)
-{
-    return ResponseCount(dialog) + GPOINTER_TO_INT(g_object_get_data(G_OBJECT(dialog), kQuestionCount));
-}
+// Presses the dialog took so far: its answers (a chooser asks no question of its own before
+// answering; the program asks after it, ConfirmReplacing).
+int PressesTaken(GtkWidget* dialog) { return ResponseCount(dialog); }
 
 void OnResponse(GtkDialog* dialog, gint response, gpointer data)
 {
@@ -183,19 +171,21 @@ u32 ChosenFilterIndex(ActiveDialog* a, OsFileDialogRequest* request)
     return request->filterIndex;
 }
 
-// The chooser confirms replacing the file whose name was typed, but the name is saved with
-// the filter's extension appended: "pic" under "*.bmp" is saved as "pic.bmp". When that
-// other file exists, the user is asked too. Answers whether the save may go ahead.
-int ConfirmReplacingWithExtension(ActiveDialog* a, OsFileDialogRequest* request)
+// Asks before a save replaces a file: the file the name is saved as, which has the filter's
+// extension appended ("pic" under "*.bmp" is saved as "pic.bmp"). The chooser's own question
+// is not used: it knows only the name typed, and its keyboard is on "Replace", where an Enter
+// on the way would write over the user's file; here it is on "Cancel". Answers whether the
+// save may go ahead.
+int ConfirmReplacing(ActiveDialog* a, OsFileDialogRequest* request)
 {
-    if (request->mode != OsFileDialogRequest::Save || !request->filters) return 1;
+    if (request->mode != OsFileDialogRequest::Save) return 1;
     gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(a->dialog));
     if (!name) return 1;
     String saved(name);
     g_free(name);
-    u32 length = saved.Length();
-    OsAppendFilterExtension(&saved, *request->filters, ChosenFilterIndex(a, request));
-    if (saved.Length() == length || !g_file_test(saved.c_str(), G_FILE_TEST_EXISTS)) return 1;
+    if (request->filters) OsAppendFilterExtension(&saved, *request->filters, ChosenFilterIndex(a, request));
+    // A folder in the way is no file to replace: the save itself fails and says so.
+    if (!g_file_test(saved.c_str(), G_FILE_TEST_EXISTS) || g_file_test(saved.c_str(), G_FILE_TEST_IS_DIR)) return 1;
     const char* slash = strrchr(saved.c_str(), '/');
     ActiveDialog ask = {};
     ask.kind = 2;
@@ -450,10 +440,6 @@ void GtkFileDialog(OsFileDialogRequest* request, OsFileDialogAnswer* answer, uns
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(a.dialog);
     gtk_dialog_set_default_response(GTK_DIALOG(a.dialog), GTK_RESPONSE_ACCEPT);
     gtk_file_chooser_set_local_only(chooser, TRUE);
-    if (request->mode == OsFileDialogRequest::Save) {
-        gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
-        g_signal_connect(a.dialog, "confirm-overwrite", G_CALLBACK(OnConfirmOverwrite), nullptr);
-    }
     if (request->mode == OsFileDialogRequest::OpenMany) gtk_file_chooser_set_select_multiple(chooser, TRUE);
     if (request->filters) {
         for (const FileFilter& f : *request->filters) AddFilter(&a, a.dialog, f);
@@ -480,8 +466,8 @@ void GtkFileDialog(OsFileDialogRequest* request, OsFileDialogAnswer* answer, uns
     SetParent(a.dialog, parent);
 
     int response = RunDialog(&a);
-    // Declining to replace goes back to the chooser, as its own confirmation does.
-    while (response == GTK_RESPONSE_ACCEPT && !ConfirmReplacingWithExtension(&a, request))
+    // Declining to replace goes back to the chooser.
+    while (response == GTK_RESPONSE_ACCEPT && !ConfirmReplacing(&a, request))
         response = RunDialog(&a);
     if (response == GTK_RESPONSE_ACCEPT) {
         ReadOptions(&a);
@@ -590,8 +576,7 @@ gboolean DropAnswer(TestAnswer* t)
     return G_SOURCE_REMOVE;
 }
 
-// A message box GTK runs itself over the dialog (the file chooser's own question before
-// replacing a file), or null.
+// A message box shown over the dialog (one GTK would run itself), or null.
 GtkWidget* QuestionOver(GtkWidget* dialog)
 {
     if (!dialog) return nullptr;
@@ -607,19 +592,56 @@ GtkWidget* QuestionOver(GtkWidget* dialog)
     return found;
 }
 
-// Answers GTK's own question over the open dialog: true when there was one.
+// Enter pressed and let go over the window, as the keyboard sends it: the window gives it to
+// the button holding the keyboard, or to its default one.
+void PressEnter(GtkWidget* window)
+{
+    GdkWindow* target = gtk_widget_get_window(window);
+    if (!target) return;
+    GdkDisplay* display = gtk_widget_get_display(window);
+    GdkSeat* seat = gdk_display_get_default_seat(display);
+    GdkDevice* keyboard = seat ? gdk_seat_get_keyboard(seat) : nullptr;
+    guint16 code = 0;
+    GdkKeymapKey* keys = nullptr;
+    gint count = 0;
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), GDK_KEY_Return, &keys, &count) && count)
+        code = guint16(keys[0].keycode);
+    g_free(keys);
+    for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+        GdkEvent* e = gdk_event_new(type);
+        e->key.window = GDK_WINDOW(g_object_ref(target));
+        e->key.send_event = TRUE;
+        e->key.time = GDK_CURRENT_TIME;
+        e->key.keyval = GDK_KEY_Return;
+        e->key.hardware_keycode = code;
+        if (keyboard) gdk_event_set_device(e, keyboard);
+        gtk_main_do_event(e);
+        gdk_event_free(e);
+    }
+}
+
+// Answers a message box: Enter when accept is negative, else OK or Cancel.
+void AnswerMessage(GtkWidget* box, int accept, gint yes)
+{
+    gchar* text = nullptr;
+    g_object_get(box, "text", &text, nullptr);
+    g_lastAnsweredMessage.Set(text ? text : "");
+    g_free(text);
+    if (accept < 0)
+        PressEnter(box);
+    else
+        gtk_dialog_response(GTK_DIALOG(box), accept ? yes : GTK_RESPONSE_CANCEL);
+}
+
+// Answers a question shown over the open dialog: true when there was one.
 bool AnswerQuestionOver(TestAnswer* t, ActiveDialog* a)
 {
     GtkWidget* question = a ? QuestionOver(a->dialog) : nullptr;
     if (!question) return false;
-    gchar* text = nullptr;
-    g_object_get(question, "text", &text, nullptr);
-    g_lastAnsweredMessage.Set(text ? text : "");
-    g_free(text);
     // Its accepting button answers OK or ACCEPT, depending on who made it.
     gint yes = gtk_dialog_get_widget_for_response(GTK_DIALOG(question), GTK_RESPONSE_OK) ? GTK_RESPONSE_OK
                                                                                          : GTK_RESPONSE_ACCEPT;
-    gtk_dialog_response(GTK_DIALOG(question), t->accept ? yes : GTK_RESPONSE_CANCEL);
+    AnswerMessage(question, t->accept, yes);
     return true;
 }
 
@@ -640,6 +662,12 @@ gboolean AnswerTimeout(gpointer data)
     if (a && QuestionOver(a->dialog)) return G_SOURCE_CONTINUE;
     bool wanted = t->target == 1 ? a && a->kind == 1 : t->target == 2 ? a && a->kind == 2 : a && a->kind != 1;
     if (!wanted || !a->dialog) return G_SOURCE_CONTINUE;  // not up yet
+    if (t->target == 2 && t->accept < 0) {
+        // A key reaches a box only once it is on screen with its keyboard placed.
+        if (!gtk_widget_get_mapped(a->dialog)) return G_SOURCE_CONTINUE;
+        AnswerMessage(a->dialog, -1, GTK_RESPONSE_OK);
+        return DropAnswer(t);
+    }
     if (t->phase > 0 && a->dialog != t->bound) return G_SOURCE_CONTINUE;  // another dialog is over it
     if (t->phase == 0) {
         t->phase = 1;

@@ -10,6 +10,7 @@
 #include "gui/Skin.h"
 #include "gui/TextBox.h"
 #include "gui/WindowSystem.h"
+#include "terrain/DetailTextureNames.h"
 
 namespace {
 
@@ -77,11 +78,9 @@ bool EditDetailTextureAttributes(DetailMapEntry* entry)
     ScopedDynArray<TagEntry*> tags;
     ListGroupTags(kDtexGroup, &tags);
     for (TagEntry* tag : tags) {
-        TagHeader h;
-        GetTagHeader(tag, &h);
-        char name[sizeof h.name + 1] = {};
-        memcpy(name, h.name, sizeof h.name);
-        ListItem* row = list->AddItem(nullptr, 0, LIF_TEXT, IdData(tag->tag), name);
+        // The row's text is all a user tells the rows by: two textures of one name show their ids.
+        const String name = DetailTextureListText(tag);
+        ListItem* row = list->AddItem(nullptr, 0, LIF_TEXT, IdData(tag->tag), name.c_str());
         if (tag->tag == entry->dtex) selected = row;
     }
     list->Sort();

@@ -29,7 +29,8 @@ public:
     TextBox* descriptionLabel;
 };
 
-// "Edit Detail Texture Attributes" on the entry: the 'dtex' tags ("<no tag>" first) with the
+// "Edit Detail Texture Attributes" on the entry: the 'dtex' tags ("<no tag>" first, each
+// named by DetailTextureListText) with the
 // entry's tag selected, its colour and description. On OK with a current row the entry takes
 // the row's id, the colour and the description. Answers whether the entry's 64 bytes changed.
 bool EditDetailTextureAttributes(DetailMapEntry* entry);

@@ -6,6 +6,7 @@
 #include "codex/DtexTag.h"
 #include "gui/ListWindow.h"
 #include "terrain/DetailMaterials.h"
+#include "terrain/DetailTextureNames.h"
 #include "terrain/ui/ChoiceDialog.h"
 
 namespace {
@@ -16,14 +17,7 @@ constexpr u32 kColumnWidth = 224;
 
 }  // namespace
 
-String DtexColumnText(u32 dtex)
-{
-    TagEntry* tag = dtex == kNoTagId ? nullptr : FindTag(kDtexGroup, dtex);
-    if (!tag) return String("<no tag>");
-    TagHeader h;
-    GetTagHeader(tag, &h);
-    return String(h.name, u32(strnlen(h.name, sizeof h.name)));
-}
+String DtexColumnText(u32 dtex) { return DetailTextureListText(dtex); }
 
 TerrainTypesDialog::TerrainTypesDialog() : rows(new TerrainTypeRow[kTerrainTypes]), rowCount(0)
 {

@@ -11,7 +11,7 @@ struct ListItem;
 // One row: the columns read name and texture through the list's record offsets.
 struct TerrainTypeRow {
     String name;     // the terrain type
-    String texture;  // the detail texture's tag name, or "<no tag>"
+    String texture;  // the detail texture's list text (its name, with its id beside a namesake)
     DetailMapEntry entry;
 };
 
@@ -34,5 +34,6 @@ public:
     u32 rowCount;
 };
 
-// The texture column's text for a 'dtex' id.
+// The texture column's text for a 'dtex' id: as the attributes list shows it
+// (DetailTextureListText), so that a texture is known by the same text in both.
 String DtexColumnText(u32 dtex);

@@ -160,11 +160,12 @@ click_seen 106 132 "the Bitmaps page"
 # A caption's light text pixels (the two cells' captions are centred a pixel apart or so).
 caption() { bright "$1" 522 104 18; }
 [ "$(caption 239)" != "$(caption 136)" ] || fail "Roll's frame 1 does not show Boulder 2"
-# "Boulder 2" is the table's second row; Delete asks, Return answers "Delete". The redraw that
-# follows shows the cell's caption as the shadow cell's ("<no bitmap>").
+# "Boulder 2" is the table's second row; Delete asks. Return alone would answer "Cancel", the
+# question's default: Tab goes round from it to "Delete", which Return then presses. The redraw
+# that follows shows the cell's caption as the shadow cell's ("<no bitmap>").
 click_seen 100 203 "selecting Boulder 2"
 step "the delete question" Delete
-step "deleting Boulder 2" Return
+step "deleting Boulder 2" Tab Return
 cell_cleared() { [ "$(caption 239)" = "$(caption 136)" ]; }
 wait_for 20 cell_cleared || fail "Roll's cell still shows the deleted bitmap's caption"
 deleted_copy=$(info Rocks)

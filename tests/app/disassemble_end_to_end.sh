@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Disassemble Archive in the real program on the generated sample game folder: "Expansion"
 # written out into a folder that already holds the user's edited "Welcome". The question
-# comes once, in the program's own message box; "Skip" keeps the edited file and writes the
-# archive's other tags, a second disassembly answered "Replace" puts the archive's "Welcome"
-# in its place. Each answer is checked on disk, and no temporary file is ever left behind.
+# comes once, in the program's own message box. Return alone answers "Cancel", which writes
+# nothing; "Skip" keeps the edited file and writes the archive's other tags, a disassembly
+# answered "Replace" puts the archive's "Welcome" in its place. Each answer is checked on
+# disk, and no temporary file is ever left behind.
 # The browser's placement is seeded, so its lists stand where this script clicks; the folder
 # dialog starts in the destination folder, which it is told to select.
 # Run through e2e_run.sh: disassemble_end_to_end.sh <program folder> <program name> [emulator]
@@ -49,7 +50,8 @@ notes_archive=$(archive_data "Expansion Notes")
 
 # disassemble <keys for the question>: the menu of "Expansion" (selected), its third item, the
 # folder dialog's Select; the question is waited for in the middle of the window and answered
-# with the keys (its buttons: Replace, Skip, Cancel).
+# with the keys (its buttons: Replace, Skip, Cancel, with the keyboard on Cancel: Shift+Tab
+# moves to Skip, Tab goes round to Replace).
 disassemble() {
     local before
     plain=$(middle)
@@ -63,19 +65,29 @@ disassemble() {
     keys "$@"
 }
 
-# 1. "Expansion" (the fifth entry of the active list) selected; Skip: the edited Welcome stays,
-#    the archive's other tags are written.
+# 1. "Expansion" (the fifth entry of the active list) selected; Return, the question's default,
+#    is Cancel: the edited Welcome stays and nothing else is written.
 click_seen $((bx + 40)) "$(row 4)" "Expansion selected"
-disassemble Tab Return
+disassemble Return
+middle_plain() { [ "$(middle)" = "$plain" ]; }
+wait_for 20 middle_plain || fail "the question stayed on screen"
+sleep "$slow"
+[ "$(md5sum <"$out/text/Welcome")" = "$edited" ] || fail "Return replaced the edited Welcome"
+[ "$(ls "$out/text")" = Welcome ] || fail "Return wrote the archive's tags: $(ls "$out/text")"
+[ "$(find "$out" -type f | wc -l)" = 1 ] || fail "Return wrote files: $(find "$out" -type f)"
+no_temporary_files
+
+# 2. Skip: the edited Welcome stays, the archive's other tags are written.
+disassemble shift+Tab Return
 notes_written() { [ -f "$out/text/Expansion Notes" ] && [ "$(file_data "$out/text/Expansion Notes")" = "$notes_archive" ]; }
 wait_for 20 notes_written || fail "Skip wrote no Expansion Notes: $(ls "$out/text")"
 [ "$(md5sum <"$out/text/Welcome")" = "$edited" ] || fail "Skip replaced the edited Welcome"
 no_temporary_files
-middle_plain() { [ "$(middle)" = "$plain" ]; }
 wait_for 20 middle_plain || fail "the question stayed on screen"
 
-# 2. Replace: the archive's Welcome takes the edited one's place.
-disassemble Return
+# 3. Replace, chosen by going round from Cancel: the archive's Welcome takes the edited one's
+#    place.
+disassemble Tab Return
 welcome_replaced() { [ "$(file_data "$out/text/Welcome")" = "$welcome_archive" ]; }
 wait_for 20 welcome_replaced || fail "Replace left Welcome as it was"
 name=$(head -c 36 "$out/text/Welcome" | tail -c 32 | tr -d '\0')

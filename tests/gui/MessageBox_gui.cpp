@@ -268,6 +268,42 @@ TEST_F(MessageBoxTest, KeysAndClicksEndTheBoxWithTheButtonIndex)
     EXPECT_EQ(Layer1()->GetChildCount(), 0u);  // each box is gone after its call
 }
 
+// A question whose first answer destroys data puts Enter on another button: Enter and Space
+// press that one, Tab goes on from it along the row, and the answers keep their order.
+TEST_F(MessageBoxTest, ABoxWithADefaultButtonTakesEnterOnIt)
+{
+    struct Case {
+        const char* what;
+        u32 defaultIndex;
+        std::vector<int> keys;
+        int answer;
+    } cases[] = {
+        {"Enter on the default", 2, {LIBKEY_ENTER}, 2},
+        {"Space on the default", 1, {' '}, 1},
+        {"Tab goes on from the default, round to the first", 2, {LIBKEY_TAB, LIBKEY_ENTER}, 0},
+        {"an index past the buttons gives the first", 3, {LIBKEY_ENTER}, 0},
+        {"the first as default", 0, {LIBKEY_ENTER}, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        for (int key : k.keys) {
+            Tap(key);
+            Script();
+        }
+        EXPECT_EQ(ShowMessageBoxDefault("t", "x", k.defaultIndex, "Replace", "Skip", "Cancel", nullptr), k.answer);
+        RunSteps(2);
+    }
+    g_inspected = 0;
+    g_seen = Seen();
+    Tap(LIBKEY_ENTER);
+    Script();
+    EXPECT_EQ(ShowMessageBoxDefault("Confirm Replacement", "x", 1, "Replace", "Don't Replace", nullptr), 1);
+    EXPECT_EQ(g_seen.labels, (std::vector<std::string>{"Replace", "Don't Replace"}));
+    EXPECT_EQ(g_seen.modalFlags, 1u);
+    RunSteps(2);
+    EXPECT_EQ(Layer1()->GetChildCount(), 0u);
+}
+
 // Ctrl+C copies the message: a user can quote it, and a script can read it back.
 TEST_F(MessageBoxTest, CtrlCCopiesTheMessageAndLeavesTheBoxOpen)
 {

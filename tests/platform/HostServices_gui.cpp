@@ -182,6 +182,40 @@ TEST_F(Host, SavingOverAFileThatOnlyTheAddedExtensionNamesAsksFirst)
     filters.Clear();
 }
 
+// Enter on the question before a save replaces a file keeps the file, whether the name was
+// typed whole or the chosen file type adds the extension: the question comes back to the
+// chooser, which nobody answers any more and the deadline then cancels.
+TEST_F(Host, EnterOnTheQuestionBeforeReplacingAFileKeepsIt)
+{
+    if (sizeof(void*) == 4) SKIP_IN_THIS_BUILD("64-bit build only");
+    const std::string existing = dir + "/mine.bmp";
+    FILE* f = fopen(existing.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fputs("mine", f);
+    ASSERT_EQ(fclose(f), 0);
+    DynArray<FileFilter> filters = ImageFilters();
+    struct Disarm {
+        ~Disarm() { OsTestSetDialogDeadline(0); }
+    } disarm;
+    for (const char* typed : {"/mine.bmp", "/mine"}) {
+        SCOPED_TRACE(typed);
+        OsTestSetDialogDeadline(20000);
+        OsTestAnswerNextDialog(200, 1, (dir + typed).c_str(), 0, -1);
+        OsTestAnswerNextMessage(100, -1);
+        String path((dir + "/start.bmp").c_str());
+        u32 index = 0;
+        EXPECT_FALSE(OsSaveFileDialog("Save Image As", &filters, &index, &path, nullptr));
+        EXPECT_TRUE(OsTestDialogDeadlinePassed()) << "the chooser came back after the question";
+        EXPECT_NE(std::string(OsTestLastAnsweredMessage()).find("mine.bmp"), std::string::npos)
+            << "Enter answered the question about mine.bmp; the last question was: " << OsTestLastAnsweredMessage();
+        EXPECT_STREQ(path.c_str(), (dir + "/start.bmp").c_str());
+        struct stat st;
+        ASSERT_EQ(stat(existing.c_str(), &st), 0);
+        EXPECT_EQ(st.st_size, 4);
+    }
+    filters.Clear();
+}
+
 TEST_F(Host, ACancelledFileDialogChangesNothing)
 {
     DynArray<FileFilter> filters = ImageFilters();

@@ -4,11 +4,13 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -432,7 +434,7 @@ TEST_F(MeshEditMaterialsTest, TheAttributesDialogSetsTagColourAndDescriptionOrCh
     });
     e->OnMaterialActivated(e->MaterialRow(1));
     EXPECT_EQ(title, "Edit Detail Texture Attributes");
-    EXPECT_EQ(selected, "Grass");
+    EXPECT_EQ(selected, "Grass ('gras')") << "another detail texture is named Grass too";
     EXPECT_GE(rows, 6u);
     const DetailMaterial& m = e->materials.items[1];
     EXPECT_EQ(m.entry.dtex, kNoTagId);
@@ -517,7 +519,7 @@ TEST_F(MeshEditMaterialsTest, TheAttributesListIsShownAndTheRowPickedWithKeysIsS
     EXPECT_TRUE(opened.shown) << "the dialog shows its list";
     EXPECT_TRUE(opened.focused) << "the keys go to the list the user sees";
     EXPECT_GE(opened.rows, 6u);
-    EXPECT_EQ(opened.current, "Grass");
+    EXPECT_EQ(opened.current, "Grass ('gras')");
     EXPECT_EQ(opened.currentData, reinterpret_cast<void*>(uintptr_t(FourCC("gras"))));
     EXPECT_EQ(moved.currentRow, opened.currentRow + 1) << "Down moves one row";
     EXPECT_NE(moved.currentData, opened.currentData);
@@ -579,7 +581,7 @@ TEST_F(MeshEditMaterialsTest, AutomaticDetailTexturingFillsFromTerrainTypesOrLea
     EXPECT_EQ(e->NewDetailMapFromTerrain(), 0);
     ASSERT_EQ(textures.size(), 16u);
     EXPECT_EQ(textures[0], "Water");
-    EXPECT_EQ(textures[6], "Grass");
+    EXPECT_EQ(textures[6], "Grass ('gras')");
     EXPECT_EQ(textures[10], "<no tag>") << "the sample game has no 'snow'";
     EXPECT_EQ(textures[12], "<no tag>");
     EXPECT_EQ(UndoEntries(e), 1u);
@@ -603,6 +605,85 @@ TEST_F(MeshEditMaterialsTest, AutomaticDetailTexturingFillsFromTerrainTypesOrLea
     EXPECT_EQ(RowText(e, 7), " 007 ~ |igrass|p (Grass)");
     EXPECT_EQ(e->detailTextures, 1u);
     EXPECT_TRUE(e->IsModified());
+}
+
+// The sample game holds two detail textures named "Grass" ('Gras' and 'gras') and two named
+// "Sand": the attributes list shows each tag in a text of its own, and the row a user picks
+// by its text is the tag stored. "Automatic Detail Texturing" names each type's texture the
+// same way, and a texture picked there is the one its materials get.
+TEST_F(MeshEditMaterialsTest, TheMaterialListsTellTexturesOfOneNameApartAndStoreThePickedOne)
+{
+    ASSERT_NE(FindTag(kDtexGroup, FourCC("Gras")), nullptr);
+    ASSERT_NE(FindTag(kDtexGroup, FourCC("gras")), nullptr);
+    MeshEdit* e = Open("Eastern Delta");
+    ASSERT_TRUE(e);
+    std::vector<std::string> texts;
+    OnDialog<ChoiceDialog>([&](ChoiceDialog* d) {
+        for (ListItem* row = d->list->GetFirstItem(); row; row = row->next) texts.push_back(row->text);
+        d->OnButton(1);
+    });
+    e->OnMaterialActivated(e->MaterialRow(1));
+    ScopedDynArray<TagEntry*> dtex;
+    ListGroupTags(kDtexGroup, &dtex);
+    ASSERT_EQ(texts.size(), dtex.count + 1) << "every detail texture and <no tag>";
+    EXPECT_EQ(std::set<std::string>(texts.begin(), texts.end()).size(), texts.size())
+        << "two rows show the same text";
+    for (const char* shown : {"Grass ('Gras')", "Grass ('gras')", "Water", "<no tag>"})
+        EXPECT_NE(std::find(texts.begin(), texts.end(), shown), texts.end()) << shown;
+
+    // Each row picked by its text and accepted: the entry stores a tag of that name, a
+    // different one for every row.
+    std::set<u32> stored;
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        OnDialog<ChoiceDialog>([&](ChoiceDialog* d) {
+            for (ListItem* row = d->list->GetFirstItem(); row; row = row->next)
+                if (text == row->text) d->list->SelectItem(row, 0);
+            d->OnButton(0);
+        });
+        e->OnMaterialActivated(e->MaterialRow(1));
+        const u32 id = e->materials.items[1].entry.dtex;
+        stored.insert(id);
+        if (text == "<no tag>") {
+            EXPECT_EQ(id, kNoTagId);
+            continue;
+        }
+        TagEntry* tag = FindTag(kDtexGroup, id);
+        ASSERT_NE(tag, nullptr);
+        TagHeader h;
+        GetTagHeader(tag, &h);
+        EXPECT_EQ(text.rfind(h.name, 0), 0u) << "the row shows the name of the tag stored";
+        if (text == "Grass ('Gras')") {
+            EXPECT_EQ(id, FourCC("Gras"));
+        }
+        if (text == "Grass ('gras')") {
+            EXPECT_EQ(id, FourCC("gras"));
+        }
+    }
+    EXPECT_EQ(stored.size(), texts.size());
+
+    // "Automatic Detail Texturing": grass proposes 'gras', shown with its id; its texture
+    // changed to the other "Grass" shows that one's, and the materials take it.
+    std::string proposed, changed;
+    bool terrainTypesDone = false;
+    mesh_test::BeforeStep() = [&] {
+        if (ChoiceDialog* choice = ModalDialog<ChoiceDialog>()) {
+            for (ListItem* row = choice->list->GetFirstItem(); row; row = row->next)
+                if (!strcmp(row->text, "Grass ('Gras')")) choice->list->SelectItem(row, 0);
+            choice->OnButton(0);
+        } else if (TerrainTypesDialog* d = ModalDialog<TerrainTypesDialog>(); d && !terrainTypesDone) {
+            terrainTypesDone = true;
+            proposed = d->rows[6].texture.c_str();
+            d->OnRowActivated(d->list->ItemAtRow(6));
+            changed = d->rows[6].texture.c_str();
+            d->OnButton(0);
+        }
+    };
+    EXPECT_EQ(e->NewDetailMapFromTerrain(), 1);
+    mesh_test::BeforeStep() = nullptr;
+    EXPECT_EQ(proposed, "Grass ('gras')");
+    EXPECT_EQ(changed, "Grass ('Gras')");
+    EXPECT_EQ(e->materials.items[7].entry.dtex, FourCC("Gras"));
 }
 
 TEST_F(MeshEditMaterialsTest, ABlankMapClearsUndoAndReloadsTheTableFromItsFile)

@@ -375,7 +375,7 @@ TEST_F(MeshEditPixels, TheAttributesDialogDrawsItsListWithItsRows)
     ASSERT_GE(capture.cells.size(), 6u) << "rows on the list's page";
     EXPECT_EQ(capture.texts[0], "<no tag>");
     ASSERT_GE(capture.currentRow, 0);
-    EXPECT_EQ(capture.texts[size_t(capture.currentRow)], "Grass");
+    EXPECT_EQ(capture.texts[size_t(capture.currentRow)], "Grass ('gras')");
     for (size_t i = 0; i < capture.cells.size(); ++i)
         EXPECT_GT(Ink(capture.shot, capture.cells[i][0]), 15) << "row " << i << " '" << capture.texts[i] << "' is blank";
     // The current row's background stands out from the others'.
