@@ -89,6 +89,8 @@ MeshEdit::MeshEdit(TagEntry* entry) : TagEdit(entry)
     model.brush.material = 0;
     model.brush.x = model.brush.z = -1;
     model.brush.lastX = model.brush.lastZ = -1;
+    pointerPicking = 1;
+    brushCounts = {};
 
     SetFrame(Rect{64, 64, 736, 536});
     layerEnabled[0] = 1;
@@ -292,6 +294,10 @@ s32 MeshEdit::ViewWidth() const
 
 void MeshEdit::Tick()
 {
+    // With OpenGL the drawing picks the brush's point; without it nothing would, and no stroke
+    // or fill could ever start. Picked from the pointer as the last step left it, as the
+    // drawing after that step would have: the brush lags the pointer by a frame either way.
+    if (mouseInView && pointerPicking && !WindowSystem::IsGLEnabled()) PickWithoutGL();
     Point p = WindowSystem::GetMousePos();
     ScreenToContent(&p, 1);
     const bool moved = p.x != mouse[0] || p.y != mouse[1];
@@ -318,7 +324,11 @@ void MeshEdit::Tick()
             if (model.IsOnMesh(b.x, b.z)) {
                 const int filled = model.brushMode == kBrushTriangle ? model.FloodFillTriangles(b.x, b.z)
                                                                      : model.FloodFillVertices(b.x, b.z);
-                if (filled) Invalidate(0);
+                ++brushCounts.fills;
+                if (filled) {
+                    ++brushCounts.fillsChanged;
+                    Invalidate(0);
+                }
             }
             buttonHeld = 0;
         } else {
@@ -336,7 +346,8 @@ void MeshEdit::Tick()
         }
     }
     if (!buttonHeld && model.strokeActive) {
-        model.EndBrushStroke();
+        ++brushCounts.strokes;
+        if (model.EndBrushStroke()) ++brushCounts.strokesChanged;
         Invalidate(0);
     }
     AdvanceStepClock();

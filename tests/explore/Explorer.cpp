@@ -381,6 +381,9 @@ int Explorer::Run()
     for (const auto& a : probesAbandoned) abandoned += ", " + std::to_string(a.second) + " as " + a.first;
     fprintf(stderr, "explore: round trips through one box: %u run, %u checked%s\n", probesRun, probesChecked,
             abandoned.c_str());
+    if (options.target == "mesh")
+        fprintf(stderr, "explore: terrain brush: strokes %u (%u changed the detail map), fills %u (%u changed it)\n",
+                brushDone.strokes, brushDone.strokesChanged, brushDone.fills, brushDone.fillsChanged);
     fprintf(stderr, "explore: %u actions, %u round trips through one box, %u quits asked (%u done), %u faults: %s\n",
             actionsRun, probesChecked, quitsAsked, quitsDone, failures, ReplayLine().c_str());
     StopShell();

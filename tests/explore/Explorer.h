@@ -45,6 +45,7 @@
 #include "codex/Codex.h"
 #include "gui/core/Font.h"
 #include "tests/explore/RandomUser.h"
+#include "terrain/ui/MeshEdit.h"
 #include "tests/explore/TagChecks.h"
 
 class TagEdit;
@@ -129,6 +130,11 @@ private:
     bool materialsEdited = false;  // its terrain editor's materials changed since it opened
     const void* undoEditor = nullptr;  // the terrain editor openingMaterials are of (only compared)
     std::vector<u8> openingMaterials;
+    // The brush's work in the explored terrain editors, for the summary: what the editor last
+    // seen (only compared) had counted then, and the run's sums.
+    const void* brushEditor = nullptr;
+    MeshBrushCounts brushSeen{}, brushDone{};
+    void CountBrushWork(const class MeshEdit* mesh);
     // An edit undone through the same box: a check box clicked twice, or characters typed at
     // the end of a text box and erased. The tags of the open editors must come out as they
     // went in: a box changes only what it shows, and shows the same again.
