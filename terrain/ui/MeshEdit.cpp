@@ -318,6 +318,7 @@ void MeshEdit::Tick()
 
     if (!IsFocused()) return;
     if (tool == kMeshDetailTool && buttonHeld) {
+        heldSeen = 1;
         const DetailBrush& b = model.brush;
         if (modifiersAtPress & MOD_ALT) {
             // One fill per press; a position off the mesh fills nothing.
@@ -435,16 +436,28 @@ void MeshEdit::MouseButton(Event* event)
         if (WindowSystem::IsOnModalStack(this, 0)) return;
         modifiersAtPress = event->MouseModifiers();
         buttonHeld = 1;
+        heldSeen = 0;
+        releasedInCapture = 0;
         WindowWatch watch(this);
         WindowSystem::RunModal(this, MODAL_KEYS_TO_WINDOW | MODAL_MOUSE_TO_WINDOW | MODAL_END_ON_QUIT, nullptr);
         if (!watch.IsAlive()) return;
+        // A release that came in its press's frame (a quick tap) ended the capture before any
+        // step saw the button down: the click still paints its dab or runs its fill, as a
+        // longer press would. A loop ended by a quit request paints nothing.
+        if (releasedInCapture && !heldSeen) {
+            buttonHeld = 1;
+            Tick();
+        }
         // A loop ended by a quit request or a closing window leaves no button held.
         buttonHeld = 0;
         Tick();
     } else {
         // The release ends the capture even when a fill already let go of the button.
         buttonHeld = 0;
-        if (WindowSystem::IsOnModalStack(this, 1)) WindowSystem::EndModal(this, 1);
+        if (WindowSystem::IsOnModalStack(this, 1)) {
+            releasedInCapture = 1;
+            WindowSystem::EndModal(this, 1);
+        }
     }
 }
 

@@ -194,6 +194,8 @@ public:
     u32 mouseInView;
     u32 brushMoved;
     u32 modifiersAtPress;
+    u32 heldSeen;           // a step painted or filled with the button of the press down
+    u32 releasedInCapture;  // the press's capture was ended by its release
     u32 ignoreNextButton;  // a dismissed tool menu: the release that follows is not a stroke
     u32 texturesMade;      // the chunks get colour textures (only with OpenGL)
     u32 stepRedraws;       // redraws the camera steps asked for (an idle editor asks none)

@@ -324,6 +324,41 @@ TEST_F(MeshEditTest, WithoutOpenGLTheBrushFollowsThePointer)
     e->SetModified(0);
 }
 
+// A click whose release arrives in the same frame as its press (a quick tap) ends the capture
+// before any step sees the button down: it still paints its dab, or with Alt fills once.
+TEST_F(MeshEditTest, AClickReleasedInItsPressFrameStillPaintsOrFills)
+{
+    MeshEdit* e = Open("Eastern Delta");
+    ASSERT_TRUE(e);
+    HoverView(e);
+    e->model.brush.radius = 1;
+    struct Case {
+        bool alt;
+        float x, z;
+        u8 material;
+    } const cases[] = {{false, 12, 12, 7}, {true, 40, 40, 9}, {false, 50, 20, 3}};
+    u32 entries = 0;
+    for (const Case& c : cases) {
+        ASSERT_NE(Vertex(e, u32(c.x), u32(c.z)), c.material) << c.x;
+        e->model.brush.material = c.material;
+        PlaceBrush(e, c.x, c.z);
+        FakeOsAdvanceTime(2.0);  // not a double click
+        if (c.alt) Hold(LIBKEY_LEFT_ALT);
+        Press();
+        Release();
+        if (c.alt) Let(LIBKEY_LEFT_ALT);
+        Run();
+        RunSteps(2);
+        EXPECT_EQ(Vertex(e, u32(c.x), u32(c.z)), c.material) << c.x;
+        EXPECT_EQ(UndoEntries(e), ++entries) << c.x;
+        EXPECT_FALSE(e->IsStrokeActive());
+        EXPECT_EQ(e->buttonHeld, 0u);
+    }
+    EXPECT_EQ(e->brushCounts.strokes, 2u);
+    EXPECT_EQ(e->brushCounts.fills, 1u);
+    e->SetModified(0);
+}
+
 TEST_F(MeshEditTest, TheRadiusStaysWithinItsLimits)
 {
     MeshEdit* e = Open("Eastern Delta");
