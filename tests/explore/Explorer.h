@@ -24,7 +24,9 @@
 // windows, sequence and frame editors, hue change editors, the tag's info window) stays open
 // while each command that changes or frees records runs, and must show what the collection
 // still holds once drawn again (SweepDependents). Every editor's tag gets an info window
-// beside it while tags are renamed, rescanned and unloaded (SweepTagWindows).
+// beside it while tags are renamed, rescanned and unloaded (SweepTagWindows). The terrain
+// editor's strokes and fills are counted (its brush follows the pointer without OpenGL); a long
+// run on it in which none changed the detail map fails.
 // tools/explore-mutants.sh plants faults of these kinds and names the check that finds each.
 //
 // The class is written in parts, one concern to a file: Explorer.cpp (the run, its steps and
