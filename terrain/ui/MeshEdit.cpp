@@ -89,6 +89,8 @@ MeshEdit::MeshEdit(TagEntry* entry) : TagEdit(entry)
     model.brush.material = 0;
     model.brush.x = model.brush.z = -1;
     model.brush.lastX = model.brush.lastZ = -1;
+    pointerPicking = 1;
+    brushCounts = {};
 
     SetFrame(Rect{64, 64, 736, 536});
     layerEnabled[0] = 1;
@@ -292,6 +294,10 @@ s32 MeshEdit::ViewWidth() const
 
 void MeshEdit::Tick()
 {
+    // With OpenGL the drawing picks the brush's point; without it nothing would, and no stroke
+    // or fill could ever start. Picked from the pointer as the last step left it, as the
+    // drawing after that step would have: the brush lags the pointer by a frame either way.
+    if (mouseInView && pointerPicking && !WindowSystem::IsGLEnabled()) PickWithoutGL();
     Point p = WindowSystem::GetMousePos();
     ScreenToContent(&p, 1);
     const bool moved = p.x != mouse[0] || p.y != mouse[1];
@@ -312,13 +318,18 @@ void MeshEdit::Tick()
 
     if (!IsFocused()) return;
     if (tool == kMeshDetailTool && buttonHeld) {
+        heldSeen = 1;
         const DetailBrush& b = model.brush;
         if (modifiersAtPress & MOD_ALT) {
             // One fill per press; a position off the mesh fills nothing.
             if (model.IsOnMesh(b.x, b.z)) {
                 const int filled = model.brushMode == kBrushTriangle ? model.FloodFillTriangles(b.x, b.z)
                                                                      : model.FloodFillVertices(b.x, b.z);
-                if (filled) Invalidate(0);
+                ++brushCounts.fills;
+                if (filled) {
+                    ++brushCounts.fillsChanged;
+                    Invalidate(0);
+                }
             }
             buttonHeld = 0;
         } else {
@@ -336,7 +347,8 @@ void MeshEdit::Tick()
         }
     }
     if (!buttonHeld && model.strokeActive) {
-        model.EndBrushStroke();
+        ++brushCounts.strokes;
+        if (model.EndBrushStroke()) ++brushCounts.strokesChanged;
         Invalidate(0);
     }
     AdvanceStepClock();
@@ -424,16 +436,28 @@ void MeshEdit::MouseButton(Event* event)
         if (WindowSystem::IsOnModalStack(this, 0)) return;
         modifiersAtPress = event->MouseModifiers();
         buttonHeld = 1;
+        heldSeen = 0;
+        releasedInCapture = 0;
         WindowWatch watch(this);
         WindowSystem::RunModal(this, MODAL_KEYS_TO_WINDOW | MODAL_MOUSE_TO_WINDOW | MODAL_END_ON_QUIT, nullptr);
         if (!watch.IsAlive()) return;
+        // A release that came in its press's frame (a quick tap) ended the capture before any
+        // step saw the button down: the click still paints its dab or runs its fill, as a
+        // longer press would. A loop ended by a quit request paints nothing.
+        if (releasedInCapture && !heldSeen) {
+            buttonHeld = 1;
+            Tick();
+        }
         // A loop ended by a quit request or a closing window leaves no button held.
         buttonHeld = 0;
         Tick();
     } else {
         // The release ends the capture even when a fill already let go of the button.
         buttonHeld = 0;
-        if (WindowSystem::IsOnModalStack(this, 1)) WindowSystem::EndModal(this, 1);
+        if (WindowSystem::IsOnModalStack(this, 1)) {
+            releasedInCapture = 1;
+            WindowSystem::EndModal(this, 1);
+        }
     }
 }
 

@@ -46,6 +46,13 @@ enum : s32 {
     kMeshMenuSwitchTool = 100,  // the submenu's own row
 };
 
+// What the brush did in an editor since it opened: strokes ended and fills run, and how many
+// of each changed the detail map (an undo entry each).
+struct MeshBrushCounts {
+    u32 strokes, strokesChanged;
+    u32 fills, fillsChanged;
+};
+
 class MeshEdit : public TagEdit {
 public:
     // Camera defaults, the overlay on, the brush list made and hidden, frame (64, 64)-(736,
@@ -187,10 +194,17 @@ public:
     u32 mouseInView;
     u32 brushMoved;
     u32 modifiersAtPress;
+    u32 heldSeen;           // a step painted or filled with the button of the press down
+    u32 releasedInCapture;  // the press's capture was ended by its release
     u32 ignoreNextButton;  // a dismissed tool menu: the release that follows is not a stroke
     u32 texturesMade;      // the chunks get colour textures (only with OpenGL)
     u32 stepRedraws;       // redraws the camera steps asked for (an idle editor asks none)
     u32 dmapUnreadable;    // a 'dmap' of this colour map exists but could not be read
+    // Without OpenGL there is no depth to pick from: the brush then follows the pointer mapped
+    // straight onto the mesh (view's top-left at vertex (0, 0), its far corners at W and H, off
+    // the mesh). On by default; whoever places the brush itself turns it off.
+    u32 pointerPicking;
+    MeshBrushCounts brushCounts;
 
     // Gives the chunk its colour texture at its first draw, from the colour map kept since the
     // load; a chunk whose texture could not be made is drawn without one and not tried again.
@@ -211,6 +225,11 @@ private:
 public:
     // Every chunk that culling did not drop, through each enabled layer in order.
     void DrawChunks();
+    // The brush to a picked mesh point (-1, -1 off the mesh); a new position sets brush moved.
+    void MoveBrush(float x, float z);
+    // The brush to the pointer mapped onto the mesh (see pointerPicking); nothing without a
+    // mesh or a view.
+    void PickWithoutGL();
 
 private:
     void DrawBrushOutline();

@@ -122,6 +122,26 @@ void MeshEdit::DrawBrushOutline()
     glEnable(GL_DEPTH_TEST);
 }
 
+void MeshEdit::MoveBrush(float x, float z)
+{
+    if (!model.IsOnMesh(x, z)) x = z = -1;
+    DetailBrush& b = model.brush;
+    b.x = x, b.z = z;
+    if (b.x != b.lastX || b.z != b.lastZ) {
+        brushMoved = 1;
+        b.lastX = b.x, b.lastZ = b.z;
+    }
+}
+
+void MeshEdit::PickWithoutGL()
+{
+    // The same view the drawing projects onto: the whole content, the brush list over its
+    // right part.
+    const s32 w = content.Width(), h = content.Height();
+    if (!model.mesh || w <= 0 || h <= 0) return;
+    MoveBrush(float(mouse[0]) * float(model.Width()) / float(w), float(mouse[1]) * float(model.Height()) / float(h));
+}
+
 bool MeshEdit::ClearsVisibleFrame() const { return WindowSystem::IsGLEnabled() && !content.IsEmpty(); }
 
 void MeshEdit::DrawContent()
@@ -153,13 +173,7 @@ void MeshEdit::DrawContent()
             const PickViewport view{content.left, content.top, w, h, WindowSystem::GetScreenSize().height};
             float x = -1, z = -1;
             PickMeshPoint(view, mouse[0], mouse[1], &x, &z);
-            if (!model.IsOnMesh(x, z)) x = z = -1;
-            DetailBrush& b = model.brush;
-            b.x = x, b.z = z;
-            if (b.x != b.lastX || b.z != b.lastZ) {
-                brushMoved = 1;
-                b.lastX = b.x, b.lastZ = b.z;
-            }
+            MoveBrush(x, z);
             DrawBrushOutline();
         }
         glPopMatrix();

@@ -53,6 +53,7 @@ void Explorer::NoteUndoFloor()
     }
     MeshEdit* mesh = dynamic_cast<MeshEdit*>(editor);
     if (!mesh) return;
+    CountBrushWork(mesh);
     // A terrain editor starts its history again when it makes a new detail map or imports a
     // detail image: undo stops at the grids it made then, bytes no save holds.
     if (!undoFloorMoved && mesh->model.historyStarts) {
@@ -68,6 +69,21 @@ void Explorer::NoteUndoFloor()
         materialsEdited = true;
         Note("the terrain editor's materials changed");
     }
+}
+
+void Explorer::CountBrushWork(const MeshEdit* mesh)
+{
+    const MeshBrushCounts& now = mesh->brushCounts;
+    // A new editor counts from zero (one at the address of a closed one shows fewer strokes).
+    if (mesh != brushEditor || now.strokes < brushSeen.strokes || now.fills < brushSeen.fills) {
+        brushEditor = mesh;
+        brushSeen = MeshBrushCounts{};
+    }
+    brushDone.strokes += now.strokes - brushSeen.strokes;
+    brushDone.strokesChanged += now.strokesChanged - brushSeen.strokesChanged;
+    brushDone.fills += now.fills - brushSeen.fills;
+    brushDone.fillsChanged += now.fillsChanged - brushSeen.fillsChanged;
+    brushSeen = now;
 }
 
 void Explorer::CheckSaves()

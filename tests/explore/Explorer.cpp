@@ -381,6 +381,14 @@ int Explorer::Run()
     for (const auto& a : probesAbandoned) abandoned += ", " + std::to_string(a.second) + " as " + a.first;
     fprintf(stderr, "explore: round trips through one box: %u run, %u checked%s\n", probesRun, probesChecked,
             abandoned.c_str());
+    // A thousand actions on the terrain editor that never changed its detail map explored
+    // nothing of its main work: strokes and fills ran, but the brush was never on the mesh.
+    if (options.target == "mesh" && actionsRun >= 1000 && !brushDone.strokesChanged && !brushDone.fillsChanged)
+        Fail("no brush stroke or fill changed the detail map in " + std::to_string(actionsRun) +
+             " actions on the terrain editor");
+    if (options.target == "mesh")
+        fprintf(stderr, "explore: terrain brush: strokes %u (%u changed the detail map), fills %u (%u changed it)\n",
+                brushDone.strokes, brushDone.strokesChanged, brushDone.fills, brushDone.fillsChanged);
     fprintf(stderr, "explore: %u actions, %u round trips through one box, %u quits asked (%u done), %u faults: %s\n",
             actionsRun, probesChecked, quitsAsked, quitsDone, failures, ReplayLine().c_str());
     StopShell();

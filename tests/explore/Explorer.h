@@ -24,7 +24,9 @@
 // windows, sequence and frame editors, hue change editors, the tag's info window) stays open
 // while each command that changes or frees records runs, and must show what the collection
 // still holds once drawn again (SweepDependents). Every editor's tag gets an info window
-// beside it while tags are renamed, rescanned and unloaded (SweepTagWindows).
+// beside it while tags are renamed, rescanned and unloaded (SweepTagWindows). The terrain
+// editor's strokes and fills are counted (its brush follows the pointer without OpenGL); a long
+// run on it in which none changed the detail map fails.
 // tools/explore-mutants.sh plants faults of these kinds and names the check that finds each.
 //
 // The class is written in parts, one concern to a file: Explorer.cpp (the run, its steps and
@@ -45,6 +47,7 @@
 #include "codex/Codex.h"
 #include "gui/core/Font.h"
 #include "tests/explore/RandomUser.h"
+#include "terrain/ui/MeshEdit.h"
 #include "tests/explore/TagChecks.h"
 
 class TagEdit;
@@ -129,6 +132,11 @@ private:
     bool materialsEdited = false;  // its terrain editor's materials changed since it opened
     const void* undoEditor = nullptr;  // the terrain editor openingMaterials are of (only compared)
     std::vector<u8> openingMaterials;
+    // The brush's work in the explored terrain editors, for the summary: what the editor last
+    // seen (only compared) had counted then, and the run's sums.
+    const void* brushEditor = nullptr;
+    MeshBrushCounts brushSeen{}, brushDone{};
+    void CountBrushWork(const class MeshEdit* mesh);
     // An edit undone through the same box: a check box clicked twice, or characters typed at
     // the end of a text box and erased. The tags of the open editors must come out as they
     // went in: a box changes only what it shows, and shows the same again.

@@ -2,7 +2,7 @@
 // Test support for the terrain editor: the tag-editor fixture over a copy of the sample game's
 // archives (so saves never touch the build's own folder), the terrain editor registered for
 // 'mesh', and a step hook that can move the brush before each step (picking needs OpenGL,
-// which the fake backend has not).
+// which the fake backend has not; editors opened here leave the pointer out of it).
 #include <filesystem>
 #include <functional>
 
@@ -76,7 +76,10 @@ protected:
         EXPECT_TRUE(entry) << name;
         TagEdit* editor = entry ? OpenTagEditor(entry) : nullptr;
         RunSteps(2);
-        return dynamic_cast<MeshEdit*>(editor);
+        MeshEdit* e = dynamic_cast<MeshEdit*>(editor);
+        // These tests place the brush themselves (PlaceBrush), where the view's picking would.
+        if (e) e->pointerPicking = 0;
+        return e;
     }
     // The centre of the editor's view (left of the brush list), in screen coordinates.
     Point ViewCentre(MeshEdit* e)

@@ -262,6 +262,103 @@ TEST_F(MeshEditTest, AnAltPressFillsOnceAndOffTheMeshNothing)
     e->SetModified(0);
 }
 
+// Without OpenGL the pointer over the view is mapped straight onto the mesh, a step later as
+// the drawing would pick it: a drag paints where the pointer went, an Alt press fills at the
+// pointer, and the view's far edges lie off the mesh (W, H), where nothing is filled.
+TEST_F(MeshEditTest, WithoutOpenGLTheBrushFollowsThePointer)
+{
+    MeshEdit* e = Open("Eastern Delta");
+    ASSERT_TRUE(e);
+    e->pointerPicking = 1;
+    const Rect r = e->GetContentRect();
+    const float w = float(e->model.Width()), h = float(e->model.Height());
+    auto pixel = [&](float x, float z) {
+        return Point{r.left + s32(std::lround(x * float(r.Width()) / w)), r.top + s32(std::lround(z * float(r.Height()) / h))};
+    };
+    auto moveTo = [&](Point p) { MoveTo(p.x, p.y); };
+    e->model.brush.material = 5;
+    e->model.brush.radius = 1;
+    for (u32 x : {10u, 20u, 30u}) ASSERT_NE(Vertex(e, x, 10), 5) << x;
+    moveTo(pixel(10, 10));
+    Run();
+    RunSteps(1);
+    EXPECT_EQ(e->mouseInView, 1u);
+    EXPECT_NEAR(e->model.brush.x, 10, 0.1);
+    EXPECT_NEAR(e->model.brush.z, 10, 0.1);
+    Press();
+    FakeOsEndStep();
+    moveTo(pixel(20, 10));
+    FakeOsEndStep();
+    moveTo(pixel(30, 10));
+    FakeOsEndStep();
+    FakeOsEndStep();
+    Release();
+    Run();
+    RunSteps(2);
+    EXPECT_FALSE(e->IsStrokeActive());
+    EXPECT_EQ(UndoEntries(e), 1u);
+    for (u32 x : {10u, 20u, 30u}) EXPECT_EQ(Vertex(e, x, 10), 5) << x;
+    EXPECT_NE(Vertex(e, 10, 20), 5);
+
+    e->model.brush.material = 9;
+    ASSERT_NE(Vertex(e, 2, 2), 9);
+    struct Fill {
+        Point at;
+        u32 entries;  // undo entries after the Alt press
+    } const fills[] = {{pixel(2, 2), 2}, {Point{r.right, r.top + 5}, 2}, {Point{r.left + 5, r.bottom}, 2}};
+    for (const Fill& f : fills) {
+        moveTo(f.at);
+        Run();
+        RunSteps(1);
+        Hold(LIBKEY_LEFT_ALT);
+        Press();
+        FakeOsEndStep();
+        FakeOsEndStep();
+        Release();
+        Let(LIBKEY_LEFT_ALT);
+        Run();
+        RunSteps(2);
+        EXPECT_EQ(UndoEntries(e), f.entries) << f.at.x << "," << f.at.y;
+    }
+    EXPECT_EQ(Vertex(e, 2, 2), 9);
+    e->SetModified(0);
+}
+
+// A click whose release arrives in the same frame as its press (a quick tap) ends the capture
+// before any step sees the button down: it still paints its dab, or with Alt fills once.
+TEST_F(MeshEditTest, AClickReleasedInItsPressFrameStillPaintsOrFills)
+{
+    MeshEdit* e = Open("Eastern Delta");
+    ASSERT_TRUE(e);
+    HoverView(e);
+    e->model.brush.radius = 1;
+    struct Case {
+        bool alt;
+        float x, z;
+        u8 material;
+    } const cases[] = {{false, 12, 12, 7}, {true, 40, 40, 9}, {false, 50, 20, 3}};
+    u32 entries = 0;
+    for (const Case& c : cases) {
+        ASSERT_NE(Vertex(e, u32(c.x), u32(c.z)), c.material) << c.x;
+        e->model.brush.material = c.material;
+        PlaceBrush(e, c.x, c.z);
+        FakeOsAdvanceTime(2.0);  // not a double click
+        if (c.alt) Hold(LIBKEY_LEFT_ALT);
+        Press();
+        Release();
+        if (c.alt) Let(LIBKEY_LEFT_ALT);
+        Run();
+        RunSteps(2);
+        EXPECT_EQ(Vertex(e, u32(c.x), u32(c.z)), c.material) << c.x;
+        EXPECT_EQ(UndoEntries(e), ++entries) << c.x;
+        EXPECT_FALSE(e->IsStrokeActive());
+        EXPECT_EQ(e->buttonHeld, 0u);
+    }
+    EXPECT_EQ(e->brushCounts.strokes, 2u);
+    EXPECT_EQ(e->brushCounts.fills, 1u);
+    e->SetModified(0);
+}
+
 TEST_F(MeshEditTest, TheRadiusStaysWithinItsLimits)
 {
     MeshEdit* e = Open("Eastern Delta");
