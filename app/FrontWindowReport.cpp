@@ -4,7 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <cstring>
+
 #include "foundation/StringUtil.h"
+#include "gui/MessageBox.h"
 #include "gui/WindowSystem.h"
 
 namespace {
@@ -14,16 +17,32 @@ String gLastReport;
 bool gReportOn = false;
 bool gWritten = false;
 
+// One line per window whatever its title or a label holds.
+String OneLine(const char* text)
+{
+    String line(text ? text : "");
+    for (char* c = line.Buffer(); c && *c; ++c)
+        if (*c == '\t' || *c == '\n' || *c == '\r') *c = ' ';
+    return line;
+}
+
+// A script that answers a question with Enter must know which button that presses: the
+// default can move (Tab, a question that keeps the data by default), and an Enter that
+// reaches another window than meant answers nothing, or the wrong thing.
+String EnterButtonField(Window* w)
+{
+    if (strcmp(w->GetClassName(), "MessageBoxWindow") != 0) return String();
+    Button* enter = static_cast<MessageBoxWindow*>(w)->GetEnterButton();
+    if (!enter) return String();
+    return FormatString("\t%s", OneLine(enter->GetTitle()).c_str());
+}
+
 void DescribeWindow(Window* w, String* out)
 {
     Rect r = w->GetFrameInParent();
     if (Window* parent = w->GetParent()) parent->ContentToScreenRects(&r, 1);
-    // One line per window whatever its title holds.
-    String title(w->GetTitle() ? w->GetTitle() : "");
-    for (char* c = title.Buffer(); c && *c; ++c)
-        if (*c == '\t' || *c == '\n' || *c == '\r') *c = ' ';
-    out->Append(FormatString("%s\t%s\t%d %d %d %d\n", w->GetClassName(), title.c_str(), int(r.left), int(r.top),
-                             int(r.Width()), int(r.Height()))
+    out->Append(FormatString("%s\t%s\t%d %d %d %d%s\n", w->GetClassName(), OneLine(w->GetTitle()).c_str(), int(r.left),
+                             int(r.top), int(r.Width()), int(r.Height()), EnterButtonField(w).c_str())
                     .c_str());
 }
 

@@ -4,9 +4,10 @@
 // variable TAVIK_FRONT_WINDOW_FILE naming a file, every main-loop step that finds the window
 // stack changed rewrites that file with the visible top-level windows, front to back (the
 // popup layer before layer 0; of the menu bar only the menus open from it), one per line:
-//     <class>\t<title>\t<left> <top> <width> <height>
-// with the frame in screen pixels. Without the variable nothing is written and nothing the
-// user sees changes.
+//     <class>\t<title>\t<left> <top> <width> <height>[\t<button>]
+// with the frame in screen pixels; a message box's line ends with the label of the button
+// Enter would press (MessageBoxWindow::GetEnterButton), and at the frame when Enter presses
+// none. Without the variable nothing is written and nothing the user sees changes.
 #include "foundation/String.h"
 
 // Reads TAVIK_FRONT_WINDOW_FILE once; an empty or missing variable leaves the report off.

@@ -180,6 +180,16 @@ Button* MessageBoxWindow::GetCancelButton() const
     return nullptr;
 }
 
+Button* MessageBoxWindow::GetEnterButton() const
+{
+    Window* focus = WindowSystem::GetFocus();
+    if (!focus) return nullptr;
+    for (u32 i = 0; i < buttonCount; ++i)
+        if (buttons[i] == focus) return buttons[i]->IsEnabled() ? buttons[i] : nullptr;
+    if (field && boundText && focus == field) return firstButton;
+    return nullptr;
+}
+
 int MessageBoxWindow::HandleEvent(Window* target, u32 type, Event* event)
 {
     Button* cancel = type == EVENT_KEY && event->Key() == KEY_ESC ? GetCancelButton() : nullptr;

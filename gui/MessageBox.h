@@ -47,6 +47,9 @@ public:
     int HandleEvent(Window* target, u32 type, Event* event) override;
     // The input box's "Cancel" button; null in a message box or without one.
     Button* GetCancelButton() const;
+    // The button Enter would press now: the box's enabled button that has the keyboard, or
+    // the first button while the input line has it; null when the keyboard is elsewhere.
+    Button* GetEnterButton() const;
 
     Button* GetButton(u32 index) const { return index < buttonCount ? buttons[index] : nullptr; }
     u32 GetButtonCount() const { return buttonCount; }

@@ -11,8 +11,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../tests/app/e2e_support.sh"
 . "$here/gallery_identity.sh"
 e2e_begin "$@"
-front_file="$work/front.txt"
-export TAVIK_FRONT_WINDOW_FILE=$front_file
 out=${GALLERY_OUT:?GALLERY_OUT names the folder for the pictures}
 : >"$out/titles.txt"
 printf 'ShowSplash 0\n' >res/prefs.txt
@@ -89,6 +87,41 @@ click_changes() {
     xdotool mousemove --window "$window" "$1" "$2" click 1
     wait_for 20 changed_at_least 8 8 || fail "nothing changed after $3"
     wait_for 10 settled || echo "note: the screen kept changing after $3"
+}
+# terrain_area: the terrain's own part of the terrain editor in front, from its frame in the
+# program's report: inside its borders, below its title bar and the info text (14 lines of
+# 15 pixels in the view's top left), with the palette closed. Sets tx, ty, tw, th, and
+# meadow_x, meadow_y: the palette's second row ("Meadow"), once the palette is open.
+terrain_area() {
+    local class title frame l t w h
+    IFS=$'\t' read -r class title frame _ <<<"$(front_window)"
+    [ "$title" = "Eastern Delta" ] || fail "the terrain editor is not in front: $(front_window)"
+    read -r l t w h <<<"$frame"
+    tx=$((l + 6)) ty=$((t + 250)) tw=$((w - 12)) th=$((h - 256))
+    meadow_x=$((l + w - 100)) meadow_y=$((t + 70))
+    [ "$tw" -gt 100 ] && [ "$th" -gt 60 ] || fail "the terrain editor is too small to show its terrain: $frame"
+}
+# terrain_change: how many pixels of the terrain's area differ from the marked picture.
+terrain_change() {
+    local crop="${tw}x${th}+${tx}+${ty}"
+    import -window "$window" "$pictures/now.png" 2>/dev/null || return 1
+    convert "$pictures/before.png" -crop "$crop" +repage "$pictures/terrain-before.png" &&
+        convert "$pictures/now.png" -crop "$crop" +repage "$pictures/terrain-now.png" || return 1
+    MAGICK_THREAD_LIMIT=1 compare -metric AE -fuzz 3% "$pictures/terrain-before.png" "$pictures/terrain-now.png" \
+        null: 2>&1 | cut -d' ' -f1
+}
+# terrain_changes <what> <keys...>: keys that switch a draw mode: at least a tenth of the
+# terrain's area must change (the info text lies outside it).
+terrain_changes() {
+    local what=$1 least=$((tw * th / 10))
+    shift
+    mark
+    keys "$@"
+    terrain_changed() { changed=$(terrain_change) && [ "${changed%.*}" -ge "$least" ]; }
+    wait_for 20 terrain_changed ||
+        fail "$what changed only ${changed:-no} of the terrain's ${tw}x${th} pixels (at least $least)"
+    wait_for 10 settled || echo "note: the screen kept changing after $what"
+    echo "$what: $changed of the terrain's $((tw * th)) pixels changed"
 }
 # popup <x> <y> <what> <height>: a right click there opens a menu of at least that height at
 # the pointer.
@@ -294,17 +327,39 @@ gone "the geometry viewer" ctrl+w
 select_named M 1 E  # "Eastern Delta" in "Meshes", after "Media Types"
 open_with "the terrain editor" 500 300 Return
 shot terrain "Terrain editor" "Eastern Delta"
-changes "wireframe" F1
+# Each draw mode must change the terrain itself: the info text in the view's top left names
+# the mode too, and a mode that drew nothing would pass on that text alone.
+terrain_area
+terrain_changes "wireframe" F1
 shot terrain-wireframe "Terrain editor: wireframe (F1)" "Eastern Delta"
-changes "wireframe off" F1
-changes "detail textures" F2
+terrain_changes "wireframe off" F1
+terrain_changes "detail textures" F2
 shot terrain-detail-textures "Terrain editor: detail textures toggled (F2)" "Eastern Delta"
-changes "detail textures back" F2
-changes "texture highlighting" F3
-shot terrain-highlighting "Terrain editor: texture highlighting (F3)" "Eastern Delta"
-changes "highlight mode" F7
-shot terrain-highlight-mode "Terrain editor: highlight mode (F7)" "Eastern Delta"
+terrain_changes "detail textures back" F2
+# Highlighting by material draws only the highlighted materials, and none is at first;
+# and its layer is drawn from the detail map's load on while the info says "Highlighting:
+# OFF", so that the first F3 only turns the text on. F3 twice leaves both off; then
+# "Meadow", which covers most of the terrain, is highlighted with a Ctrl+click on its row,
+# the palette's second (opened with Tab and closed again), and each F3 and F7 after that
+# changes the terrain itself.
+changes "highlighting on (text only)" F3
 changes "highlighting off" F3
+changes "the palette for highlighting" Tab
+mark
+xdotool mousemove --window "$window" "$meadow_x" "$meadow_y" keydown ctrl click 1 keyup ctrl
+wait_for 20 changed_at_least 8 8 || fail "Meadow's row did not change when highlighted"
+changes "the palette closed" Tab
+terrain_changes "texture highlighting" F3
+shot terrain-highlighting "Terrain editor: texture highlighting of Meadow (F3)" "Eastern Delta"
+# Reflectivity colours the reflective cells (the lake) in the highlight table's colour 0,
+# which the sample's detail map leaves black, over a lake the surface leaves black: what
+# changes on this terrain is Meadow's colour going.
+terrain_changes "highlight mode: reflectivity" F7
+shot terrain-highlight-mode "Terrain editor: highlight mode Reflectivity (F7)" "Eastern Delta"
+terrain_changes "highlight mode: terrain type" F7
+shot terrain-highlight-terrain-type "Terrain editor: highlight mode Terrain Type (F7 again)" "Eastern Delta"
+terrain_changes "highlight mode: texture index" F7
+terrain_changes "highlighting off" F3
 changes "info" grave
 shot terrain-info "Terrain editor: info (~)" "Eastern Delta"
 changes "info off" grave

@@ -4,18 +4,20 @@
 
 #include <string>
 
+#include "gui/MessageBox.h"
 #include "tests/common/FileBytes.h"
 #include "tests/common/TempFolder.h"
-#include "tests/gui/WindowTestSupport.h"
+#include "tests/gui/TextBoxSupport.h"
 
 namespace {
 
-class FrontWindowReportTest : public wtest::WindowFixture {
+// With a font: a message box lays itself out from its texts.
+class FrontWindowReportTest : public tbtest::TextBoxFixture {
 protected:
     void TearDown() override
     {
         SetFrontWindowReportFile(nullptr);
-        WindowFixture::TearDown();
+        TextBoxFixture::TearDown();
     }
     std::string Report() const
     {
@@ -90,6 +92,50 @@ TEST_F(FrontWindowReportTest, AnEmptyStackIsWrittenTooSoThatNoOldFrontWindowIsRe
     ReportFrontWindow();
     EXPECT_EQ(Report(), "");
     EXPECT_TRUE(ReadFile(folder / "front.txt.new").empty()) << "the file is replaced whole, never left half-written";
+}
+
+// A script answering a question must know which button its Enter would press before it
+// sends one: the box's line ends with that button's label, which follows the keyboard.
+TEST_F(FrontWindowReportTest, AQuestionNamesTheButtonEnterWouldPress)
+{
+    SetFrontWindowReportFile((folder / "front.txt").c_str());
+    const char* quit[] = {"Quit", "Don't Quit"};
+    MessageBoxWindow* box = new MessageBoxWindow("Really Quit Tavik?", nullptr, nullptr, quit, 2);
+    auto frontLine = [&] {
+        ReportFrontWindow();
+        std::string report = Report();
+        return report.substr(0, report.find('\n'));
+    };
+    auto fieldsAfterFrame = [&](const std::string& line) {
+        size_t frame = line.find('\t', line.find('\t') + 1);
+        size_t after = line.find('\t', frame + 1);
+        return after == std::string::npos ? std::string("(none)") : line.substr(after + 1);
+    };
+    const std::string first = frontLine();
+    EXPECT_EQ(first.rfind("MessageBoxWindow\tReally Quit Tavik?\t", 0), 0u) << first;
+    EXPECT_EQ(fieldsAfterFrame(first), "Quit");
+
+    // Tab moves the keyboard, and Enter with it, to the next button.
+    Window::SetFocus(box->GetButton(1), FOCUS_TAB);
+    EXPECT_EQ(fieldsAfterFrame(frontLine()), "Don't Quit");
+
+    // A disabled button with the keyboard takes no Enter: the line says so by ending at the
+    // frame, as every line does of a window without a button for Enter.
+    box->GetButton(1)->SetEnabled(0);
+    EXPECT_EQ(fieldsAfterFrame(frontLine()), "(none)");
+    box->Close();
+    new wtest::Probe(wtest::kFramed, nullptr, "Archive Browser");
+    EXPECT_EQ(frontLine().rfind("Probe\tArchive Browser\t", 0), 0u);
+    EXPECT_EQ(fieldsAfterFrame(frontLine()), "(none)");
+    wtest::Step();
+
+    // An input box's line takes Enter for its first button.
+    String name("Rocks copy");
+    const char* labels[] = {"OK", "Cancel"};
+    MessageBoxWindow* input = new MessageBoxWindow("Enter Name for Duplicate Tag", nullptr, &name, labels, 2);
+    EXPECT_EQ(fieldsAfterFrame(frontLine()), "OK");
+    input->Close();
+    wtest::Step();
 }
 
 }  // namespace

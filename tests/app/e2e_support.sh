@@ -4,14 +4,17 @@
 # this file and calls e2e_begin "$@". Needs xdotool, xclip, ImageMagick's import and python3.
 
 # e2e_begin <program folder> <program name> [emulator]: sets folder, program, emulator,
-# writer, log (the program's output), work (a scratch folder) and slow, and changes to the
-# program folder.
+# writer, log (the program's output), work (a scratch folder), front_file (the program's
+# front-window report, app/FrontWindowReport.h, asked for here for every start) and slow, and
+# changes to the program folder.
 e2e_begin() {
     folder=$(cd "$1" && pwd) || fail "no program folder $1"
     program=$2 emulator=${3:-} writer=${E2E_WRITER:-}
     log="${TMPDIR:-/tmp}/program.log"
     : >"$log"
     work=$(mktemp -d "${TMPDIR:-/tmp}/work-XXXXXX")
+    front_file="$work/front.txt"
+    export TAVIK_FRONT_WINDOW_FILE=$front_file
     e2e_require_display
     cd "$folder" || fail "no program folder $folder"
 }
@@ -75,101 +78,139 @@ pixel() {  # pixel <window> <x> <y>: "r g b", or "none"
 }
 
 # Closes the window as a window manager would, once, and answers the quit's questions with
-# Enter (their first buttons: "Quit", then "Save" for unsaved edits); fails unless the program
-# then ends with 0. Each stage waits for what it brings rather than asking again:
-# - the close request must bring the quit question, which dims the screen behind it (the menu
-#   bar goes darker). A request that brings none is a finding, never a reason to ask again:
-#   the program dropped a user's close, or the scenario closed while a dialog of its own was
-#   up or before its last step had settled.
-# - a question after the first must replace the one before in the window's middle.
+# Return; fails unless the program then ends with 0. Every key goes to the question meant, and
+# its effect is seen before the next: the program's front-window report (e2e_front_window)
+# names the window in front, and for a question the button Return would press.
+# - the close request must bring the quit question ("Really Quit Tavik?") to the front. A
+#   request that brings none is a finding, never a reason to ask again: the program dropped a
+#   user's close, or the scenario closed while a dialog of its own was up or before its last
+#   step had settled. A dimmed screen is no sign of the question: the start-up splash dims it
+#   too, and takes no key.
+# - before each Return the question meant is in front with the button meant for Return
+#   ("Quit", then "Save" for unsaved edits); otherwise the step fails, naming what is in front,
+#   without pressing anything.
+# - after each Return that question goes, and the next comes in front or the program ends.
 # - after the last answer the program closes its editors and its window and frees everything;
 #   under the emulator on a loaded machine that took over 7 s, so its end is waited for on the
 #   clock (e2e_quit_limit seconds, stretched by slow), not a couple of polls.
 # With "focus", the keyboard is given back to the window first and the keys go through the X
 # test extension, as after a native dialog. <questions>: how many the quit asks (2 with unsaved
-# edits: "Save?" comes after the quit question). With "splash", the close may come while the
-# start-up splash shows (end_to_end.sh closes that early): the splash is modal and refuses it,
-# so the request is sent again, each time logged as a retry with that reason, until the question
-# comes.
+# edits: "Save?" comes after the quit question). With "splash", the close comes at the start,
+# where the start-up splash (modal, refusing a close with a beep) may show: a splash in front
+# is waited out before the request, and a splash that comes after it (it was still to come)
+# refused it, so the request is sent again once the splash has gone, logged as a retry with
+# that reason.
 e2e_quit_limit=30 e2e_question_limit=20
+e2e_quit_question=$'Really Quit Tavik?\tQuit'
+e2e_save_question=$'Save?\tSave'
 e2e_quit() {  # e2e_quit <window> [focus|""] [questions] [splash]
     e2e_ask_quit "$1" "${2:-}" "${4:-}"
     e2e_answer_quit "$1" "${2:-}" "${3:-1}"
 }
-# e2e_ask_quit <window> [focus|""] [splash]: the close request, until the quit question shows.
+# e2e_front_shown <line>: a report line as a failure names it: "<class> '<title>'".
+e2e_front_shown() {
+    local class title
+    IFS=$'\t' read -r class title _ <<<"$1"
+    if [ -z "$1" ]; then echo "no window"; else echo "$class '$title'"; fi
+}
+# e2e_front_is <line> <title>\t<button>: the line is a question with that title whose Return
+# presses that button.
+e2e_front_is() {
+    local class title frame button
+    IFS=$'\t' read -r class title frame button <<<"$1"
+    [ "$class" = MessageBoxWindow ] && [ "$title" = "${2%%$'\t'*}" ] && [ "$button" = "${2#*$'\t'}" ]
+}
+# e2e_is_splash <line>: the start-up splash, a window of no class of its own and no title.
+e2e_is_splash() { [[ $1 == $'Window\t\t'* ]]; }
+# e2e_ask_quit <window> [focus|""] [splash]: the close request, until the quit question is in
+# front.
 e2e_ask_quit() {
-    local try=0 bar="" wait=$e2e_question_limit
+    local try=1 front splash_seen gone_at until
     [ "${2:-}" = focus ] && xdotool windowfocus --sync "$1" 2>/dev/null
-    [ "${3:-}" != splash ] || wait=4
-    # Dimmed: darker than the brightest the bar was seen since the first request (the splash
-    # dims the screen too, and its going brightens it).
-    e2e_dimmed() {
-        local now
-        now=$(e2e_bar_brightness "$1")
-        [ -n "$now" ] || return 1
-        [ -n "$bar" ] && [ "$bar" -ge "$now" ] || bar=$now
-        [ $((now * 4)) -lt $((bar * 3)) ]
-    }
+    if [ "${3:-}" = splash ]; then
+        e2e_no_splash() { ! e2e_is_splash "$(e2e_front_window)"; }
+        wait_for "$e2e_question_limit" e2e_no_splash || fail "the start-up splash did not go"
+    fi
     while :; do
-        try=$((try + 1))
-        e2e_dimmed "$1"
         e2e_close_request "$1"
-        wait_for "$wait" e2e_dimmed "$1" && return 0
-        if [ "${3:-}" != splash ] || [ "$try" -ge 8 ]; then
-            fail "the close request brought no quit question (the screen stayed undimmed): the program dropped it, or a dialog was still up"
+        splash_seen="" gone_at=""
+        until=$((SECONDS + e2e_question_limit * slow))
+        while :; do
+            front=$(e2e_front_window)
+            [[ $front == "MessageBoxWindow"$'\t'"${e2e_quit_question%%$'\t'*}"$'\t'* ]] && return 0
+            if e2e_is_splash "$front"; then
+                # Whatever the splash refuses, the time for the question runs from its going.
+                splash_seen=1 gone_at="" until=$((SECONDS + e2e_question_limit * slow))
+            elif [ -n "$splash_seen" ]; then
+                # The splash came after the request and has gone. A request handled just after
+                # it brings the question a step later: a moment is given for that.
+                [ -n "$gone_at" ] || gone_at=$SECONDS
+                [ $((SECONDS - gone_at)) -lt $((2 * slow)) ] || break
+            fi
+            if [ -n "${pid:-}" ] && ! kill -0 "$pid" 2>/dev/null; then
+                fail "the program ended after the close request, with no quit question: $(cat "${log:-/dev/null}" 2>/dev/null)"
+            fi
+            [ "$SECONDS" -lt "$until" ] ||
+                fail "the close request brought no quit question (in front: $(e2e_front_shown "$front")): the program dropped it, or a dialog was still up"
+            sleep 0.2
+        done
+        if [ "${3:-}" != splash ] || [ "$try" -ge 4 ]; then
+            fail "the close request brought no quit question: the start-up splash showed after it and refused it"
         fi
-        # Why again: only the start-up splash refuses a close request, and it goes by itself.
-        e2e_retry "closing the window" "$((try + 1))" "the start-up splash refused the close request"
+        # Why again: the splash, still to come when the request was sent, refused it.
+        try=$((try + 1))
+        e2e_retry "closing the window" "$try" "the start-up splash showed after the close request and refused it"
     done
 }
-# e2e_answer_quit <window> [focus|""] [questions]: Enter for each question while it shows, then
-# the program's end, waited for on the clock.
+# e2e_answer_quit <window> [focus|""] [questions]: Return for each question once it is in front
+# with the button meant, then the program's end, waited for on the clock.
 e2e_answer_quit() {
-    local code q questions=${3:-1} asked_picture until
+    local code q questions=${3:-1} asked asked_stamp meant front until
     for ((q = 1; q <= questions; q++)); do
-        asked_picture=$(e2e_window_middle "$1")
+        meant=$e2e_quit_question
+        [ "$q" = 1 ] || meant=$e2e_save_question
+        e2e_question_up() { front=$(e2e_front_window); [[ $front == "MessageBoxWindow"$'\t'"${meant%%$'\t'*}"$'\t'* ]]; }
+        wait_for "$e2e_question_limit" e2e_question_up ||
+            fail "question $q of the quit ('${meant%%$'\t'*}') is not in front: in front: $(e2e_front_shown "$front")"
+        e2e_front_is "$front" "$meant" ||
+            fail "Return would press '$(cut -f4 <<<"$front")' in '${meant%%$'\t'*}', not '${meant#*$'\t'}'"
+        asked=$front asked_stamp=$(e2e_front_stamp)
         if [ "${2:-}" = focus ]; then
             xdotool key Return 2>/dev/null
         else
             xdotool key --window "$1" Return 2>/dev/null
         fi
-        [ "$q" -lt "$questions" ] || break
-        e2e_next_question() {
-            local now
-            now=$(e2e_window_middle "$1")
-            [ -n "$now" ] && [ "$now" != "$asked_picture" ]
+        # Gone: another window in front, or the same line written anew (two "Save?" questions
+        # can look alike), or the program ended.
+        e2e_question_gone() {
+            [ -n "${pid:-}" ] && ! kill -0 "$pid" 2>/dev/null && return 0
+            [ "$(e2e_front_window)" != "$asked" ] || [ "$(e2e_front_stamp)" != "$asked_stamp" ]
         }
-        wait_for "$e2e_question_limit" e2e_next_question "$1" || fail "question $((q + 1)) of the quit did not show"
-        wait_for 10 dialog_settled "$1" || fail "question $((q + 1)) of the quit kept changing on screen"
+        until=$((SECONDS + e2e_question_limit * slow))
+        until e2e_question_gone; do
+            [ "$SECONDS" -lt "$until" ] || fail "the question '${meant%%$'\t'*}' stayed in front after Return"
+            sleep 0.2
+        done
     done
     until=$((SECONDS + e2e_quit_limit * slow))
     while kill -0 "$pid" 2>/dev/null; do
-        [ "$SECONDS" -lt "$until" ] || fail "the program did not end within $((e2e_quit_limit * slow)) s of its last answer"
+        [ "$SECONDS" -lt "$until" ] ||
+            fail "the program did not end within $((e2e_quit_limit * slow)) s of its last answer (in front: $(e2e_front_shown "$(e2e_front_window)"))"
         sleep 0.2
     done
     wait "$pid"
     code=$?
     [ "$code" = 0 ] || fail "exit code $code"
 }
-# The parts of the quit that read and touch the screen (replaced in e2e_quit_check.sh):
-# e2e_close_request sends WM_DELETE_WINDOW; e2e_bar_brightness is the sum of the channels of a
-# pixel of the menu bar (empty while it cannot be read); e2e_window_middle a checksum of the
-# window's middle, where the questions show.
+# The parts of the quit that read and touch the program (replaced in e2e_quit_check.sh):
+# e2e_close_request sends WM_DELETE_WINDOW; e2e_front_window is the first line of the
+# program's front-window report (empty before the first); e2e_front_stamp changes whenever
+# the program writes the report anew (it replaces the file whole).
 e2e_close_request() {
     python3 "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/../../tools/x11_close_window.py" "$1" 2>/dev/null
 }
-e2e_bar_brightness() {
-    local r g b
-    read -r r g b <<<"$(pixel "$1" 900 12)"
-    [ "$r" = none ] || [ -z "$b" ] || echo $((r + g + b))
-}
-e2e_window_middle() {
-    local geometry w h
-    geometry=$(xdotool getwindowgeometry --shell "$1" 2>/dev/null)
-    w=$(sed -n 's/^WIDTH=//p' <<<"$geometry") h=$(sed -n 's/^HEIGHT=//p' <<<"$geometry")
-    [ -n "$w" ] && [ -n "$h" ] || return 0
-    import -window "$1" -crop "200x120+$((w / 2 - 100))+$((h / 2 - 60))" -depth 8 rgb:- 2>/dev/null | md5sum | cut -d' ' -f1
-}
+e2e_front_window() { head -n1 "$front_file" 2>/dev/null; }
+e2e_front_stamp() { stat -c '%i %y' "$front_file" 2>/dev/null; }
 
 # Sets window once the program's window shows, or returns with it empty when the program ended
 # or a minute (stretched by slow) went by.

@@ -24,9 +24,11 @@ done
 [ "$corner" != none ] && [ "$corner" != "0 0 0" ] || fail "nothing was drawn (corner $corner)"
 [ "$bar" != none ] && [ "$bar" != "$desk" ] || fail "no menu bar (bar $bar, desktop $desk)"
 
-# The splash is modal and a close request is refused (with a beep) while it shows: ask again
-# until the quit question comes, and answer it with Enter, which presses its first button,
-# "Quit".
+# The close comes early, where the start-up splash may still be to come: the splash is modal
+# and refuses a close request (with a beep), and dims the screen as the quit question does.
+# The quit step knows the question from the program's front-window report: a splash in front
+# is waited out, one that comes after the request earns the request again, and Return goes
+# only to the quit question, whose Return presses "Quit".
 e2e_quit "$window" "" 1 splash
 grep -qx 'ShowSplash 0' res/prefs.txt || fail "res/prefs.txt lacks ShowSplash 0: $(cat res/prefs.txt 2>&1)"
 grep -qx 'VornPath "."' res/prefs.txt || fail "res/prefs.txt lacks the game folder"

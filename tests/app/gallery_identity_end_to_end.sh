@@ -10,8 +10,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/e2e_support.sh"
 . "$here/../../tools/gallery_identity.sh"
 e2e_begin "$@"
-front_file="$work/front.txt"
-export TAVIK_FRONT_WINDOW_FILE=$front_file
 printf 'ShowSplash 0\n' >res/prefs.txt
 
 e2e_start
