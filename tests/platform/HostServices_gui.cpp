@@ -15,7 +15,6 @@
 #include "platform/Os.h"
 #include "platform/OsDialogs.h"
 #include "platform/OsTestSupport.h"
-#include "tests/common/main/BuildSkip.h"
 #include "tests/platform/CharmapStandIn.h"
 #include "tests/common/TempFolder.h"
 
@@ -154,10 +153,7 @@ TEST_F(Host, SavingOverAFileThatOnlyTheAddedExtensionNamesAsksFirst)
     // existing file. Which of the two asks depends on GTK's timing: the chooser may complete
     // the typed name to the existing file and ask itself, else the program asks. Either way
     // one question about old.bmp must be answered before the path comes back, and a missed
-    // dialog ends the test through the deadline instead of waiting forever. The emulated
-    // 32-bit build loads the chooser too slowly for a deadline that also fits here; the 64-bit
-    // suite runs it.
-    if (sizeof(void*) == 4) SKIP_IN_THIS_BUILD("64-bit build only");
+    // dialog ends the test through the deadline instead of waiting forever.
     std::string existing = dir + "/old.bmp";
     FILE* f = fopen(existing.c_str(), "wb");
     ASSERT_NE(f, nullptr);
