@@ -51,6 +51,35 @@ protected:
         Register(kText, MakeBytesEdit);
     }
     std::string TextFile(const std::string& name) { return Local() + "text/" + name; }
+    // Two text editors, Back and Front, each edited, with a stand-in for the browser window;
+    // quitting closes every top-level window.
+    struct EditedPair {
+        BytesEdit* back = nullptr;
+        BytesEdit* front = nullptr;
+        Window* browser = nullptr;
+    };
+    void OpenEditedPair(EditedPair& pair, bool browserAtTheBack)
+    {
+        WindowSystem::SetCanQuitHook([] { return WindowSystem::CloseAllTopLevelWindows(); });
+        AddArchive({{kText, FourCC("back"), "Back", Data("b")}, {kText, FourCC("fron"), "Front", Data("f")}});
+        StartDatabase();
+        pair.back = Open(FindTag(kText, FourCC("back")));
+        pair.front = Open(FindTag(kText, FourCC("fron")));
+        ASSERT_TRUE(pair.back && pair.front);
+        pair.browser = new Window(WF_VISIBLE | WF_TITLEBAR, nullptr);
+        pair.browser->SetTitle("Archive Browser");
+        pair.browser->SetFrameXYWH(0, 0, 200, 100);
+        if (browserAtTheBack) pair.browser->SendToBack();
+        pair.back->Edit("b2");
+        pair.front->Edit("f2");
+    }
+    // The user closes the program's window and the questions are answered as queued.
+    void RequestQuit()
+    {
+        FakeOsCloseRequest();
+        Run();
+        RunSteps(3);
+    }
     // The open editor windows of the normal layer.
     u32 OpenEditors()
     {
@@ -188,22 +217,13 @@ TEST_F(TagEditTest, AQuitAsksTheModifiedEditorAndCancelStopsIt)
 // neither discarded nor saved. Quitting again carries out each answer.
 TEST_F(TagEditTest, ACancelledQuitLeavesEveryWindowOpen)
 {
-    WindowSystem::SetCanQuitHook([] { return WindowSystem::CloseAllTopLevelWindows(); });
-    AddArchive({{kText, FourCC("back"), "Back", Data("b")}, {kText, FourCC("fron"), "Front", Data("f")}});
-    StartDatabase();
-    BytesEdit* back = Open(FindTag(kText, FourCC("back")));
-    BytesEdit* front = Open(FindTag(kText, FourCC("fron")));
-    ASSERT_TRUE(back && front);
-    Window* browser = new Window(WF_VISIBLE | WF_TITLEBAR, nullptr);
-    browser->SetTitle("Archive Browser");
-    browser->SetFrameXYWH(0, 0, 200, 100);
-    back->Edit("b2");
-    front->Edit("f2");
+    EditedPair pair;
+    ASSERT_NO_FATAL_FAILURE(OpenEditedPair(pair, false));
+    BytesEdit* front = pair.front;
+    Window* browser = pair.browser;
     Answer(1);  // Front: Discard
     Answer(2);  // Back: Cancel
-    FakeOsCloseRequest();
-    Run();
-    RunSteps(3);
+    RequestQuit();
     ASSERT_EQ(Seen().size(), 2u);
     EXPECT_EQ(Seen()[0].text, "Do you wish to save your changes to 'Front'?");
     EXPECT_EQ(Seen()[1].text, "Do you wish to save your changes to 'Back'?");
@@ -219,9 +239,7 @@ TEST_F(TagEditTest, ACancelledQuitLeavesEveryWindowOpen)
     Seen().clear();
     Answer(0);  // Front: Save
     Answer(1);  // Back: Discard
-    FakeOsCloseRequest();
-    Run();
-    RunSteps(3);
+    RequestQuit();
     EXPECT_EQ(Seen().size(), 2u);
     EXPECT_FALSE(WindowSystem::IsRunning());
     Bytes saved = ReadFile(TextFile("Front"));
@@ -235,25 +253,16 @@ TEST_F(TagEditTest, ACancelledQuitLeavesEveryWindowOpen)
 // out: the editor answered Discard in front keeps its edit and the browser stays open.
 TEST_F(TagEditTest, AQuitWhoseSaveFailsLeavesTheDiscardedEditorOpenWithItsEdit)
 {
-    WindowSystem::SetCanQuitHook([] { return WindowSystem::CloseAllTopLevelWindows(); });
-    AddArchive({{kText, FourCC("back"), "Back", Data("b")}, {kText, FourCC("fron"), "Front", Data("f")}});
-    StartDatabase();
-    BytesEdit* back = Open(FindTag(kText, FourCC("back")));
-    BytesEdit* front = Open(FindTag(kText, FourCC("fron")));
-    ASSERT_TRUE(back && front);
-    Window* browser = new Window(WF_VISIBLE | WF_TITLEBAR, nullptr);
-    browser->SetTitle("Archive Browser");
-    browser->SetFrameXYWH(0, 0, 200, 100);
-    browser->SendToBack();
-    back->Edit("b2");
-    front->Edit("f2");
+    EditedPair pair;
+    ASSERT_NO_FATAL_FAILURE(OpenEditedPair(pair, true));
+    BytesEdit* back = pair.back;
+    BytesEdit* front = pair.front;
+    Window* browser = pair.browser;
     back->writeMode = 1;
     Answer(1);  // Front: Discard
     Answer(0);  // Back: Save, which fails
     Answer(0);  // the error's OK
-    FakeOsCloseRequest();
-    Run();
-    RunSteps(3);
+    RequestQuit();
     ASSERT_EQ(Seen().size(), 3u);
     EXPECT_EQ(Seen()[0].text, "Do you wish to save your changes to 'Front'?");
     EXPECT_EQ(Seen()[1].text, "Do you wish to save your changes to 'Back'?");
@@ -272,9 +281,7 @@ TEST_F(TagEditTest, AQuitWhoseSaveFailsLeavesTheDiscardedEditorOpenWithItsEdit)
     back->writeMode = 0;
     Answer(1);  // Front: Discard
     Answer(0);  // Back: Save
-    FakeOsCloseRequest();
-    Run();
-    RunSteps(3);
+    RequestQuit();
     EXPECT_EQ(Seen().size(), 2u);
     EXPECT_FALSE(WindowSystem::IsRunning());
     Bytes saved = ReadFile(TextFile("Back"));
