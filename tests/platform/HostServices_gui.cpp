@@ -183,7 +183,6 @@ TEST_F(Host, SavingOverAFileThatOnlyTheAddedExtensionNamesAsksFirst)
 // chooser, which nobody answers any more and the deadline then cancels.
 TEST_F(Host, EnterOnTheQuestionBeforeReplacingAFileKeepsIt)
 {
-    if (sizeof(void*) == 4) SKIP_IN_THIS_BUILD("64-bit build only");
     const std::string existing = dir + "/mine.bmp";
     FILE* f = fopen(existing.c_str(), "wb");
     ASSERT_NE(f, nullptr);
