@@ -9,6 +9,9 @@
 # runs: how many cold runs one after another (default 1); the rehearsal stops at the first red
 # one. folder: where the clones and caches go (default a new folder under /tmp). Each run keeps
 # build/logs, load.txt (time, 1-minute load) and output.txt in its own folder.
+#
+# CPUS=0,1 runs each one pinned to those processors (taskset), as a small CI machine would;
+# CACHE=warm compiles from the machine's shared compiler cache instead of a new, empty one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-1}
@@ -16,7 +19,11 @@ top=${2:-$(mktemp -d /tmp/tavik-rehearse.XXXXXX)}
 mkdir -p "$top"
 head=$(git rev-parse HEAD)
 src=$PWD
-echo "rehearsing $head cold, $runs run(s), in $top"
+cpus=${CPUS:-}
+warm=${CACHE:-cold}
+pin=()
+[ -n "$cpus" ] && pin=(taskset -c "$cpus")
+echo "rehearsing $head $warm${cpus:+ on processors $cpus}, $runs run(s), in $top"
 
 sample_load() {
     while :; do
@@ -36,11 +43,13 @@ for n in $(seq 1 "$runs"); do
     sampler=$!
     started=$(date +%s)
     rc=0
-    (cd "$run/tavik" && CCACHE_DIR="$run/ccache" bash .ci/run) >"$run/output.txt" 2>&1 || rc=$?
+    cache=$run/ccache
+    [ "$warm" = warm ] && cache=${CCACHE_DIR:-$HOME/.cache/tavik-ccache}
+    (cd "$run/tavik" && CCACHE_DIR="$cache" "${pin[@]}" bash .ci/run) >"$run/output.txt" 2>&1 || rc=$?
     kill "$sampler" 2>/dev/null || true
     wait "$sampler" 2>/dev/null || true
     took=$(($(date +%s) - started))
-    echo "=== run $n: exit $rc after $took s (clone $run/tavik, cache $run/ccache)"
+    echo "=== run $n: exit $rc after $took s (clone $run/tavik, cache $cache)"
     awk '{ n++; s += $2; if ($2 > m) m = $2 } END {
         if (n) printf "    load average (1 min), %d samples: mean %.1f, max %.1f\n", n, s / n, m }' "$run/load.txt"
     sed -n '/^=== times/,$p' "$run/output.txt" | sed 's/^/    /'
