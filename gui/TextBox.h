@@ -125,7 +125,7 @@ public:
     // An integer or number box takes typed values from lo to hi only. An edit that leaves a
     // value no further typing can bring back into the range (above max(hi, 0), below min(lo, 0))
     // is undone with a beep, and once the key or paste is handled a message names the range.
-    // Values between 0 and a positive lo stay while typing: the owner raises them when the
+    // Values between 0 and a positive lo stay while typing: the owner refuses them when the
     // field is left. SetText is not checked: the program shows what it has.
     void SetRange(double lo, double hi);
     bool HasRange() const { return hasRange != 0; }

@@ -33,7 +33,11 @@ int Window::HandleEvent(Window* target, u32 type, Event* event)
         FocusAnswer answer = FOCUS_TAKEN;
         if (event->Pressed()) {
             GetTopLevel()->BringToFront();
+            const u32 loops = g_ws.modalLoopsRun;
             if (!IsFocused()) answer = SetFocus(this, FOCUS_CLICK);
+            // The window losing the focus asked a question (a field refusing what it holds):
+            // the release went to that question, and the press is spent on it.
+            if (g_ws.modalLoopsRun != loops) return 1;
         }
         if (event->Part() == HIT_CONTENT) {
             if (answer != FOCUS_SWALLOW) MouseButton(event);

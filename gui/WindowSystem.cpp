@@ -511,6 +511,7 @@ u64 WindowSystem::RunModal(Window* window, u32 flags, u32* closedByQuit)
 {
     if (flags & MODAL_DIM) InvalidateAll();
     ModalResultSlot slot = {0, 0, 0};
+    ++g_ws.modalLoopsRun;
     PushModal(window, flags);
     u32 index = g_ws.modalStack.count - 1;
     g_ws.modalStack.data[index].slot = &slot;

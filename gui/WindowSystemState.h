@@ -35,6 +35,7 @@ struct WindowSystemState {
     u64 modalResult;
     u32 modalClosedByQuit;
     u32 modalEndPending;
+    u32 modalLoopsRun;  // how many modal loops have started: counts on, wrapping
     s32 quitEndCount;
     u32 busy;            // nesting of BeginBusy
     u32 quitWhileBusy;   // a quit request came while busy

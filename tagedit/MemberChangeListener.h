@@ -32,6 +32,9 @@ public:
     // Number and integer fields: the text shown now stands for the stored element (the field
     // was set from it, or takes the focus to be edited).
     void HoldShownValue();
+    // Number and integer fields left below their range: shows the stored element again (the
+    // value held when the edit began) and, when the user moved the focus, says so with the range.
+    void RefuseValueBelowRange(u32 focusReason);
 
     StructMember* member;
     Window* control;
@@ -46,6 +49,7 @@ public:
     s32 heldValue;
 
 private:
-    // Stores heldValue when the field shows heldText again or no value: answers whether so.
+    // Stores heldValue when the field shows heldText again, no value, or a value below its
+    // range: answers whether so.
     bool StoreHeldValue(TextBox* box);
 };

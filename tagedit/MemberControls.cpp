@@ -10,7 +10,9 @@
 #include "collection/Sequence.h"
 #include "gui/Button.h"
 #include "gui/ComboBox.h"
+#include "gui/MessageBox.h"
 #include "gui/TextBox.h"
+#include "gui/WindowSystem.h"
 #include "tagedit/MemberChangeListener.h"
 #include "tagedit/StructCollections.h"
 #include "tagedit/StructData.h"
@@ -54,11 +56,11 @@ bool HoldsValue(const TextBox* box)
     return box->GetKind() == TEXTKIND_INTEGER ? box->GetInt(&i) != 0 : box->GetFloat(&d) != 0;
 }
 
-// Whether the field's value lies inside its range. A value below a positive lower end is
-// taken while typing, since more digits could still raise it, and stores the lower end.
-bool HoldsValueInRange(const TextBox* box)
+// Whether the field holds a value below its range. The box lets such a value through while
+// typing, since more digits could still raise it into the range; it is never stored.
+bool HoldsValueBelowRange(const TextBox* box)
 {
-    if (!box->HasRange()) return true;
+    if (!box->HasRange()) return false;
     s32 i = 0;
     double d = 0;
     if (box->GetKind() == TEXTKIND_INTEGER) {
@@ -67,19 +69,22 @@ bool HoldsValueInRange(const TextBox* box)
     } else if (!box->GetFloat(&d)) {
         return false;
     }
-    return d >= box->GetRangeLow() && d <= box->GetRangeHigh();
+    return d < box->GetRangeLow();
 }
 
 // A member's number or integer field. Left without a value it shows the stored value again:
 // the text box alone would put 0 there, and the listener would store it; left below its
-// range it shows the lower end it stored. Taking the focus starts an edit: what it held then
-// is what its text stands for until the text changes.
+// range it is refused. Taking the focus starts an edit: what it held then is what its text
+// stands for until the text changes.
 class MemberField : public TextBox {
 public:
     MemberField(u32 style, MemberChangeListener* owner) : TextBox(style, nullptr), listener(owner) {}
     void FocusLost(Window* newFocus, u32 reason) override
     {
-        if (!HoldsValue(this) || !HoldsValueInRange(this)) listener->ShowStoredValue();
+        if (!HoldsValue(this))
+            listener->ShowStoredValue();
+        else if (HoldsValueBelowRange(this))
+            listener->RefuseValueBelowRange(reason);
         TextBox::FocusLost(newFocus, reason);
     }
     FocusAnswer FocusGained(Window* oldFocus, u32 reason) override
@@ -119,7 +124,8 @@ bool MemberChangeListener::StoreHeldValue(TextBox* box)
 {
     String text;
     box->GetText(&text);
-    if (HoldsValue(box) && strcmp(text.c_str(), heldText.c_str()) != 0) return false;
+    if (HoldsValue(box) && strcmp(text.c_str(), heldText.c_str()) != 0 && !HoldsValueBelowRange(box))
+        return false;
     if (editor->ReadSigned(member, index) != heldValue) {
         editor->EmitChanged();
         editor->WriteValue(member, heldValue, index);
@@ -147,6 +153,17 @@ void MemberChangeListener::OnNumberChanged()
     if (showing || StoreHeldValue(box) || !box->GetFloat(&v)) return;
     editor->EmitChanged();
     editor->WriteValue(member, ScopedStoredValueForNumber(editor->GetScope(), member, v), index);
+}
+
+void MemberChangeListener::RefuseValueBelowRange(u32 focusReason)
+{
+    TextBox* box = static_cast<TextBox*>(control);
+    if (!box) return;
+    const String message = box->RangeMessage();
+    ShowStoredValue();
+    if (focusReason != FOCUS_CLICK && focusReason != FOCUS_TAB) return;
+    WindowSystem::Beep();
+    ShowMessageBox("Out of Range", message.c_str(), "OK", nullptr);
 }
 
 void MemberChangeListener::ShowStoredValue()

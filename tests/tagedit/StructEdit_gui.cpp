@@ -727,9 +727,9 @@ TEST_F(StructEditTest, EveryTypedValueIsShownExactlyAndTypedBackToTheSameBytes)
 }
 
 // A member with a lower bound shows and takes the sum of both: what is typed is stored less
-// the bound, over the element's whole range. A sum past the top is refused; one below the
-// bottom, which further typing could still raise into the range, stores the bottom and is
-// shown as that once the field is left. Before, the sum was clamped to the element's own
+// the bound, over the element's whole range. A sum past the top is refused as it is typed; one
+// below the bottom, which further typing could still raise into the range, is stored not at
+// all and refused once the field is left. Before, the sum was clamped to the element's own
 // range before the bound was taken off: 1171875.5 typed over a bound of 1171875 stored 14847
 // (shown as 1171903.998).
 TEST_F(StructEditTest, ABoundedFieldStoresTheTypedSumLessItsBound)
@@ -774,16 +774,21 @@ TEST_F(StructEditTest, ABoundedFieldStoresTheTypedSumLessItsBound)
     ASSERT_EQ(Seen().size(), 1u);
     EXPECT_EQ(Seen()[0].text, "Enter a number from 1171811 to 1171938.998.");
 
+    // Below the bottom: let through while typing, never stored, refused once the field is left.
     box->SelectAll();
     Type("1171810");
-    EXPECT_EQ(se->GetData()->GetMemberInt(lift->member), 0x8000u);
+    EXPECT_EQ(se->GetData()->GetMemberInt(lift->member), 1u);
+    Seen().clear();
+    Answer(0);
     Window::SetFocus(ListenerFor(se, "count")->control, FOCUS_TAB);
-    EXPECT_EQ(Text(box), "1171811.0");
+    ASSERT_EQ(Seen().size(), 1u);
+    EXPECT_EQ(Seen()[0].text, "Enter a number from 1171811 to 1171938.998.");
+    EXPECT_EQ(Text(box), "1171875.002");
+    EXPECT_EQ(se->GetData()->GetMemberInt(lift->member), 1u);
 }
 
-// The same in an integer field: a value below a positive lower end, let through while typing,
-// stores that end rather than its low bytes less the bound, and the field shows the end once
-// left. Before, 5000 typed over a bound of 100000 stored 0x8CE8 and showed 70536.
+// The same in an integer field: a sum in the range stores its own bits less the bound, and a
+// sum past the top is refused as it is typed.
 TEST_F(StructEditTest, ABoundedIntegerFieldStoresItsEndsAndRefusesPastThem)
 {
     ByteBuilder b;
@@ -803,7 +808,6 @@ TEST_F(StructEditTest, ABoundedIntegerFieldStoresItsEndsAndRefusesPastThem)
     } cases[] = {
         {"67232", 0x8000, "67232"},
         {"132767", 0x7FFF, "132767"},
-        {"5000", 0x8000, "67232"},
         {"100001", 1, "100001"},
     };
     for (const auto& c : cases) {
@@ -825,4 +829,77 @@ TEST_F(StructEditTest, ABoundedIntegerFieldStoresItsEndsAndRefusesPastThem)
     EXPECT_EQ(se->GetData()->GetMemberInt(over->member), 1u);
     ASSERT_EQ(Seen().size(), 1u);
     EXPECT_EQ(Seen()[0].text, "Enter a number from 67232 to 132767.");
+}
+
+// A sum below a positive lower end is let through while typing, since more digits can still
+// raise it, but it is never stored: the field keeps the value it held when the edit began.
+// Left so, the field is refused with the range named and shows that value again; a click that
+// left it is spent on the message. Before, 5000 typed over a bound of 100000 stored and showed
+// the bottom end, 67232, without a word.
+TEST_F(StructEditTest, ABoundedIntegerFieldLeftBelowItsRangeIsRefused)
+{
+    ByteBuilder b;
+    b.U32(100000).U16(20);
+    WriteLocalTag(Folder(FourCC("temp")), "Mold", "Mold", FourCC("temp"), FourCC("mold"), b.bytes);
+    StartDatabase();
+    TagStructEdit* ed = static_cast<TagStructEdit*>(OpenTagEditor(FindTag(FourCC("temp"), FourCC("mold"))));
+    ASSERT_NE(ed, nullptr);
+    StructEditor* se = ed->GetEditor();
+    MemberChangeListener* over = ListenerFor(se, "over");
+    TextBox* box = static_cast<TextBox*>(over->control);
+    TextBox* base = static_cast<TextBox*>(ListenerFor(se, "base")->control);
+    ASSERT_EQ(Text(box), "100020");
+    const char* kRange = "Enter a number from 67232 to 132767.";
+
+    enum Leave { kTab, kClick, kProgram };
+    const struct {
+        const char* typed;  // over the whole field
+        Leave leave;
+        bool asked;
+    } cases[] = {
+        {"5000", kTab, true},
+        {"120000", kTab, true},  // in the range, then erased below it
+        {"5", kClick, true},
+        {"67231", kProgram, false},  // the program moves the focus: no question
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Window::SetFocus(box, FOCUS_TAB);
+        box->SelectAll();
+        Type(c.typed);
+        if (!strcmp(c.typed, "120000")) {
+            EXPECT_EQ(se->GetData()->GetMemberInt(over->member), 20000u);
+            PressKey(LIBKEY_BACKSPACE);
+            EXPECT_EQ(Text(box), "12000");
+        }
+        EXPECT_EQ(se->GetData()->GetMemberInt(over->member), 20u) << "a value below the range was stored";
+        Seen().clear();
+        if (c.asked) Answer(0);
+        if (c.leave == kTab) {
+            Window::SetFocus(base, FOCUS_TAB);
+        } else if (c.leave == kProgram) {
+            Window::SetFocus(base, FOCUS_PROGRAM);
+        } else {
+            Point at{2, 2};
+            base->ContentToScreen(&at, 1);
+            Click(at.x, at.y);
+            Run();
+            EXPECT_EQ(base->IsFocused(), true);
+        }
+        ASSERT_EQ(Seen().size(), c.asked ? 1u : 0u);
+        if (c.asked) {
+            EXPECT_EQ(Seen()[0].title, "Out of Range");
+            EXPECT_EQ(Seen()[0].text, kRange);
+        }
+        EXPECT_EQ(Text(box), "100020");
+        EXPECT_EQ(se->GetData()->GetMemberInt(over->member), 20u);
+        EXPECT_EQ(Text(base), "100000");
+    }
+    // The field still takes a value in the range after its refusals.
+    Window::SetFocus(box, FOCUS_TAB);
+    box->SelectAll();
+    Type("100007");
+    Window::SetFocus(base, FOCUS_TAB);
+    EXPECT_EQ(se->GetData()->GetMemberInt(over->member), 7u);
+    EXPECT_EQ(Text(box), "100007");
 }
