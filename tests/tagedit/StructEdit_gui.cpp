@@ -136,6 +136,15 @@ protected:
         StartDatabase();
         return static_cast<TagStructEdit*>(OpenTagEditor(FindTag(FourCC("proj"), FourCC("bolt"))));
     }
+    // A 'temp' record: a long "base" and a short "over" bounded below by it.
+    TagStructEdit* OpenMold(u32 base, u16 over)
+    {
+        ByteBuilder b;
+        b.U32(base).U16(over);
+        WriteLocalTag(Folder(FourCC("temp")), "Mold", "Mold", FourCC("temp"), FourCC("mold"), b.bytes);
+        StartDatabase();
+        return static_cast<TagStructEdit*>(OpenTagEditor(FindTag(FourCC("temp"), FourCC("mold"))));
+    }
     Bytes UnitBytes()
     {
         ByteBuilder b;
@@ -791,11 +800,7 @@ TEST_F(StructEditTest, ABoundedFieldStoresTheTypedSumLessItsBound)
 // sum past the top is refused as it is typed.
 TEST_F(StructEditTest, ABoundedIntegerFieldStoresItsEndsAndRefusesPastThem)
 {
-    ByteBuilder b;
-    b.U32(100000).U16(0);
-    WriteLocalTag(Folder(FourCC("temp")), "Mold", "Mold", FourCC("temp"), FourCC("mold"), b.bytes);
-    StartDatabase();
-    TagStructEdit* ed = static_cast<TagStructEdit*>(OpenTagEditor(FindTag(FourCC("temp"), FourCC("mold"))));
+    TagStructEdit* ed = OpenMold(100000, 0);
     ASSERT_NE(ed, nullptr);
     StructEditor* se = ed->GetEditor();
     MemberChangeListener* over = ListenerFor(se, "over");
@@ -838,11 +843,7 @@ TEST_F(StructEditTest, ABoundedIntegerFieldStoresItsEndsAndRefusesPastThem)
 // the bottom end, 67232, without a word.
 TEST_F(StructEditTest, ABoundedIntegerFieldLeftBelowItsRangeIsRefused)
 {
-    ByteBuilder b;
-    b.U32(100000).U16(20);
-    WriteLocalTag(Folder(FourCC("temp")), "Mold", "Mold", FourCC("temp"), FourCC("mold"), b.bytes);
-    StartDatabase();
-    TagStructEdit* ed = static_cast<TagStructEdit*>(OpenTagEditor(FindTag(FourCC("temp"), FourCC("mold"))));
+    TagStructEdit* ed = OpenMold(100000, 20);
     ASSERT_NE(ed, nullptr);
     StructEditor* se = ed->GetEditor();
     MemberChangeListener* over = ListenerFor(se, "over");
