@@ -35,28 +35,45 @@ for data in res charmap tags plugins local models import builder; do
 done
 rm -f "$game/res/prefs.txt"
 
-# A display number of our own: servers are started one at a time (under a lock), each on the
-# first number from 300 on with neither a lock file nor a socket, and the next waits until it
-# answers. Xvfb then holds its own lock file, which other starters (xvfb-run -a) respect.
-start_xvfb() {
-    local n
+# A display number of our own: the first from 300 on that no live server holds, picked under
+# a lock that is held only until the new server has written its own lock file (which other
+# starters, xvfb-run -a among them, respect). Waiting for the server to answer
+# happens outside the lock: on a loaded machine a server can take long to answer, and fifteen
+# scenarios starting at once must not wait for each other's servers one after another.
+claim_display() {
+    local n holder
     for ((n = 300; n < 400; n++)); do
-        [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+        # A lock file left by a server that was killed names a process that is gone: the new
+        # server takes such a number over (it removes the stale file itself).
+        holder=$(tr -d ' \n' <"/tmp/.X$n-lock" 2>/dev/null) || holder=""
+        if [ -n "$holder" ] && kill -0 "$holder" 2>/dev/null; then continue; fi
+        [ -z "$holder" ] && [ -e "/tmp/.X11-unix/X$n" ] && continue
         Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset >>"$run/xvfb.log" 2>&1 9>&- &
         xvfb=$!
-        for _ in $(seq 1 300); do
-            DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1 && { display=$n; return 0; }
+        for _ in $(seq 1 600); do
+            [ "$(tr -d ' \n' <"/tmp/.X$n-lock" 2>/dev/null)" = "$xvfb" ] && { display=$n; return 0; }
             kill -0 "$xvfb" 2>/dev/null || break
-            sleep 0.1
+            sleep 0.05
         done
         kill "$xvfb" 2>/dev/null
     done
     return 1
 }
+claim_start=$SECONDS
 exec 9>/tmp/tavik-e2e-xvfb.lock
 flock 9
-start_xvfb || { echo "FAILED: Xvfb did not start: $(cat "$run/xvfb.log")"; exit 1; }
+claim_display || { echo "FAILED: Xvfb did not start: $(cat "$run/xvfb.log")"; exit 1; }
 exec 9>&-
+claimed=$((SECONDS - claim_start))
+answered=""
+for _ in $(seq 1 1200); do
+    timeout 20 env DISPLAY=":$display" xdotool getdisplaygeometry >/dev/null 2>&1 && { answered=1; break; }
+    kill -0 "$xvfb" 2>/dev/null || break
+    sleep 0.1
+done
+[ -n "$answered" ] || { kill "$xvfb" 2>/dev/null; echo "FAILED: Xvfb :$display did not answer: $(cat "$run/xvfb.log")"; exit 1; }
+# Where a scenario's time went before the program started, should it run out.
+echo "display :$display taken after $claimed s, answering after $((SECONDS - claim_start)) s" | tee -a "$E2E_RECORD"
 export DISPLAY=":$display"
 
 TMPDIR="$run/tmp" E2E_WRITER=$writer bash "$script" "$game" "$program" $emulator
