@@ -5,8 +5,9 @@
 # times from the loaded runs: the cold rehearsals (tools/rehearse-fresh.sh), whose builds run
 # beside the test stages at a load near 30 on 8 cores, and two-core runs with other work beside
 # them. Three times the slowest of those still covers a worse moment, and a real hang is
-# reported in minutes, not after one limit for all. The real-program scenarios keep the limits
-# given with them in app/CMakeLists.txt.
+# reported in minutes, not after one limit for all. The real-program scenarios are held to
+# the same rule between five minutes (each starts an X server and the program) and thirty; the
+# limits given with them in app/CMakeLists.txt stand for scenarios the table does not name.
 #   bash tools/time-limits.sh [log folder...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,8 +15,8 @@ cd "$(dirname "$0")/.."
 table=tests/time-limits.txt
 kind_of() {
     case $1 in
-    i386-tests) echo emulated ;;
-    x86-64-tests) echo native ;;
+    i386-tests | i386-scenarios) echo emulated ;;
+    x86-64-tests | x86-64-scenarios) echo native ;;
     sanitize-tests | ubsan-gui-tests | asan-gui-tests | explore) echo sanitized ;;
     *) echo "" ;;
     esac
@@ -31,8 +32,9 @@ kind_of() {
         END {
             for (k in t) {
                 limit = int((3 * t[k] + 9.999) / 10) * 10
-                if (limit < 60) limit = 60
-                if (limit > 1200) limit = 1200
+                scenario = k ~ / app\/[A-Za-z]*EndToEnd/
+                if (limit < (scenario ? 300 : 60)) limit = scenario ? 300 : 60
+                if (limit > (scenario ? 1800 : 1200)) limit = scenario ? 1800 : 1200
                 print k, limit
             }
         }' | sort
