@@ -6,7 +6,7 @@
 # One build compiles at a time (all cores, bounded memory); each build's tests then run in the
 # background while the next build compiles, the slowest (i386 under the emulator) first. The
 # real-program scenarios (label e2e) are a stage of their own per build: each brings its own X
-# server and program folder, and they run all at once, since they mostly wait for the screen.
+# server and program folder, and two per core run at once, since they mostly wait for the screen.
 # Every stage writes build/logs/<stage>.log and prints its time; a failed stage shows its log's
 # end and fails the run after all stages have finished.
 set -euo pipefail
@@ -79,8 +79,10 @@ test_i386() {
     (. tools/i386-gl.sh && run_ctest 110 build/i386 -LE 'e2e|explore')
 }
 test_x86_64() { run_ctest 130 build/x86-64 -LE e2e; }
-# The scenarios' longest time limits start first (their cost).
-scenarios() { ctest --test-dir "$1" --output-on-failure -L e2e -j 16; }
+# The scenarios' longest time limits start first (their cost). They mostly wait for the screen,
+# so twice as many run at once as there are cores, but no more: on two cores fifteen emulated
+# programs at once left each a seventh of a core, and their waits ran out.
+scenarios() { ctest --test-dir "$1" --output-on-failure -L e2e -j $((2 * jobs)); }
 test_i386_scenarios() { (. tools/i386-gl.sh && scenarios build/i386); }
 test_x86_64_scenarios() { scenarios build/x86-64; }
 test_sanitize() { run_ctest 150 build/sanitize; }
