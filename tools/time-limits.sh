@@ -8,7 +8,11 @@
 # reported in minutes, not after one limit for all. The real-program scenarios are held to
 # the same rule between five minutes (each starts an X server and the program) and thirty; the
 # limits given with them in app/CMakeLists.txt stand for scenarios the table does not name.
-#   bash tools/time-limits.sh [log folder...]
+# KEEP=higher keeps a limit of the table that is higher than the one these logs give, and every
+# test they do not name: for runs of one kind of machine added to a table made from another
+# (two-core runs over cold eight-core ones), where the logs alone would lower limits that the
+# other machine needs.
+#   [KEEP=higher] bash tools/time-limits.sh [log folder...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [ $# -gt 0 ] || set -- build/logs
@@ -37,7 +41,12 @@ kind_of() {
                 if (limit > (scenario ? 1800 : 1200)) limit = scenario ? 1800 : 1200
                 print k, limit
             }
-        }' | sort
-} >"$table.new"
+        }'
+    if [ "${KEEP:-}" = higher ]; then
+        grep -v '^#' "$table" || true
+    fi
+} | awk '/^#/ { print; next }
+    { key = $1 " " $2; if ($3 > limit[key]) limit[key] = $3 }
+    END { fflush(); for (k in limit) print k, limit[k] | "sort"; close("sort") }' >"$table.new"
 mv "$table.new" "$table"
 echo "$(grep -vc '^#' "$table") limits written to $table"
