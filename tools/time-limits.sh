@@ -27,26 +27,27 @@ kind_of() {
 }
 {
     sed -n '/^#/p' "$table"
-    for log in $(for logs in "$@"; do echo "$logs"/*.log; done); do
-        kind=$(kind_of "$(basename "$log" .log)")
-        [ -n "$kind" ] || continue
-        sed -nE "s|^.*Test +#[0-9]+: ([^ ]+) .*Passed +([0-9.]+) sec\$|$kind \1 \2|p" "$log"
-    done | awk '
-        { key = $1 " " $2; if ($3 > t[key]) t[key] = $3 }
-        END {
-            for (k in t) {
-                limit = int((3 * t[k] + 9.999) / 10) * 10
-                scenario = k ~ / app\/[A-Za-z]*EndToEnd/
-                if (limit < (scenario ? 300 : 60)) limit = scenario ? 300 : 60
-                if (limit > (scenario ? 1800 : 1200)) limit = scenario ? 1800 : 1200
-                print k, limit
-            }
-        }'
-    if [ "${KEEP:-}" = higher ]; then
-        grep -v '^#' "$table" || true
-    fi
-} | awk '/^#/ { print; next }
-    { key = $1 " " $2; if ($3 > limit[key]) limit[key] = $3 }
-    END { fflush(); for (k in limit) print k, limit[k] | "sort"; close("sort") }' >"$table.new"
+    {
+        for log in $(for logs in "$@"; do echo "$logs"/*.log; done); do
+            kind=$(kind_of "$(basename "$log" .log)")
+            [ -n "$kind" ] || continue
+            sed -nE "s|^.*Test +#[0-9]+: ([^ ]+) .*Passed +([0-9.]+) sec\$|$kind \1 \2|p" "$log"
+        done | awk '
+            { key = $1 " " $2; if ($3 > t[key]) t[key] = $3 }
+            END {
+                for (k in t) {
+                    limit = int((3 * t[k] + 9.999) / 10) * 10
+                    scenario = k ~ / app\/[A-Za-z]*EndToEnd/
+                    if (limit < (scenario ? 300 : 60)) limit = scenario ? 300 : 60
+                    if (limit > (scenario ? 1800 : 1200)) limit = scenario ? 1800 : 1200
+                    print k, limit
+                }
+            }'
+        if [ "${KEEP:-}" = higher ]; then
+            grep -v '^#' "$table" || true
+        fi
+    } | awk '{ key = $1 " " $2; if ($3 > limit[key]) limit[key] = $3 }
+        END { for (k in limit) print k, limit[k] }' | sort
+} >"$table.new"
 mv "$table.new" "$table"
 echo "$(grep -vc '^#' "$table") limits written to $table"
