@@ -155,6 +155,9 @@ public:
     // 1 and the value when a number box holds a number ("", "-", "." and "-." read as 0);
     // 0 otherwise and for other kinds.
     int GetFloat(double* out) const;
+    // The value the text reads as, also when it holds digits past what GetInt or GetFloat
+    // read; false for text that is no number (yet): "", "-", "." and the like.
+    bool ReadTypedValue(double* out) const;
     void SetMaxLength(u32 n);
     bool IsEditable() const { return editable != 0; }
     // 0 left, 1 centre, 2 right.
@@ -292,8 +295,6 @@ private:
     // Shows the pending range message, if any; the last thing a key or paste handler does,
     // since the box may be gone once the message's modal loop returns.
     void ReportRefusedRange();
-    // The value the text reads as when it holds digits past what GetInt or GetFloat read.
-    bool ReadTypedValue(double* out) const;
     void NoteRenumberFrom(TextParagraph* p);
     int MoveLines(s32 lines);
 

@@ -49,12 +49,16 @@ int TextBox::CheckNumericInput()
     if (restoring || (kind != TEXTKIND_INTEGER && kind != TEXTKIND_NUMBER)) return 1;
     s32 i = 0;
     double d = 0.0;
-    const bool reads = kind == TEXTKIND_INTEGER ? GetInt(&i) != 0 : GetFloat(&d) != 0;
+    bool reads = kind == TEXTKIND_INTEGER ? GetInt(&i) != 0 : GetFloat(&d) != 0;
     bool outside = false;
     double typed = 0.0;
+    const bool hasValue = ReadTypedValue(&typed);
     // The program's own values are shown as they are; only what is typed is held to the range.
-    if (hasRange && !settingText && ReadTypedValue(&typed))
+    if (hasRange && !settingText && hasValue)
         outside = typed > (rangeHi > 0.0 ? rangeHi : 0.0) || typed < (rangeLo < 0.0 ? rangeLo : 0.0);
+    // Whole numbers past 32 bits read when the range reaches them (a field showing a sum with
+    // a bound near a 32-bit end); the check above has kept them within it.
+    if (!reads && kind == TEXTKIND_INTEGER && hasRange && hasValue) reads = true;
     if (reads && !outside) return 1;
     if (outside) rangeRefused = 1;
     WindowSystem::Beep();

@@ -346,7 +346,10 @@ void TextBox::FocusLost(Window* newFocus, u32 reason)
     GetText(&text);
     if (kind == TEXTKIND_INTEGER) {
         s32 v;
-        if (text.IsEmpty() || !GetInt(&v)) SetTextf("%d", 0);
+        double wide = 0.0;
+        // A range past 32 bits takes whole numbers past them too (CheckNumericInput).
+        const bool reads = GetInt(&v) || (hasRange && ReadTypedValue(&wide));
+        if (text.IsEmpty() || !reads) SetTextf("%d", 0);
     } else if (kind == TEXTKIND_NUMBER) {
         double v;
         // Only an empty or unreadable number is replaced; a valid one stays as typed.

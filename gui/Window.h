@@ -313,6 +313,10 @@ public:
     // descendant; nothing when there is none. Answers what FocusGained answered, or the
     // window that took the focus instead.
     static FocusAnswer SetFocus(Window* w, u32 reason);
+    // Called from FocusLost by a window that refuses to let the focus go (a field holding a
+    // value it cannot take): the focus change under way does not happen and answers
+    // FOCUS_SWALLOW. The handler gives the focus back itself after any box it showed.
+    static void KeepFocus();
     // Moves the focus along the tab ring to the next enabled, visible window; stops after
     // one full cycle when none can take it.
     static void FocusNext(Window* w, int backwards);

@@ -100,6 +100,10 @@ intptr_t Window::SendEvent(Window* w, void* event)
 // that refuses its text opens an error box, which takes the focus): the window still has the
 // focus then, and telling it again would run the handler inside itself without end.
 static Window* g_losingFocus;
+// Set by a focus-lost handler that refuses to let the focus go (Window::KeepFocus).
+static u32 g_keepFocus;
+
+void Window::KeepFocus() { g_keepFocus = 1; }
 
 static FocusAnswer SetFocusInner(Window* w, u32 reason, Window* old, int oldNotified, u32 depth)
 {
@@ -123,10 +127,17 @@ static FocusAnswer SetFocusInner(Window* w, u32 reason, Window* old, int oldNoti
         if (g_ws.focus == w) return FOCUS_TAKEN;
     } else if (old && !oldNotified && old != g_losingFocus) {
         Window* outer = g_losingFocus;
+        const u32 outerKeep = g_keepFocus;
         g_losingFocus = old;
+        g_keepFocus = 0;
         old->focusLost.Emit(int(reason));
         old->FocusLost(w, reason);
         g_losingFocus = outer;
+        const u32 kept = g_keepFocus;
+        g_keepFocus = outerKeep;
+        // The window refused to let go: the focus stays with it (its handler put it back after
+        // any box it showed) and the event that moved it is spent.
+        if (kept) return FOCUS_SWALLOW;
     }
     FocusAnswer answer = w->FocusGained(old, reason);
     if (answer >= 2) {

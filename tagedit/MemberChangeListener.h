@@ -32,9 +32,15 @@ public:
     // Number and integer fields: the text shown now stands for the stored element (the field
     // was set from it, or takes the focus to be edited).
     void HoldShownValue();
-    // Number and integer fields left below their range: shows the stored element again (the
-    // value held when the edit began) and, when the user moved the focus, says so with the range.
-    void RefuseValueBelowRange(u32 focusReason);
+    // Number and integer fields: whether the field holds a value (typed to its end) that the
+    // element cannot take with its lower bound, above its range or below it.
+    bool HoldsValueOutOfRange() const;
+    // Shows the stored element again (the bits held when the edit began), says so with the
+    // range and gives the field the focus back, in front.
+    void RefuseValue();
+    // A number or integer field holding a value out of its range is refused (RefuseValue) and
+    // false answered; true otherwise and for other controls.
+    bool FinishEdit();
 
     StructMember* member;
     Window* control;
@@ -45,11 +51,19 @@ public:
     u32 heldCollection;     // sequence pickers: the collection id whose reference they hold
     u32 holdsCollection;    // 1 while heldCollection is a reference the editor holds
     u32 showing;            // 1 while the field is set from the record, not typed
-    String heldText;        // number and integer fields: the text that stands for heldValue
-    s32 heldValue;
+    u32 isField;            // the control is a number or integer field
+    String heldText;        // number and integer fields: the text that stands for heldRaw
+    u32 heldRaw;            // the element's own bits when the edit began, without its bound
 
 private:
-    // Stores heldValue when the field shows heldText again, no value, or a value below its
+    // Stores heldRaw when the field shows heldText again, no value, or a value out of its
     // range: answers whether so.
     bool StoreHeldValue(TextBox* box);
+    // The stored units (with the lower bound) the field's text stands for; false when it holds
+    // no value.
+    bool TypedUnits(double* units) const;
+    // Stores a sum inside the range, or the element's own bits, and shows again the fields
+    // the member bounds.
+    void StoreUnits(double units);
+    void StoreRaw(u32 raw);
 };

@@ -53,38 +53,28 @@ bool HoldsValue(const TextBox* box)
     if (!*t || !strcmp(t, "-") || !strcmp(t, ".") || !strcmp(t, "-.")) return false;
     s32 i = 0;
     double d = 0;
-    return box->GetKind() == TEXTKIND_INTEGER ? box->GetInt(&i) != 0 : box->GetFloat(&d) != 0;
-}
-
-// Whether the field holds a value below its range. The box lets such a value through while
-// typing, since more digits could still raise it into the range; it is never stored.
-bool HoldsValueBelowRange(const TextBox* box)
-{
-    if (!box->HasRange()) return false;
-    s32 i = 0;
-    double d = 0;
-    if (box->GetKind() == TEXTKIND_INTEGER) {
-        if (!box->GetInt(&i)) return false;
-        d = i;
-    } else if (!box->GetFloat(&d)) {
-        return false;
-    }
-    return d < box->GetRangeLow();
+    if (box->GetKind() == TEXTKIND_INTEGER) return box->GetInt(&i) != 0 || box->ReadTypedValue(&d);
+    return box->GetFloat(&d) != 0;
 }
 
 // A member's number or integer field. Left without a value it shows the stored value again:
-// the text box alone would put 0 there, and the listener would store it; left below its
-// range it is refused. Taking the focus starts an edit: what it held then is what its text
+// the text box alone would put 0 there, and the listener would store it. Left by the user
+// holding a value its element cannot take, it is refused and keeps the focus; moved by the
+// program (a box opening over it), it keeps the text for the user to finish, and a save or a
+// close refuses it then. Taking the focus starts an edit: what it held then is what its text
 // stands for until the text changes.
 class MemberField : public TextBox {
 public:
     MemberField(u32 style, MemberChangeListener* owner) : TextBox(style, nullptr), listener(owner) {}
     void FocusLost(Window* newFocus, u32 reason) override
     {
-        if (!HoldsValue(this))
+        if (!HoldsValue(this)) {
             listener->ShowStoredValue();
-        else if (HoldsValueBelowRange(this))
-            listener->RefuseValueBelowRange(reason);
+        } else if (listener->HoldsValueOutOfRange() && (reason == FOCUS_CLICK || reason == FOCUS_TAB)) {
+            listener->RefuseValue();
+            Window::KeepFocus();
+            return;
+        }
         TextBox::FocusLost(newFocus, reason);
     }
     FocusAnswer FocusGained(Window* oldFocus, u32 reason) override
@@ -96,6 +86,15 @@ public:
 private:
     MemberChangeListener* listener;
 };
+
+// The longest text an integer field may need for its range, and never less than a 32-bit
+// value's eleven characters.
+u32 IntFieldLength(double lo, double hi)
+{
+    const u32 a = TextBox::FormatRangeBound(lo).Length(), b = TextBox::FormatRangeBound(hi).Length();
+    const u32 longest = a > b ? a : b;
+    return longest > 11 ? longest : 11;
+}
 
 }  // namespace
 
@@ -109,61 +108,106 @@ void MemberChangeListener::HoldShownValue()
     TextBox* box = static_cast<TextBox*>(control);
     if (!box) return;
     box->GetText(&heldText);
-    heldValue = editor->ReadSigned(member, index);
+    heldRaw = ReadScopedRaw(editor->GetScope(), member, index);
     // The lower bound may have changed since: the range follows it.
     double lo = 0, hi = 0;
     ShownValueRange(editor->GetScope(), member, index, &lo, &hi);
     box->SetRange(lo, hi);
+    if (box->GetKind() == TEXTKIND_INTEGER) box->SetMaxLength(IntFieldLength(lo, hi));
 }
 
-// The text the field held, typed back, stands for the value it held, whatever reading it
-// again would give (a lower bound may have moved since). Text that is no value (yet) holds
-// that value too: what was typed and erased before it leaves nothing behind. Neither marks
-// the tag modified when the value is there already.
+bool MemberChangeListener::TypedUnits(double* units) const
+{
+    const TextBox* box = static_cast<const TextBox*>(control);
+    if (!box || !HoldsValue(box)) return false;
+    double v = 0;
+    if (box->GetKind() == TEXTKIND_INTEGER) {
+        s32 i = 0;
+        // Digits past 32 bits are a value too: a bound near a 32-bit end takes the field there.
+        if (box->GetInt(&i))
+            v = i;
+        else if (!box->ReadTypedValue(&v))
+            return false;
+        *units = v;
+        return true;
+    }
+    if (!box->GetFloat(&v)) return false;
+    *units = UnitsForNumber(member, v);
+    return true;
+}
+
+bool MemberChangeListener::HoldsValueOutOfRange() const
+{
+    double units = 0;
+    return TypedUnits(&units) && !ScopedUnitsInRange(editor->GetScope(), member, units);
+}
+
+void MemberChangeListener::StoreRaw(u32 raw)
+{
+    if (ReadScopedRaw(editor->GetScope(), member, index) == raw) return;
+    editor->EmitChanged();
+    WriteScopedRaw(editor->GetScope(), member, raw, index);
+    editor->ShowFieldsBoundBy(member, this);
+}
+
+// The text the field held, typed back, stands for the bits it held. Text that is no value
+// (yet), or a value the element cannot take (on its way into the range, or past it), holds
+// those bits too: what was typed and erased leaves nothing behind, and nothing is stored that
+// the field does not show. Neither marks the tag modified when the bits are there already.
 bool MemberChangeListener::StoreHeldValue(TextBox* box)
 {
     String text;
     box->GetText(&text);
-    if (HoldsValue(box) && strcmp(text.c_str(), heldText.c_str()) != 0 && !HoldsValueBelowRange(box))
-        return false;
-    if (editor->ReadSigned(member, index) != heldValue) {
-        editor->EmitChanged();
-        editor->WriteValue(member, heldValue, index);
-    }
+    if (HoldsValue(box) && strcmp(text.c_str(), heldText.c_str()) != 0 && !HoldsValueOutOfRange()) return false;
+    StoreRaw(heldRaw);
     return true;
 }
 
 void MemberChangeListener::OnIntChanged()
 {
     TextBox* box = static_cast<TextBox*>(control);
-    s32 v = 0;
-    if (showing || StoreHeldValue(box) || !box->GetInt(&v)) return;
-    // A value on its way into the range stores the nearest end, not its low bytes.
-    double lo = 0, hi = 0;
-    ScopedUnitRange(editor->GetScope(), member, &lo, &hi);
-    const double clamped = v < lo ? lo : v > hi ? hi : double(v);
-    editor->EmitChanged();
-    editor->WriteValue(member, s32(clamped), index);
+    double units = 0;
+    if (showing || StoreHeldValue(box) || !TypedUnits(&units)) return;
+    StoreUnits(units);
 }
 
 void MemberChangeListener::OnNumberChanged()
 {
     TextBox* box = static_cast<TextBox*>(control);
-    double v = 0;
-    if (showing || StoreHeldValue(box) || !box->GetFloat(&v)) return;
-    editor->EmitChanged();
-    editor->WriteValue(member, ScopedStoredValueForNumber(editor->GetScope(), member, v), index);
+    double units = 0;
+    if (showing || StoreHeldValue(box) || !TypedUnits(&units)) return;
+    StoreUnits(units);
 }
 
-void MemberChangeListener::RefuseValueBelowRange(u32 focusReason)
+void MemberChangeListener::StoreUnits(double units)
+{
+    // In the range (StoreHeldValue saw to that): the sum less the bound fits the element.
+    const s64 value = s64(units);
+    if (ReadScopedSum(editor->GetScope(), member, index) == value) return;
+    editor->EmitChanged();
+    editor->WriteValue(member, value, index);
+    editor->ShowFieldsBoundBy(member, this);
+}
+
+void MemberChangeListener::RefuseValue()
 {
     TextBox* box = static_cast<TextBox*>(control);
     if (!box) return;
     const String message = box->RangeMessage();
     ShowStoredValue();
-    if (focusReason != FOCUS_CLICK && focusReason != FOCUS_TAB) return;
     WindowSystem::Beep();
     ShowMessageBox("Out of Range", message.c_str(), "OK", nullptr);
+    // The field keeps the focus, in front, with its value selected to be typed over.
+    box->GetTopLevel()->BringToFront();
+    Window::SetFocus(box, FOCUS_PROGRAM);
+    box->SelectAll();
+}
+
+bool MemberChangeListener::FinishEdit()
+{
+    if (!isField || !control || !HoldsValueOutOfRange()) return true;
+    RefuseValue();
+    return false;
 }
 
 void MemberChangeListener::ShowStoredValue()
@@ -172,12 +216,31 @@ void MemberChangeListener::ShowStoredValue()
     if (!box) return;
     // Shown without the handlers storing it: the text stands for the stored value already.
     showing = 1;
-    if (box->GetKind() == TEXTKIND_INTEGER)
-        box->SetInt(editor->ReadSigned(member, index));
-    else
+    if (box->GetKind() == TEXTKIND_INTEGER) {
+        // Set after the range (and its length) follow a moved bound, so that the text fits.
+        double lo = 0, hi = 0;
+        ShownValueRange(editor->GetScope(), member, index, &lo, &hi);
+        box->SetRange(lo, hi);
+        box->SetMaxLength(IntFieldLength(lo, hi));
+        box->SetTextf("%lld", static_cast<long long>(ReadScopedSum(editor->GetScope(), member, index)));
+    } else {
         box->SetText(ScopedShownText(editor->GetScope(), member, index).c_str());
+    }
     showing = 0;
     HoldShownValue();
+}
+
+void StructEditor::ShowFieldsBoundBy(const StructMember* bound, const MemberChangeListener* except)
+{
+    for (MemberChangeListener* l : listeners)
+        if (l != except && l->isField && l->control && IsBoundBy(&scope, l->member, bound)) l->ShowStoredValue();
+}
+
+bool StructEditor::FinishEditing()
+{
+    for (MemberChangeListener* l : listeners)
+        if (!l->FinishEdit()) return false;
+    return true;
 }
 
 void MemberChangeListener::OnCheckChanged()
@@ -262,6 +325,7 @@ Window* StructEditor::CreateIntField(MemberChangeListener* listener)
     box->SetFlags(box->GetFlags() | 0x100);
     box->SetSize(64, box->GetLineHeight() + 4);
     listener->control = box;
+    listener->isField = 1;
     listener->ShowStoredValue();
     double lo = 0, hi = 0;
     ShownValueRange(GetScope(), listener->member, listener->index, &lo, &hi);
@@ -279,6 +343,7 @@ Window* StructEditor::CreateNumberField(MemberChangeListener* listener)
     box->SetMaxLength(NumberFieldLength(listener->member));
     box->FitWidthTo(LongestNumberText(listener->member).c_str(), 64);
     listener->control = box;
+    listener->isField = 1;
     listener->ShowStoredValue();
     box->textChanged.Connect<&MemberChangeListener::OnNumberChanged>(listener);
     return box;

@@ -102,7 +102,7 @@ u32 StructEditor::ReadUnsigned(const StructMember* member, u32 i) const
     return ReadScopedUnsigned(&scope, member, i);
 }
 
-void StructEditor::WriteValue(const StructMember* member, s32 value, u32 i)
+void StructEditor::WriteValue(const StructMember* member, s64 value, u32 i)
 {
     WriteScopedValue(&scope, member, value, i);
 }
@@ -281,7 +281,7 @@ void StructEditor::ShowSubDialog(s32 index)
 
 void StructEditor::OnOk()
 {
-    if (!parentEditor) return;
+    if (!parentEditor || !FinishEditing()) return;
     if (WindowSystem::IsOnModalStack(this, 0)) WindowSystem::EndModal(this, 1);
     changed.Emit();
     TryClose(0);

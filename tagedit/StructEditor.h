@@ -44,7 +44,15 @@ public:
     // Values in scope (StructValues.h).
     s32 ReadSigned(const StructMember* member, u32 i) const;
     u32 ReadUnsigned(const StructMember* member, u32 i) const;
-    void WriteValue(const StructMember* member, s32 value, u32 i);
+    void WriteValue(const StructMember* member, s64 value, u32 i);
+    // Every number or integer field whose member `bound` bounds, directly or along its chain of
+    // lower bounds, shows its stored value again (but the one of `except`).
+    void ShowFieldsBoundBy(const StructMember* bound, const MemberChangeListener* except);
+    // A field left holding a value its element cannot take (the focus moved by the program)
+    // is refused now: it shows its stored value again, takes the focus and a message names its
+    // range; answers false then, so that a save, a close or OK waits. True when every field
+    // stands for its stored value.
+    bool FinishEditing();
     // Element i of a "substruct" member in the record that holds it, or null.
     u8* GetElementData(const StructMember* member, u32 i) const;
 

@@ -14,10 +14,10 @@ namespace {
 // Longest chain of lower bounds followed; longer chains in a definition file are cut here.
 constexpr u32 kMaxLowerBoundChain = 32;
 
-u32 ReadRaw(const u8* p, u32 width, bool sign)
+s64 ReadRaw(const u8* p, u32 width, bool sign)
 {
     if (width != 1 && width != 2 && width != 4) return 0;
-    return sign ? u32(LoadHostSigned(p, width)) : u32(LoadHostUnsigned(p, width));
+    return sign ? s64(LoadHostSigned(p, width)) : s64(LoadHostUnsigned(p, width));
 }
 
 const StructMember* LowerBoundOf(const StructScope* scope, const StructMember* member)
@@ -26,16 +26,17 @@ const StructMember* LowerBoundOf(const StructScope* scope, const StructMember* m
     return vm->lowerBound.IsEmpty() ? nullptr : FindScopedMember(scope, vm->lowerBound);
 }
 
-// The element plus the chain of lower bounds, in 32-bit wrap-around arithmetic. The chain
-// ends at a member already counted, or at `stop` (the member a bound is being read for, so
-// that storing and reading back agree inside a cycle).
-u32 ReadWithBounds(const StructScope* scope, const StructMember* member, u32 i, bool sign,
-                   const StructMember* stop = nullptr)
+// The element plus the chain of lower bounds, summed in 64 bits: no chain the scan follows can
+// reach past them, so a bound near a 32-bit end shows the value the element stands for rather
+// than its wrapped low bits. The chain ends at a member already counted, or at `stop` (the
+// member a bound is being read for, so that storing and reading back agree inside a cycle).
+s64 SumWithBounds(const StructScope* scope, const StructMember* member, u32 i, bool sign,
+                  const StructMember* stop = nullptr)
 {
     const StructMember* seen[kMaxLowerBoundChain + 1];
     u32 seenCount = 0;
     if (stop) seen[seenCount++] = stop;
-    u32 sum = 0;
+    s64 sum = 0;
     if (!ScopedElementPointer(scope, member, i)) return 0;
     const u32 width = member->elementWidth;
     if (width != 1 && width != 2 && width != 4) return 0;
@@ -78,35 +79,65 @@ u8* ScopedElementPointer(const StructScope* scope, const StructMember* member, u
 
 s32 ReadScopedSigned(const StructScope* scope, const StructMember* member, u32 i)
 {
-    return s32(ReadWithBounds(scope, member, i, true));
+    return s32(u32(u64(SumWithBounds(scope, member, i, true))));
 }
 
 u32 ReadScopedUnsigned(const StructScope* scope, const StructMember* member, u32 i)
 {
-    return ReadWithBounds(scope, member, i, false);
+    return u32(u64(SumWithBounds(scope, member, i, false)));
 }
 
-void WriteScopedValue(const StructScope* scope, const StructMember* member, s32 value, u32 i)
+s64 ReadScopedSum(const StructScope* scope, const StructMember* member, u32 i)
+{
+    return SumWithBounds(scope, member, i, !IsUnsignedFraction(member));
+}
+
+bool IsBoundBy(const StructScope* scope, const StructMember* member, const StructMember* bound)
+{
+    if (!member || !bound) return false;
+    const StructMember* m = LowerBoundOf(scope, member);
+    for (u32 steps = 0; m && steps <= kMaxLowerBoundChain; ++steps) {
+        if (m == bound) return true;
+        if (m == member) return false;
+        m = LowerBoundOf(scope, m);
+    }
+    return false;
+}
+
+u32 ReadScopedRaw(const StructScope* scope, const StructMember* member, u32 i)
+{
+    const u8* p = ScopedElementPointer(scope, member, i);
+    return p ? u32(u64(ReadRaw(p, member->elementWidth, false))) : 0;
+}
+
+void WriteScopedRaw(const StructScope* scope, const StructMember* member, u32 raw, u32 i)
 {
     u8* p = ScopedElementPointer(scope, member, i);
     if (!p) return;
-    const StructMember* bound = LowerBoundOf(scope, member);
-    const u32 stored = u32(value) - (bound ? ReadWithBounds(scope, bound, 0, true, member) : 0);
     switch (member->elementWidth) {
     case 1:
-        *p = u8(stored);
+        *p = u8(raw);
         break;
     case 2: {
-        const u16 v = u16(stored);
+        const u16 v = u16(raw);
         memcpy(p, &v, 2);
         break;
     }
     case 4:
-        memcpy(p, &stored, 4);
+        memcpy(p, &raw, 4);
         break;
     default:
         break;
     }
+}
+
+void WriteScopedValue(const StructScope* scope, const StructMember* member, s64 value, u32 i)
+{
+    if (!ScopedElementPointer(scope, member, i)) return;
+    const StructMember* bound = LowerBoundOf(scope, member);
+    // Modulo 2^64 and then cut to the element: the low bytes are right whatever the bound's sign.
+    const u64 stored = u64(value) - u64(bound ? SumWithBounds(scope, bound, 0, true, member) : 0);
+    WriteScopedRaw(scope, member, u32(stored), i);
 }
 
 bool IsUnsignedFraction(const StructMember* member)
@@ -151,8 +182,7 @@ float RoundForDisplay(const StructMember* member, float value)
 
 double ScopedStoredUnits(const StructScope* scope, const StructMember* member, u32 i)
 {
-    return IsUnsignedFraction(member) ? double(ReadScopedUnsigned(scope, member, i))
-                                      : double(ReadScopedSigned(scope, member, i));
+    return double(ReadScopedSum(scope, member, i));
 }
 
 double ScopedDisplayValue(const StructScope* scope, const StructMember* member, u32 i)
@@ -218,8 +248,10 @@ u32 NumberFieldLength(const StructMember* member)
 {
     const bool fraction = IsUnsignedFraction(member);
     u32 width = member->elementWidth;
-    if (!static_cast<const VornStructMember*>(member)->lowerBound.IsEmpty() || width > 4 || width == 0) width = 4;
-    const u32 bits = width * 8;
+    const bool bounded = !static_cast<const VornStructMember*>(member)->lowerBound.IsEmpty();
+    if (bounded || width > 4 || width == 0) width = 4;
+    // A bounded element shows its sum with the bound: two 32-bit values take one bit more.
+    const u32 bits = width * 8 + (bounded ? 1 : 0);
     const double lo = fraction ? 0.0 : -std::ldexp(1.0, int(bits) - 1);
     const double hi = fraction ? std::ldexp(1.0, int(bits)) - 1.0 : std::ldexp(1.0, int(bits) - 1) - 1.0;
     // Untrimmed: a user may type all three decimals, or all that a shown value can need.
@@ -243,15 +275,10 @@ void ScopedUnitRange(const StructScope* scope, const StructMember* member, doubl
     const double rawLo = fraction ? 0.0 : -std::ldexp(1.0, int(bits) - 1);
     const double rawHi = fraction ? std::ldexp(1.0, int(bits)) - 1.0 : std::ldexp(1.0, int(bits) - 1) - 1.0;
     double bound = 0.0;
-    if (const StructMember* b = LowerBoundOf(scope, member)) {
-        const u32 sum = ReadWithBounds(scope, b, 0, !fraction, member);
-        bound = fraction ? double(sum) : double(s32(sum));
-    }
-    // The sum is read back in 32 bits: a bound pushing an end past them cannot be shown.
-    const double limitLo = fraction ? 0.0 : -2147483648.0, limitHi = fraction ? 4294967295.0 : 2147483647.0;
-    double a = rawLo + bound, b = rawHi + bound;
-    *lo = a < limitLo ? limitLo : a > limitHi ? limitHi : a;
-    *hi = b < limitLo ? limitLo : b > limitHi ? limitHi : b;
+    if (const StructMember* b = LowerBoundOf(scope, member)) bound = double(SumWithBounds(scope, b, 0, !fraction, member));
+    // Sums of a few dozen 32-bit values are whole numbers well inside a double's 53 bits.
+    *lo = rawLo + bound;
+    *hi = rawHi + bound;
 }
 
 void ShownValueRange(const StructScope* scope, const StructMember* member, u32 i, double* lo, double* hi)
@@ -268,17 +295,11 @@ void ShownValueRange(const StructScope* scope, const StructMember* member, u32 i
     *hi = b;
 }
 
-s32 ScopedStoredValueForNumber(const StructScope* scope, const StructMember* member, double number)
+bool ScopedUnitsInRange(const StructScope* scope, const StructMember* member, double units)
 {
     double lo = 0, hi = 0;
     ScopedUnitRange(scope, member, &lo, &hi);
-    double v = UnitsForNumber(member, number);
-    if (!(v >= lo))  // NaN lands here too
-        v = lo;
-    else if (v > hi)
-        v = hi;
-    // Unsigned sums past 31 bits keep their bits: storing takes the bound off modulo 2^32.
-    return IsUnsignedFraction(member) ? s32(u32(v)) : s32(v);
+    return units >= lo && units <= hi;  // NaN is in no range
 }
 
 String LongestNumberText(const StructMember* member)

@@ -32,9 +32,19 @@ u8* ScopedElementPointer(const StructScope* scope, const StructMember* member, u
 s32 ReadScopedSigned(const StructScope* scope, const StructMember* member, u32 i);
 // The same with zero extension throughout.
 u32 ReadScopedUnsigned(const StructScope* scope, const StructMember* member, u32 i);
+// The value element i stands for, as its field shows it: the element plus its chain of lower
+// bounds summed in 64 bits, never wrapped (zero extension throughout for the two fraction
+// types, sign extension otherwise).
+s64 ReadScopedSum(const StructScope* scope, const StructMember* member, u32 i);
+// Whether `bound` is the member's lower bound, or its bound's, and so on along the chain.
+bool IsBoundBy(const StructScope* scope, const StructMember* member, const StructMember* bound);
+// The bits element i holds, without its lower bound (zero-extended); 0 outside the member.
+u32 ReadScopedRaw(const StructScope* scope, const StructMember* member, u32 i);
+// Stores the low 1, 2 or 4 bytes of raw into element i as they are.
+void WriteScopedRaw(const StructScope* scope, const StructMember* member, u32 raw, u32 i);
 // Stores value minus the lower bound's signed value into element i, keeping the low 1, 2 or
 // 4 bytes; other widths and elements outside the member store nothing.
-void WriteScopedValue(const StructScope* scope, const StructMember* member, s32 value, u32 i);
+void WriteScopedValue(const StructScope* scope, const StructMember* member, s64 value, u32 i);
 
 // What one stored unit of the member shows as (1 for plain integers).
 double GetMemberScale(const StructMember* member);
@@ -42,8 +52,7 @@ double GetMemberScale(const StructMember* member);
 // decimals otherwise, halves away from zero. Fields do not show it: rounded, many values type
 // back as another.
 float RoundForDisplay(const StructMember* member, float value);
-// The stored units of element i: the element plus its lower bound (ReadScopedUnsigned for the
-// two fraction types, ReadScopedSigned otherwise).
+// The stored units of element i: ReadScopedSum.
 double ScopedStoredUnits(const StructScope* scope, const StructMember* member, u32 i);
 // The value element i stands for: scale x its stored units, unrounded.
 double ScopedDisplayValue(const StructScope* scope, const StructMember* member, u32 i);
@@ -65,19 +74,18 @@ int ShownDecimals(const StructMember* member);
 String ShownNumberText(const StructMember* member, double units);
 // Characters a number field of the member needs to show or take any value of its element
 // with three decimals, or with ShownDecimals when that is more. A member with a lower bound
-// shows a sum held in 32 bits, so its field takes the 32-bit range whatever its width.
+// shows its sum with a 32-bit bound, so its field takes a 33-bit range whatever its width.
 u32 NumberFieldLength(const StructMember* member);
 // The stored units a field of the member shows: the element's whole range (unsigned for the
-// two fraction types) plus its lower bound, held in 32 bits.
+// two fraction types) plus its lower bound, unwrapped.
 void ScopedUnitRange(const StructScope* scope, const StructMember* member, double* lo, double* hi);
-// What a number typed into the member's field stores, lower bound included: UnitsForNumber
-// clamped to ScopedUnitRange (a value typed on its way into the range stores its nearest
-// end). WriteScopedValue takes the bound off again.
-s32 ScopedStoredValueForNumber(const StructScope* scope, const StructMember* member, double number);
+// Whether stored units (a sum with the lower bound, as UnitsForNumber gives for a typed
+// number) lie inside ScopedUnitRange, so that the element can hold them exactly.
+bool ScopedUnitsInRange(const StructScope* scope, const StructMember* member, double units);
 // The values a field of element i shows and takes: the element's whole range (unsigned for
-// the two fraction types) plus its lower bound, held in 32 bits; for scaled types the shown
-// values of its two ends (ShownNumberText), so that a value typed inside stores one of the
-// element's own.
+// the two fraction types) plus its lower bound, unwrapped; for scaled types the shown values
+// of its two ends (ShownNumberText), so that a value typed inside stores one of the element's
+// own.
 void ShownValueRange(const StructScope* scope, const StructMember* member, u32 i, double* lo, double* hi);
 // The longest text a number field of the member takes: NumberFieldLength characters, digits
 // around a point.

@@ -45,6 +45,7 @@ int TagEdit::AskSave()
 int TagEdit::AskToClose(u32)
 {
     closeAnswer = -1;
+    if (!FinishEditing()) return 0;
     if (!modified) return 1;
     const int answer = AskSave();
     if (answer != 0 && answer != 1) return 0;
@@ -60,6 +61,7 @@ int TagEdit::CanClose(u32 reason)
 {
     const int kept = closeAnswer;
     closeAnswer = -1;
+    if (!FinishEditing()) return 0;
     if (modified) {
         switch (kept >= 0 ? kept : AskSave()) {
         case 0:
@@ -124,6 +126,8 @@ int TagEdit::Create(u32 group, const char* name)
 
 int TagEdit::DiscardChanges() { return 1; }
 
+bool TagEdit::FinishEditing() { return true; }
+
 void TagEdit::Show()
 {
     if (!attached && entry) {
@@ -140,6 +144,7 @@ void TagEdit::Show()
 
 bool TagEdit::SaveAndReport()
 {
+    if (!FinishEditing()) return false;
     if (!Save()) {
         ShowMessageBox("Error", "The save operation could not be completed.", "OK", nullptr);
         return false;

@@ -72,12 +72,17 @@ public:
     virtual int Create(u32 group, const char* name);
     // Drops unsaved changes when the user discards them; 1 lets the editor close.
     virtual int DiscardChanges();
+    // Before a save or a close: a control still holding what it cannot store (a field left
+    // by the program with a value out of its range) stores it or refuses it with a message and
+    // takes the focus; false then, and the save or close does not happen. The base answers true.
+    virtual bool FinishEditing();
     // Attaches to the tag, takes the next cascade position within the screen, shows the
     // window in front and focuses it.
     virtual void Show();
 
-    // Save; on failure an "Error" box "The save operation could not be completed." and false
-    // (the editor stays modified); on success not modified and true.
+    // FinishEditing, then Save; on failure an "Error" box "The save operation could not be
+    // completed." and false (the editor stays modified); on success not modified and true.
+    // A refused control answers false without a further box.
     bool SaveAndReport();
     // The flag and the title: the header's name, followed by "*" when set.
     void SetModified(u32 flag);

@@ -51,8 +51,11 @@ void TagStructEdit::Show()
     TagEdit::Show();
 }
 
+bool TagStructEdit::FinishEditing() { return !editor || editor->FinishEditing(); }
+
 void TagStructEdit::OnEditorOk()
 {
+    if (!FinishEditing()) return;
     SetModified(1);
     if (SaveAndReport()) TryClose(0);
 }

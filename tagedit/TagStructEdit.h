@@ -15,6 +15,7 @@ public:
     int ReadTagData(FILE* stream, TagHeader* header) override;
     int WriteTagData(FILE* stream, TagHeader* header) override;
     void Show() override;
+    bool FinishEditing() override;
 
     void OnEditorOk();
     void OnEditorCancel();

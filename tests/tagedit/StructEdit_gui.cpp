@@ -838,9 +838,10 @@ TEST_F(StructEditTest, ABoundedIntegerFieldStoresItsEndsAndRefusesPastThem)
 
 // A sum below a positive lower end is let through while typing, since more digits can still
 // raise it, but it is never stored: the field keeps the value it held when the edit began.
-// Left so, the field is refused with the range named and shows that value again; a click that
-// left it is spent on the message. Before, 5000 typed over a bound of 100000 stored and showed
-// the bottom end, 67232, without a word.
+// Left so by the user, the field is refused with the range named, shows that value again and
+// keeps the focus; a click that left it is spent on the message. Moved by the program, the
+// field keeps what was typed, unstored, for the user to finish. Before, 5000 typed over a bound
+// of 100000 stored and showed the bottom end, 67232, without a word.
 TEST_F(StructEditTest, ABoundedIntegerFieldLeftBelowItsRangeIsRefused)
 {
     TagStructEdit* ed = OpenMold(100000, 20);
@@ -885,14 +886,14 @@ TEST_F(StructEditTest, ABoundedIntegerFieldLeftBelowItsRangeIsRefused)
             base->ContentToScreen(&at, 1);
             Click(at.x, at.y);
             Run();
-            EXPECT_EQ(base->IsFocused(), true);
         }
         ASSERT_EQ(Seen().size(), c.asked ? 1u : 0u);
         if (c.asked) {
             EXPECT_EQ(Seen()[0].title, "Out of Range");
             EXPECT_EQ(Seen()[0].text, kRange);
         }
-        EXPECT_EQ(Text(box), "100020");
+        EXPECT_EQ(box->IsFocused(), c.asked);
+        EXPECT_EQ(Text(box), c.asked ? "100020" : c.typed);
         EXPECT_EQ(se->GetData()->GetMemberInt(over->member), 20u);
         EXPECT_EQ(Text(base), "100000");
     }
