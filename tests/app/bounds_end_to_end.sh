@@ -113,7 +113,10 @@ keys Tab
 field_text "-95898" || fail "sneg shows '$(copied)' under a bound of -100010, not -95898"
 keys ctrl+a
 paste_text "-100000"
-ctrl_s "saved_as fffe7956000a1010$(printf '10%.0s' $(seq 24))" "bneg -100010 and sneg -100000 (saved $(data_hex))"
+expected="fffe7956000a1010$(printf '10%.0s' $(seq 24))"
+saved_bounds() { saved_as "$expected"; }
+keys ctrl+s
+wait_for 20 saved_bounds || fail "Ctrl+S saved $(data_hex), not bneg -100010 and sneg 10 ($expected)"
 
 e2e_quit "$window" focus
 echo "passed"
