@@ -368,6 +368,27 @@ clipboard() {
     wait_for 20 clipboard_holds || fail "the clipboard does not hold '$text'"
 }
 
+# holds <text>: the X clipboard holds exactly the text.
+holds() { [ "$(xclip -selection clipboard -o 2>/dev/null)" = "$1" ]; }
+# copied: what the X clipboard holds.
+copied() { xclip -selection clipboard -o 2>/dev/null; }
+# field_text <text>: the focused field, all selected and copied, holds the text (the clipboard is
+# set to something else first, so that the text read comes from the field).
+field_text() {
+    clipboard "(not copied)"
+    keys ctrl+a ctrl+c
+    wait_for 10 holds "$1"
+}
+# tag_data_hex <local tag file>: the tag's data, in hexadecimal.
+tag_data_hex() {
+    python3 - "$1" <<'PY'
+import struct, sys
+b = open(sys.argv[1], "rb").read()
+offset, size = struct.unpack(">II", b[44:52])
+print(b[offset:offset + size].hex())
+PY
+}
+
 # dialog_answer <title> <keys before pasting> <text> [<keys after>]: pastes the text into a
 # native dialog and confirms it (Return unless other keys are given), again until the dialog has
 # gone. The keys before are a list ("ctrl+l ctrl+a": the chooser's name line whatever has the

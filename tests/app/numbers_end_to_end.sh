@@ -35,28 +35,10 @@ printf 'ShowSplash 0\n' >res/prefs.txt
 e2e_start
 e2e_wait_log_viewer
 sleep "$slow"
-geometry=$(xdotool getwindowgeometry --shell "$window")
-cx=$(($(echo "$geometry" | sed -n 's/^WIDTH=//p') / 2))
-cy=$(($(echo "$geometry" | sed -n 's/^HEIGHT=//p') / 2))
+e2e_focus_and_measure
 
 middle_changed_from() { [ "$(middle)" != "$1" ]; }
-holds() { [ "$(xclip -selection clipboard -o 2>/dev/null)" = "$1" ]; }
-# field_text <text>: the focused field, all selected and copied, holds the text.
-field_text() {
-    clipboard "(not copied)"
-    keys ctrl+a ctrl+c
-    wait_for 10 holds "$1"
-}
-copied() { xclip -selection clipboard -o 2>/dev/null; }
-# data_hex: the tag data of the local copy, in hexadecimal.
-data_hex() {
-    python3 - "$observer" <<'PY'
-import struct, sys
-b = open(sys.argv[1], "rb").read()
-offset, size = struct.unpack(">II", b[44:52])
-print(b[offset:offset + size].hex())
-PY
-}
+data_hex() { tag_data_hex "$observer"; }
 saved_as() { [ "$(data_hex)" = "$1" ]; }
 original=$(data_hex) || fail "no local Observer Defaults"
 [ "$original" = "$(printf '10%.0s' $(seq 32))" ] || fail "Observer Defaults holds $original, not 32 bytes of 0x10"

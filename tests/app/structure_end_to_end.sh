@@ -18,21 +18,10 @@ printf 'ShowSplash 0\n' >res/prefs.txt
 e2e_start
 e2e_wait_log_viewer
 sleep "$slow"
-geometry=$(xdotool getwindowgeometry --shell "$window")
-cx=$(($(echo "$geometry" | sed -n 's/^WIDTH=//p') / 2))
-cy=$(($(echo "$geometry" | sed -n 's/^HEIGHT=//p') / 2))
+e2e_focus_and_measure
 
 # middle_changed_from <checksum>: the middle of the window no longer shows that picture.
 middle_changed_from() { [ "$(middle)" != "$1" ]; }
-# holds <text>: the X clipboard holds exactly the text.
-holds() { [ "$(xclip -selection clipboard -o 2>/dev/null)" = "$1" ]; }
-# field_text <text>: the focused field, all selected and copied, holds the text (the clipboard is
-# set to something else first, so that the text read comes from the field).
-field_text() {
-    clipboard "(not copied)"
-    keys ctrl+a ctrl+c
-    wait_for 10 holds "$1"
-}
 
 # changed_bytes <local file> <tag name> <group>: the offsets (in the tag's data, comma
 # separated) where the local copy differs from the archive copy of the same tag, read straight
