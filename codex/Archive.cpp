@@ -91,9 +91,11 @@ u64 WriteMeshRecords(const ArchiveMeshRecord* records, FILE* stream, u32 count)
 
 namespace {
 
-// Why a file that is no archive of the current form was refused, from its first bytes.
-String HeaderRefusal(const u8* raw, u32 available, u64 size)
+// Why a file that is no archive of the current form was refused, from its first bytes;
+// *damaged when those bytes say it is an archive.
+String HeaderRefusal(const u8* raw, u32 available, u64 size, bool* damaged)
 {
+    *damaged = true;
     if (available >= kArchiveHeaderSize) {
         ArchiveHeader h;
         DiskToMemory(&h, raw, 1, kArchiveHeaderDescriptor);
@@ -109,15 +111,20 @@ String HeaderRefusal(const u8* raw, u32 available, u64 size)
     DiskToMemory(&old, raw, 1, kOldArchiveHeaderDescriptor);
     if (old.one0 == 1 && old.one1 == 1)
         return String("its directory does not end where the file ends, as an archive of the old form needs");
+    *damaged = false;
     return String("it is no archive: its first bytes are no archive header");
 }
 
 }  // namespace
 
-Archive* LoadArchive(const char* path, String* why)
+Archive* LoadArchive(const char* path, String* why, bool* damaged)
 {
     String unused;
     if (!why) why = &unused;
+    bool unusedDamaged;
+    if (!damaged) damaged = &unusedDamaged;
+    // Until its first bytes are read, a file that fails may be an archive.
+    *damaged = true;
     if (!path || !*path) {
         why->Set("it has no name");
         return nullptr;
@@ -138,13 +145,14 @@ Archive* LoadArchive(const char* path, String* why)
     if (size < 0) goto fail;
     if (size < s64(kOldArchiveHeaderSize)) {
         *why = FormatString("it is no archive: at %lld bytes it is too short for one", (long long)size);
+        *damaged = false;
         goto fail;
     }
     {
         const u32 available = size < s64(kArchiveHeaderSize) ? u32(size) : kArchiveHeaderSize;
         if (fread(raw, 1, available, f) != available) goto fail;
         if (!ReadArchiveHeader(&header, raw, available, u64(size))) {
-            *why = HeaderRefusal(raw, available, u64(size));
+            *why = HeaderRefusal(raw, available, u64(size), damaged);
             goto fail;
         }
     }
@@ -248,19 +256,32 @@ void FreeArchive(Archive* archive)
     delete archive;
 }
 
-Archive* OpenArchive(const char* path, String* why)
+Archive* OpenArchive(const char* path, String* why, bool* damaged)
 {
     if (Archive* loaded = FindArchiveByPath(path)) return loaded;
-    Archive* read = LoadArchive(path, why);
+    Archive* read = LoadArchive(path, why, damaged);
     if (!read) return nullptr;
     Archive* opened = IndexLoadedArchive(read);
-    if (!opened && why) why->Set("the tag database could not take its tags");
+    if (!opened) {
+        if (why) why->Set("the tag database could not take its tags");
+        if (damaged) *damaged = true;
+    }
     return opened;
 }
 
-void LogArchiveLeftOut(const char* path, const char* why)
+void LogArchiveLeftOut(const char* path, const char* why, bool damaged)
 {
-    LogMessage(1, "Codex", "The file '%s' was left out of the archives: %s.\n", path, why);
+    // A stray file (a note, a desktop's folder settings) is worth a line but not the user's
+    // attention at every start; an archive that does not open is.
+    LogMessage(damaged ? 1 : 0, "Codex", "The file '%s' was left out of the archives: %s.\n", path, why);
+}
+
+bool IsHiddenFileName(const char* path)
+{
+    if (!path) return false;
+    const char* name = strrchr(path, '/');
+    name = name ? name + 1 : path;
+    return name[0] == '.';
 }
 
 Archive* IndexLoadedArchive(Archive* archive)
@@ -380,10 +401,11 @@ u32 OpenArchivesInFolder(const char* folder)
     u32 opened = 0;
     String why;
     for (const String& path : paths) {
-        if (OpenArchive(path.c_str(), &why))
+        bool damaged = false;
+        if (OpenArchive(path.c_str(), &why, &damaged))
             ++opened;
-        else
-            LogArchiveLeftOut(path.c_str(), why.c_str());
+        else if (!IsHiddenFileName(path.c_str()))
+            LogArchiveLeftOut(path.c_str(), why.c_str(), damaged);
     }
     return opened;
 }

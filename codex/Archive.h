@@ -106,15 +106,20 @@ u64 WriteMeshRecords(const ArchiveMeshRecord* records, FILE* stream, u32 count);
 // Loads the archive at path, not yet indexed: null when it cannot be read, its header does
 // not fit, its kind is refused, or its mesh records or directory do not lie inside the file
 // or a directory entry's data does not. On failure *why (when given) says which, as a clause
-// a user can read after "because" ("it is cut short: 200 bytes of the 266 its header gives").
+// a user can read after "because" ("it is cut short: 200 bytes of the 266 its header gives"),
+// and *damaged (when given) whether the file may be an archive that went wrong: its header
+// says it is one (the 'dng2' signature, or the old form's leading 1, 1), or it could not be
+// read at all. False for a file whose first bytes are no archive's (a stray text file).
 // Nothing is logged.
-Archive* LoadArchive(const char* path, String* why = nullptr);
+Archive* LoadArchive(const char* path, String* why = nullptr, bool* damaged = nullptr);
 // The loaded archive of that path, or loads, indexes (inactive) and announces it (event 6).
-// Null on failure, with the reason in *why as LoadArchive gives it.
-Archive* OpenArchive(const char* path, String* why = nullptr);
-// Logs, at level 1 in "Codex", that a file of the game folder was left out of the archives
-// and why (a reason as LoadArchive gives it).
-void LogArchiveLeftOut(const char* path, const char* why);
+// Null on failure, with the reason in *why and *damaged as LoadArchive gives them (an
+// archive the index cannot take is damaged).
+Archive* OpenArchive(const char* path, String* why = nullptr, bool* damaged = nullptr);
+// Logs in "Codex" that a file of the game folder was left out of the archives and why (a
+// reason as LoadArchive gives it): at level 1, which brings the Log Viewer forward, for a
+// damaged archive; at level 0 (kept, not shown) for a file that is no archive.
+void LogArchiveLeftOut(const char* path, const char* why, bool damaged);
 // Sends event 7; refuses (false) when a tag with a copy in the archive is in use; else
 // removes its copies from the index and frees it. The caller removes it from the loaded list
 // (UnloadArchive does both).
@@ -135,9 +140,12 @@ Archive* IndexLoadedArchive(Archive* archive);
 // The paths of a folder's files (not its sub-folders, nor writes in progress) in the order
 // the folder's archives open: by name.
 void ListArchiveFiles(const char* folder, DynArray<String>* paths);
+// Whether the file's name is hidden (starts with '.'): a hidden file that does not open as
+// an archive is left out without a line.
+bool IsHiddenFileName(const char* path);
 // Opens every file of a folder (not its sub-folders) as an archive, in name order; each file
-// that does not open is left out with a line in the log (LogArchiveLeftOut). Answers the
-// number opened.
+// that does not open is left out with a line in the log (LogArchiveLeftOut), except hidden
+// files. Answers the number opened.
 u32 OpenArchivesInFolder(const char* folder);
 
 // Writes the tags (sorted by TagEntryLess; each must have a winning copy) as an archive named

@@ -58,8 +58,9 @@ void ArchivePreload::Read()
         ListArchiveFiles(folder->path.c_str(), &paths);
         String why;
         for (const String& path : paths) {
-            Archive* archive = LoadArchive(path.c_str(), &why);
-            if (!archive) LogArchiveLeftOut(path.c_str(), why.c_str());
+            bool damaged = false;
+            Archive* archive = LoadArchive(path.c_str(), &why, &damaged);
+            if (!archive && !IsHiddenFileName(path.c_str())) LogArchiveLeftOut(path.c_str(), why.c_str(), damaged);
             folder->archives.Push(archive);
         }
     }
@@ -80,7 +81,7 @@ void ArchivePreload::IndexInto(Folder* folder, Archive* archive)
     if (IndexLoadedArchive(archive))
         ++folder->indexed;
     else
-        LogArchiveLeftOut(path.c_str(), "the tag database could not take its tags");
+        LogArchiveLeftOut(path.c_str(), "the tag database could not take its tags", true);
 }
 
 void ArchivePreload::Join()

@@ -226,33 +226,67 @@ TEST_F(BrowserShellTest, DamagedArchivesAtTheStartAreNamedInTheLogWithoutABox)
 }
 
 // The browser comes to the front when the tag database starts; the Log Viewer's lines about
-// the game folder's files must not end up hidden behind it.
+// the game folder's files must not end up hidden behind it. Only lines that ask for attention
+// bring it there: a missing game and a damaged archive do; stray files beside the archives (a
+// note, a desktop's hidden folder settings) do not, though a visible one is named in the log.
 TEST_F(BrowserShellTest, TheLogViewerStaysInFrontOfTheBrowserWithTheGameFolderLines)
 {
+    const Bytes archive = ArchiveBytes(2, 0, "Expansion", {{kText, FourCC("expa"), "exp", Data("expansion data")}});
+    const Bytes folderSettings = Concat(ByteBuilder{}.U32(1).U32(FourCC("Bud1")).bytes, Bytes(6140, 0));
+    struct File {
+        const char* name;
+        Bytes bytes;
+    };
     struct Case {
         const char* what;
-        bool garbage, archive;
+        std::vector<File> files;
+        bool archive;
         const char* front;
+        const char* logged;  // a file named in the log, or null
     } cases[] = {
-        {"no game files", false, false, "MessageLogWindow"},
-        {"a file left out", true, true, "MessageLogWindow"},
-        {"nothing to say", false, true, "ArchiveBrowser"},
+        {"no game files", {}, false, "MessageLogWindow", nullptr},
+        {"a damaged archive", {{"tags/Expansion", Bytes(archive.begin(), archive.end() - 9)}}, true,
+         "MessageLogWindow", "tags/Expansion"},
+        {"stray files",
+         {{"tags/.DS_Store", folderSettings}, {"tags/readme.txt", Data("The game's archives go here.\n")}}, true,
+         "ArchiveBrowser", "tags/readme.txt"},
+        {"a file that is no archive", {{"tags/Garbage", Data("no archive, and long enough to be read as one")}}, true,
+         "ArchiveBrowser", "tags/Garbage"},
+        {"nothing to say", {}, true, "ArchiveBrowser", nullptr},
     };
+    // The lines go to the Log Viewer, as in the program, and are kept for the test too.
     InstallLogWindowSink();
+    static LogSink windowSink;
+    static std::vector<std::string>* kept;
+    kept = &logs;
+    windowSink = SetLogSink(
+        [](void*, u32 level, const char* category, const char* text) {
+            kept->push_back(text);
+            windowSink(nullptr, level, category, text);
+        },
+        nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string game = root + c.what + "/";
         std::filesystem::create_directories(game);
-        if (c.garbage) WriteBytes(game + "tags/Garbage", Data("no archive, and long enough to be read as one"));
+        for (const File& f : c.files) WriteBytes(game + f.name, f.bytes);
         if (c.archive) WriteArchive(game + "tags/base.dat", 2, {{kText, FourCC("base"), "base", Data("b")}});
         SetVornPath(game.c_str());
         if (MessageLogWindow* log = GetLogWindow()) log->SetVisible(0);
+        logs.clear();
         StartCodex();
         RunSteps(1);
         Window* front = Layer0()->GetFirstChild();
         while (front && !front->IsVisible()) front = front->GetNextSibling();
         ASSERT_NE(front, nullptr);
         EXPECT_STREQ(front->GetClassName(), c.front);
+        if (c.logged) {
+            const std::string named = "The file '" + game + c.logged + "' was left out of the ";
+            EXPECT_EQ(std::count_if(logs.begin(), logs.end(),
+                                    [&](const std::string& l) { return l.compare(0, named.size(), named) == 0; }),
+                      1);
+        }
+        for (const std::string& l : logs) EXPECT_EQ(l.find(".DS_Store"), std::string::npos) << l;
     }
     SetLogSink(nullptr, nullptr);
 }

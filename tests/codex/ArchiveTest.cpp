@@ -183,8 +183,10 @@ TEST_F(ArchiveTest, DamagedArchivesAreRefusedWithoutReadingOutsideTheFile)
 }
 
 // A folder's files that do not open as archives are left out of the lists: each gets one line
-// in the log, shown to the user (level 1), that names the file and says why, and the start
-// goes on with the others.
+// in the log that names the file and says why, and the start goes on with the others. Only a
+// file whose header says it is an archive (a damaged one) asks for the user's attention (level
+// 1, which brings the Log Viewer forward); a stray file (a note, a desktop's folder settings)
+// is only recorded (level 0), and a hidden one gets no line at all.
 TEST_F(ArchiveTest, OpeningAFolderNamesEachFileLeftOutAndWhy)
 {
     const Bytes good = ArchiveBytes(6, 1, "Sample", {{kText, FourCC("t001"), "Note", Data("hello")},
@@ -195,42 +197,65 @@ TEST_F(ArchiveTest, OpeningAFolderNamesEachFileLeftOutAndWhy)
     for (u8& b : garbage) b = u8((seed = seed * 1103515245u + 12345u) >> 16);
     Bytes twoMeshes = good;  // mesh records claimed that are not there
     twoMeshes[101] = 2;
+    // What one desktop leaves in every folder it shows: "\0\0\0\1Bud1" and its records.
+    Bytes folderSettings = Concat(ByteBuilder{}.U32(1).U32(FourCC("Bud1")).bytes, Bytes(6140, 0));
+    const Bytes oldForm = ByteBuilder{}.U16(1).U16(1).Text("Old", 32).U32(0).U32(48).U16(3).U16(0).bytes;
+    enum Kind { kOpens, kDamaged, kStray, kSilent };
     struct Case {
         const char* name;
         Bytes bytes;
-        std::string why;  // empty: it opens
+        Kind kind;
+        std::string why;  // the reason in the line, for kDamaged and kStray
     } cases[] = {
-        {"Good", good, ""},
-        {"Expansion", Bytes(good.begin(), good.begin() + 200),
+        {"Good", good, kOpens, ""},
+        {".Hidden archive", good, kOpens, ""},
+        {"Expansion", Bytes(good.begin(), good.begin() + 200), kDamaged,
          "it is cut short: 200 bytes of the " + std::to_string(size) + " its header gives"},
-        {"Longer", Concat(good, Data("tail")),
+        {"Longer", Concat(good, Data("tail")), kDamaged,
          "it is " + std::to_string(size + 4) + " bytes long where its header gives " + std::to_string(size)},
-        {"Sample Addon", ByteBuilder{good}.PutU32At(0, 0x00090001u).bytes, "its header gives the kind 9, which no archive has"},
-        {"Signature", ByteBuilder{good}.PutU32At(124, FourCC("dng3")).bytes, "it is no archive: its first bytes are no archive header"},
-        {"Garbage", garbage, "it is no archive: its first bytes are no archive header"},
-        {"Tiny", Data("0123456789"), "it is no archive: at 10 bytes it is too short for one"},
-        {"Directory", ByteBuilder{good}.PutU32At(100, 0x00000009u).bytes,
+        {"Sample Addon", ByteBuilder{good}.PutU32At(0, 0x00090001u).bytes, kDamaged,
+         "its header gives the kind 9, which no archive has"},
+        {"Directory", ByteBuilder{good}.PutU32At(100, 0x00000009u).bytes, kDamaged,
          "its directory of 9 tags runs past the end of the file"},
-        {"Meshes", twoMeshes, "its 2 mesh records and directory of 2 tags run past the end of the file"},
-        {"Entry", ByteBuilder{good}.PutU32At(128 + 64 + 48, 6000).bytes,
+        {"Meshes", twoMeshes, kDamaged, "its 2 mesh records and directory of 2 tags run past the end of the file"},
+        {"Entry", ByteBuilder{good}.PutU32At(128 + 64 + 48, 6000).bytes, kDamaged,
          "the data of its tag 'Other' (entry 2 of 2) lies outside the file"},
+        {"Old", oldForm, kDamaged, "its directory does not end where the file ends, as an archive of the old form needs"},
+        {"Signature", ByteBuilder{good}.PutU32At(124, FourCC("dng3")).bytes, kStray,
+         "it is no archive: its first bytes are no archive header"},
+        {"Garbage", garbage, kStray, "it is no archive: its first bytes are no archive header"},
+        {"readme.txt", Data("Put the game's archives in this folder; the editor opens them at its start.\n"), kStray,
+         "it is no archive: its first bytes are no archive header"},
+        {"Tiny", Data("0123456789"), kStray, "it is no archive: at 10 bytes it is too short for one"},
+        {"Empty", Bytes(), kStray, "it is no archive: at 0 bytes it is too short for one"},
+        {".DS_Store", folderSettings, kSilent, ""},
+        {".Expansion", Bytes(good.begin(), good.begin() + 200), kSilent, ""},
+        {".tiny", Data("x"), kSilent, ""},
     };
     for (const Case& c : cases) WriteBytes(Plugins() + c.name, c.bytes);
     ASSERT_EQ(0, mkdir((Plugins() + "folder").c_str(), 0755)) << "sub-folders are not archives and need no line";
     logs.clear();
-    EXPECT_EQ(1u, OpenArchivesInFolder(Plugins().c_str()));
+    EXPECT_EQ(2u, OpenArchivesInFolder(Plugins().c_str()));
     EXPECT_TRUE(FindArchiveByName("Good"));
+    EXPECT_TRUE(FindArchiveByName(".Hidden archive")) << "a hidden file that is an archive still opens";
+    size_t lines = 0;
     for (const Case& c : cases) {
-        if (c.why.empty()) continue;
-        const std::string line = "The file '" + Plugins() + c.name + "' was left out of the archives: " + c.why + ".\n";
-        const auto n = std::count_if(logs.begin(), logs.end(), [&](const LogLine& l) { return l.text == line; });
-        EXPECT_EQ(1, n) << line;
+        SCOPED_TRACE(c.name);
+        const std::string prefix = "The file '" + Plugins() + c.name + "' was left out of the archives: ";
+        std::vector<LogLine> seen;
+        for (const LogLine& l : logs)
+            if (l.text.compare(0, prefix.size(), prefix) == 0) seen.push_back(l);
+        if (c.kind == kOpens || c.kind == kSilent) {
+            EXPECT_TRUE(seen.empty()) << seen.front().text;
+            continue;
+        }
+        ++lines;
+        ASSERT_EQ(1u, seen.size());
+        EXPECT_EQ(prefix + c.why + ".\n", seen[0].text);
+        EXPECT_EQ(c.kind == kDamaged ? 1u : 0u, seen[0].level) << "the level decides whether the Log Viewer comes forward";
+        EXPECT_EQ("Codex", seen[0].category);
     }
-    EXPECT_EQ(std::size(cases) - 1, logs.size());
-    for (const LogLine& l : logs) {
-        EXPECT_EQ(1u, l.level) << l.text;
-        EXPECT_EQ("Codex", l.category) << l.text;
-    }
+    EXPECT_EQ(lines, logs.size());
 }
 
 TEST_F(ArchiveTest, OpeningTwiceGivesTheSameArchiveAndClosingAnnouncesFirst)
