@@ -11,6 +11,7 @@
 #include "foundation/Files.h"
 #include "foundation/FolderWatch.h"
 #include "foundation/Log.h"
+#include "foundation/StringUtil.h"
 
 namespace {
 
@@ -27,6 +28,8 @@ bool gPolling = false;
 
 // The header of a file a watch reported, from the bytes the watch read when it can.
 bool ReadWatchedTagHeader(const FolderWatchEntry* file, const TagGroup* row, TagHeader* header);
+// Logs why a file a watch reported is not indexed, unless it is hidden or was named already.
+void LogLocalFileLeftOut(const FolderWatchEntry* file);
 
 bool IsTempName(const char* name) { return strncmp(name, kTagTempPrefix, strlen(kTagTempPrefix)) == 0; }
 
@@ -43,7 +46,10 @@ TagEntry* EntryOfFile(const TagGroup* row, const FolderWatchEntry* file)
 void OnLocalTagFileAdded(const TagGroup* row, FolderWatchEntry* file)
 {
     TagHeader header;
-    if (!ReadWatchedTagHeader(file, row, &header)) return;
+    if (!ReadWatchedTagHeader(file, row, &header)) {
+        LogLocalFileLeftOut(file);
+        return;
+    }
     LocalTagInstance* instance = AddLocalTagInstance(header, file->name.c_str());
     TagEntry* entry = instance ? instance->entry : nullptr;
     if (!instance) {
@@ -263,6 +269,70 @@ bool ReadWatchedTagHeader(const FolderWatchEntry* file, const TagGroup* row, Tag
     String path(file->folder);
     path.Append(file->name.c_str());
     return ReadLocalTagHeaderOnly(path.c_str(), file->name.c_str(), row, header, size);
+}
+
+// Why a file of a group's folder is no tag to index, as a clause a user can read after
+// "because"; *damaged when its header has a tag's signature, so that it is a tag gone wrong
+// rather than a stray file. False when there is nothing to add: a tag of another group was
+// named when its header was read.
+bool RefusedFileReason(const FolderWatchEntry* file, String* why, bool* damaged)
+{
+    *damaged = false;
+    const s64 size = file->info.size;
+    // Too short to hold a header: not opened (a pipe says 0 and would wait for a writer).
+    if (size < s64(kTagHeaderSize)) {
+        *why = FormatString("it is no tag: at %lld bytes it is too short for one", (long long)size);
+        return true;
+    }
+    TagHeader h;
+    bool read = false;
+    if (file->head && file->headSize == kTagHeaderSize) {
+        memcpy(&h, file->head, kTagHeaderSize);
+        read = true;
+    } else {
+        String path(file->folder);
+        path.Append(file->name.c_str());
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        if (fd >= 0) {
+            read = pread(fd, &h, kTagHeaderSize, 0) == ssize_t(kTagHeaderSize);
+            close(fd);
+        }
+    }
+    if (!read) {
+        // Nothing says it is no tag: the user should hear of it.
+        *damaged = true;
+        why->Set("it could not be read");
+        return true;
+    }
+    if (!DecodeTagHeadersAnyVersion(&h, 1) || !IsTagHeaderSignature(h)) {
+        why->Set("it is no tag: its first bytes are no tag header");
+        return true;
+    }
+    *damaged = true;
+    if (!SizeHoldsTag(size)) {
+        *why = FormatString("at %lld bytes it is larger than a tag can be", (long long)size);
+        return true;
+    }
+    if (!GetTagGroup(h.group)) {
+        char code[5];
+        TagCodeToText(h.group, code);
+        *why = FormatString("its header gives the group '%s', which no tag has", code);
+        return true;
+    }
+    return false;
+}
+
+void LogLocalFileLeftOut(const FolderWatchEntry* file)
+{
+    // Hidden files (a desktop's folder settings) are left out without a word, as in the
+    // game's archive folders.
+    if (IsHiddenFileName(file->name.c_str())) return;
+    String why;
+    bool damaged = false;
+    if (!RefusedFileReason(file, &why, &damaged)) return;
+    // Only a tag gone wrong asks for the user's attention; a stray file is recorded.
+    LogMessage(damaged ? 1 : 0, "Codex", "The file '%s%s' was left out of the tags: %s.\n", file->folder.c_str(),
+               file->name.c_str(), why.c_str());
 }
 
 }  // namespace

@@ -226,9 +226,11 @@ TEST_F(BrowserShellTest, DamagedArchivesAtTheStartAreNamedInTheLogWithoutABox)
 }
 
 // The browser comes to the front when the tag database starts; the Log Viewer's lines about
-// the game folder's files must not end up hidden behind it. Only lines that ask for attention
-// bring it there: a missing game and a damaged archive do; stray files beside the archives (a
-// note, a desktop's hidden folder settings) do not, though a visible one is named in the log.
+// the game folder's archives must not end up hidden behind it. Only lines that ask for
+// attention show it: a missing game and a damaged archive bring it in front of the browser, a
+// damaged local tag shows it behind; stray files beside the archives or the local tags (a
+// note, a desktop's hidden folder settings) leave it hidden, though a visible one is named in
+// the log.
 TEST_F(BrowserShellTest, TheLogViewerStaysInFrontOfTheBrowserWithTheGameFolderLines)
 {
     const Bytes archive = ArchiveBytes(2, 0, "Expansion", {{kText, FourCC("expa"), "exp", Data("expansion data")}});
@@ -242,19 +244,25 @@ TEST_F(BrowserShellTest, TheLogViewerStaysInFrontOfTheBrowserWithTheGameFolderLi
         std::vector<File> files;
         bool archive;
         const char* front;
+        bool logShown;
         const char* logged;  // a file named in the log, or null
     } cases[] = {
-        {"no game files", {}, false, "MessageLogWindow", nullptr},
+        {"no game files", {}, false, "MessageLogWindow", true, nullptr},
         {"a damaged archive", {{"tags/Expansion", Bytes(archive.begin(), archive.end() - 9)}}, true,
-         "MessageLogWindow", "tags/Expansion"},
+         "MessageLogWindow", true, "tags/Expansion"},
         {"stray files",
          {{"tags/.DS_Store", folderSettings}, {"tags/readme.txt", Data("The game's archives go here.\n")}}, true,
-         "ArchiveBrowser", "tags/readme.txt"},
+         "ArchiveBrowser", false, "tags/readme.txt"},
         {"a file that is no archive", {{"tags/Garbage", Data("no archive, and long enough to be read as one")}}, true,
-         "ArchiveBrowser", "tags/Garbage"},
-        {"nothing to say", {}, true, "ArchiveBrowser", nullptr},
+         "ArchiveBrowser", false, "tags/Garbage"},
+        {"stray local files",
+         {{"local/text/.DS_Store", folderSettings}, {"local/text/Empty", Bytes()}, {"local/text/Random", Bytes(64, 0x5A)}},
+         true, "ArchiveBrowser", false, "local/text/Random"},
+        {"a damaged local tag",
+         {{"local/text/Unknown", Concat(TagHeaderBytes("Unknown", FourCC("zzzz"), FourCC("unkn"), 64, 1), Data("u"))}},
+         true, "ArchiveBrowser", true, "local/text/Unknown"},
+        {"nothing to say", {}, true, "ArchiveBrowser", false, nullptr},
     };
-    // The lines go to the Log Viewer, as in the program, and are kept for the test too.
     InstallLogWindowSink();
     static LogSink windowSink;
     static std::vector<std::string>* kept;
@@ -280,6 +288,8 @@ TEST_F(BrowserShellTest, TheLogViewerStaysInFrontOfTheBrowserWithTheGameFolderLi
         while (front && !front->IsVisible()) front = front->GetNextSibling();
         ASSERT_NE(front, nullptr);
         EXPECT_STREQ(front->GetClassName(), c.front);
+        ASSERT_NE(GetLogWindow(), nullptr);
+        EXPECT_EQ(GetLogWindow()->IsVisible() != 0, c.logShown);
         if (c.logged) {
             const std::string named = "The file '" + game + c.logged + "' was left out of the ";
             EXPECT_EQ(std::count_if(logs.begin(), logs.end(),

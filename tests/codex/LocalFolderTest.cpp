@@ -97,6 +97,71 @@ TEST_F(LocalFolderTest, ScanningIndexesOldHeadersPlaceholdersAndSkipsWrongGroups
     EXPECT_EQ(Data("1"), TagData(FindTag(kScen, FourCC("cur "))));
 }
 
+// A file of a group folder that is not indexed is named in the log with the reason, as the
+// game folder's archives are. Only a file whose header says it is a tag (a tag gone wrong)
+// asks for the user's attention (level 1, which brings the Log Viewer forward); a stray file
+// is only recorded (level 0), and a hidden one gets no line, though a hidden tag is indexed.
+TEST_F(LocalFolderTest, FilesLeftOutOfTheTagsAreNamedWithTheReason)
+{
+    Bytes random(64);
+    u32 seed = 63;
+    for (u8& b : random) b = u8((seed = seed * 1103515245u + 12345u) >> 16);
+    enum Kind { kIndexed, kDamaged, kStray, kSilent };
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        Kind kind;
+        const char* why;
+    } cases[] = {
+        {"Rock", Concat(TagHeaderBytes("Rock", kScen, FourCC("rock"), 64, 1), Data("1")), kIndexed, nullptr},
+        {".Hidden Rock", Concat(TagHeaderBytes(".Hidden Rock", kScen, FourCC("hidn"), 64, 1), Data("2")), kIndexed,
+         nullptr},
+        {"Empty", Bytes(), kStray, "it is no tag: at 0 bytes it is too short for one"},
+        {"Random", random, kStray, "it is no tag: its first bytes are no tag header"},
+        {"readme.txt", Data("Saved tags go here.\n"), kStray, "it is no tag: at 20 bytes it is too short for one"},
+        {"notes.txt", Data(std::string(100, 'n').c_str()), kStray, "it is no tag: its first bytes are no tag header"},
+        {"Unknown", Concat(TagHeaderBytes("Unknown", FourCC("zzzz"), FourCC("unkn"), 64, 1), Data("3")), kDamaged,
+         "its header gives the group 'zzzz', which no tag has"},
+        {".DS_Store", Concat(ByteBuilder{}.U32(1).U32(FourCC("Bud1")).bytes, Bytes(6140, 0)), kSilent, nullptr},
+        {".empty", Bytes(), kSilent, nullptr},
+    };
+    for (const Case& c : cases) WriteBytes(Local() + "scenery/" + c.name, c.bytes);
+    // Another group's tag is named once, by its own line.
+    WriteLocal("scenery", "Stray", "Stray", kText, FourCC("stry"), Data("4"));
+    logs.clear();
+    ASSERT_TRUE(SetLocalFolder(Local().c_str()));
+    EXPECT_TRUE(FindTag(kScen, FourCC("rock")));
+    EXPECT_TRUE(FindTag(kScen, FourCC("hidn"))) << "a hidden file that is a tag is still indexed";
+    size_t lines = 1;  // the other group's tag
+    EXPECT_TRUE(Logged("'Stray', a 'Text' file, was found in the 'Scenery' folder."));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string prefix = "The file '" + Local() + "scenery/" + c.name + "' was left out of the tags: ";
+        std::vector<LogLine> seen;
+        for (const LogLine& l : logs)
+            if (l.text.compare(0, prefix.size(), prefix) == 0) seen.push_back(l);
+        if (c.kind == kIndexed || c.kind == kSilent) {
+            EXPECT_TRUE(seen.empty()) << seen.front().text;
+            continue;
+        }
+        ++lines;
+        ASSERT_EQ(1u, seen.size());
+        EXPECT_EQ(prefix + c.why + ".\n", seen[0].text);
+        EXPECT_EQ(c.kind == kDamaged ? 1u : 0u, seen[0].level) << "the level decides whether the Log Viewer comes forward";
+        EXPECT_EQ("Codex", seen[0].category);
+    }
+    EXPECT_EQ(lines, logs.size());
+
+    // A file that comes later is named when a poll finds it.
+    logs.clear();
+    WriteBytes(Local() + "scenery/Later", Bytes(10, 0));
+    PollLocalFolder(true);
+    ASSERT_EQ(1u, logs.size());
+    EXPECT_EQ("The file '" + Local() + "scenery/Later' was left out of the tags: it is no tag: at 10 bytes it is too "
+              "short for one.\n",
+              logs[0].text);
+}
+
 // A named pipe or other special file in a group folder is never opened: a pipe without a
 // writer would hold indexing forever.
 TEST_F(LocalFolderTest, IndexingPassesOverPipesWithoutWaitingForThem)
