@@ -1,5 +1,6 @@
 #include "collection/CollectionBuilder.h"
 
+#include <cstdarg>
 #include <cstring>
 
 #include "codex/Codex.h"
@@ -22,6 +23,24 @@ constexpr u32 kCollectionGroup = FourCC(".256");
 u32 gBuildCounter;
 std::string gCategory;
 
+// Logs a refusal ("ERROR: " and the text) at level 1 and keeps the first one's text, begun
+// with a capital and without its line end, as the build's cause.
+void Refuse(BuildContext& context, const char* log, const char* format, ...) __attribute__((format(printf, 3, 4)));
+void Refuse(BuildContext& context, const char* log, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    String text = FormatStringV(format, args);
+    va_end(args);
+    LogMessage(1, log, "ERROR: %s", text.c_str());
+    if (context.refusals++) return;
+    std::string cause = text.c_str();
+    while (!cause.empty() && (cause.back() == '\n' || cause.back() == ' ')) cause.pop_back();
+    if (!cause.empty() && cause[0] >= 'a' && cause[0] <= 'z') cause[0] = char(cause[0] - 'a' + 'A');
+    if (!cause.empty() && cause.back() != '.') cause += '.';
+    context.cause = cause;
+}
+
 bool SamePalette(const Image& a, const Image& b)
 {
     if (a.paletteCount != b.paletteCount) return false;
@@ -35,32 +54,31 @@ namespace {
 
 // Loads the colour image and, when alphaPath names one, its alpha image, and checks them as a
 // pair; false after logging why at level 1.
-bool LoadSourcePair(const char* log, const char* colourPath, const char* alphaPath, FileRecord& colour,
-                    FileRecord& alpha)
+bool LoadSourcePair(BuildContext& context, const char* log, const char* colourPath, const char* alphaPath,
+                    FileRecord& colour, FileRecord& alpha)
 {
     if (!colour.Load()) {
-        LogMessage(1, log, "ERROR: the color bitmap file '%s' could not be loaded.\n", colourPath);
+        Refuse(context, log, "the color bitmap file '%s' could not be loaded.\n", colourPath);
         return false;
     }
     const Image& c = colour.image;
     if (c.format != kImageIndexed) {
-        LogMessage(1, log, "ERROR: the color bitmap file '%s' was not 8-bit color indexed.\n", colourPath);
+        Refuse(context, log, "the color bitmap file '%s' was not 8-bit color indexed.\n", colourPath);
         return false;
     }
     if (!alphaPath || !*alphaPath) return true;
     if (!alpha.Load()) {
-        LogMessage(1, log, "ERROR: the alpha bitmap file '%s' could not be loaded.\n", alphaPath);
+        Refuse(context, log, "the alpha bitmap file '%s' could not be loaded.\n", alphaPath);
         return false;
     }
     if (alpha.image.format != kImageAlpha) {
-        LogMessage(1, log, "ERROR: the alpha bitmap file '%s' was not 8-bit grayscale.\n", alphaPath);
+        Refuse(context, log, "the alpha bitmap file '%s' was not 8-bit grayscale.\n", alphaPath);
         return false;
     }
     if (alpha.image.width != c.width || alpha.image.height != c.height) {
-        LogMessage(1, log,
-                   "ERROR: the alpha bitmap file '%s' had different dimensions than its color counterpart, "
-                   "'%s'.\n",
-                   alphaPath, colourPath);
+        Refuse(context, log,
+               "the alpha bitmap file '%s' had different dimensions than its color counterpart, '%s'.\n", alphaPath,
+               colourPath);
         return false;
     }
     return true;
@@ -148,7 +166,7 @@ AddSourceResult AddUniqueSourceBitmap(BuildContext& context, const char* log, co
     // {alpha, index} image is never made.
     FileRecord colour(colourPath);
     FileRecord alpha(alphaPath ? alphaPath : "");
-    bool loaded = LoadSourcePair(log, colourPath, alphaPath, colour, alpha);
+    bool loaded = LoadSourcePair(context, log, colourPath, alphaPath, colour, alpha);
     if (context.progress) context.progress(context.progressContext);
     if (!loaded) return kSourceFailed;
     const Image& c = colour.image;
@@ -172,7 +190,7 @@ AddSourceResult AddUniqueSourceBitmap(BuildContext& context, const char* log, co
     }
     std::unique_ptr<FileRecord> record = NewSourceRecord(colourPath, colour, box);
     if (!record) {
-        LogMessage(1, log, "ERROR: the color bitmap file '%s' could not be loaded.\n", colourPath);
+        Refuse(context, log, "the color bitmap file '%s' could not be loaded.\n", colourPath);
         return kSourceFailed;
     }
     Image& image = record->image;
@@ -211,10 +229,16 @@ void ScanSequenceFolder(BuildContext& context, const char* log, const char* fold
     ParseScriptFile((base + "script.txt").c_str(), &source.script);
     // The product bounds the cells of one sequence; a stored sequence numbers them in 16 bits.
     if (views <= 0 || frames <= 0 || views > 65535 || frames > 65535 || u64(views) * u64(frames) > kMaxSequenceCells) {
-        LogMessage(1, log,
-                   "ERROR: the sequence folder '%s' had invalid dimensions, no dimensions in script.txt and no "
-                   "dimensions in the name.",
-                   subfolder);
+        Refuse(context, log,
+               "the sequence folder '%s' had invalid dimensions, no dimensions in script.txt and no dimensions in "
+               "the name.",
+               subfolder);
+        // The log keeps its line; the box says what a sequence folder's name must look like.
+        if (context.refusals == 1)
+            context.cause = FormatString("The sub-folder '%s' of '%s' is no sequence folder: its name must end in "
+                                         "the sequence's views and frames, as in walk(8,10).",
+                                         subfolder, folder)
+                                .c_str();
         return;
     }
     source.views = u32(views);
@@ -229,21 +253,21 @@ void ScanSequenceFolder(BuildContext& context, const char* log, const char* fold
     std::vector<std::string> alphas = ListSourceFiles(colourFolder.c_str(), 1);
     if (alphas.empty()) alphas = ListSourceFiles((base + "alphas/").c_str(), 2);
     if (!alphas.empty() && alphas.size() != colours.size()) {
-        LogMessage(1, log, "ERROR: found %d alphas for sequence '%s', expected %d\n", int(alphas.size()), name,
-                   int(colours.size()));
+        Refuse(context, log, "found %d alphas for sequence '%s', expected %d\n", int(alphas.size()), name,
+               int(colours.size()));
         return;
     }
     const std::vector<s32>& list = source.script.frameList;
     if (!list.empty()) {
         if (list.size() != source.frames) {
-            LogMessage(1, log, "ERROR: script.txt in sequence folder '%s' specifies %d frames, expected %d\n", name,
-                       int(list.size()), int(source.frames));
+            Refuse(context, log, "script.txt in sequence folder '%s' specifies %d frames, expected %d\n", name,
+                   int(list.size()), int(source.frames));
             return;
         }
         u64 expected = u64(source.script.DistinctFrames()) * source.views;
         if (expected > colours.size()) {
-            LogMessage(1, log, "ERROR: sequence folder '%s' contains %d bitmaps, expected %d\n", name,
-                       int(colours.size()), int(expected));
+            Refuse(context, log, "sequence folder '%s' contains %d bitmaps, expected %d\n", name, int(colours.size()),
+                   int(expected));
             return;
         }
         if (expected < colours.size())
@@ -286,9 +310,20 @@ void ScanSequenceFolder(BuildContext& context, const char* log, const char* fold
 
 namespace {
 
+struct SourceFolderEntries {
+    std::vector<std::string> subfolders;
+    u32 files = 0;
+};
+
 int CollectSubfolder(const FileInfo*, const char*, const char* name, void* context)
 {
-    static_cast<std::vector<std::string>*>(context)->push_back(name);
+    static_cast<SourceFolderEntries*>(context)->subfolders.push_back(name);
+    return 1;
+}
+
+int CountFile(const FileInfo*, const char*, const char*, void* context)
+{
+    ++static_cast<SourceFolderEntries*>(context)->files;
     return 1;
 }
 
@@ -296,13 +331,25 @@ int CollectSubfolder(const FileInfo*, const char*, const char* name, void* conte
 
 int ScanSourceFolder(BuildContext& context, const char* log, const char* folder)
 {
-    std::vector<std::string> subfolders;
-    ScanFolder(folder, 0, nullptr, CollectSubfolder, &subfolders);
+    SourceFolderEntries entries;
+    ScanFolder(folder, 0, CountFile, CollectSubfolder, &entries);
+    std::vector<std::string>& subfolders = entries.subfolders;
     std::sort(subfolders.begin(), subfolders.end(), [](const std::string& a, const std::string& b) {
         return NaturalCompare(a.c_str(), b.c_str()) < 0;
     });
     String base = folder;
     NormalizeFolderPath(base);
+    // The images of a sequence lie in a sub-folder of their own: images chosen directly
+    // (a folder of plain image files) would otherwise fail with nothing said.
+    if (subfolders.empty()) {
+        String held = entries.files == 1   ? String("1 file but ")
+                      : entries.files > 1 ? FormatString("%u files but ", entries.files)
+                                          : String();
+        Refuse(context, log,
+               "the folder '%s' holds %sno sequence folders: the images go in sub-folders named after their "
+               "sequence, views and frames, as in walk(8,10), holding 8-bit color indexed images.\n",
+               base.c_str(), held.c_str());
+    }
     for (const std::string& s : subfolders) ScanSequenceFolder(context, log, base.c_str(), s.c_str());
     return context.sources.empty() ? 0 : 1;
 }
@@ -488,9 +535,10 @@ BuildResult CheckBuiltCollectionTarget(u32 tagId, const char* name)
     return kBuildWritten;
 }
 
-BuildResult BuildCollection(const BuildCollectionArgs& args, TagEntry** written)
+BuildResult BuildCollection(const BuildCollectionArgs& args, TagEntry** written, std::string* cause)
 {
     if (written) *written = nullptr;
+    if (cause) cause->clear();
     auto start = std::chrono::steady_clock::now();
     gCategory = FormatString("BuildCollection %d (%s)", int(gBuildCounter++), args.name).c_str();
     const char* log = gCategory.c_str();
@@ -508,6 +556,14 @@ BuildResult BuildCollection(const BuildCollectionArgs& args, TagEntry** written)
         LogMessage(0, log, "Writing collection data to disk...");
         result = WriteBuiltCollection(collection, args, written);
         LogMessage(0, log, "%s\n", result == kBuildWritten ? "ok." : "failed!");
+        if (result == kBuildWriteFailed && cause)
+            *cause = FormatString("Its tag file could not be written in the local folder '%s'.", GetLocalFolder()).c_str();
+    } else if (cause) {
+        *cause = context.cause;
+        if (context.refusals > 1)
+            *cause += FormatString(" The Log Viewer names %u more problem%s.", context.refusals - 1,
+                                   context.refusals > 2 ? "s" : "")
+                          .c_str();
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     LogMessage(0, log, "%.2lfs elpased\n", seconds);

@@ -46,6 +46,11 @@ struct BuildContext {
     std::vector<SequenceSource> sources;
     BuildProgress progress;
     void* progressContext;
+    // What stopped the build's first refused sequence (or left nothing to build), as a
+    // sentence a user can read after "Failed to create the new collection.", and how many
+    // refusals were logged in all.
+    std::string cause;
+    u32 refusals;
 };
 
 enum AddSourceResult : u32 {
@@ -60,7 +65,8 @@ AddSourceResult AddUniqueSourceBitmap(BuildContext& context, const char* log, co
 
 // Adds the SequenceSource of folder + sub-folder name, or nothing after logging why.
 void ScanSequenceFolder(BuildContext& context, const char* log, const char* folder, const char* subfolder);
-// Every sub-folder in natural order; 1 when at least one sequence was accepted.
+// Every sub-folder in natural order; 1 when at least one sequence was accepted. A folder
+// without sub-folders is logged (level 1) as the build's cause.
 int ScanSourceFolder(BuildContext& context, const char* log, const char* folder);
 
 // Makes the collection of the context's sources (none written yet); images that cannot be
@@ -101,8 +107,9 @@ BuildResult CheckBuiltCollectionTarget(u32 tagId, const char* name);
 // is deleted only after that. A failed write leaves both as they were. One of them in use
 // (open in an editor) refuses the build (kBuildCannotCreate).
 // *written gets the written tag. Logs under "BuildCollection <n> (<name>)", n counting the
-// builds of this process from 0.
-BuildResult BuildCollection(const BuildCollectionArgs& args, TagEntry** written);
+// builds of this process from 0. On failure *cause (when given) says why as one or two
+// sentences naming the folder or file and what was expected; empty for kBuildCannotCreate.
+BuildResult BuildCollection(const BuildCollectionArgs& args, TagEntry** written, std::string* cause = nullptr);
 
 // The log category of the build that runs (or ran last).
 const char* LastBuildCollectionCategory();

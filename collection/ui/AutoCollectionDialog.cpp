@@ -199,15 +199,21 @@ TagEntry* RunCollectionBuild(const BuildCollectionArgs& args)
     run.progress = DrawBuildProgress;
     run.progressContext = nullptr;
     TagEntry* written = nullptr;
+    std::string cause;
     WindowSystem::BeginBusy();
-    const BuildResult result = BuildCollection(run, &written);
+    const BuildResult result = BuildCollection(run, &written, &cause);
     const int quit = WindowSystem::EndBusy();
     if (result == kBuildCannotCreate) {
         ShowMessageBox("Error",
                        FormatString("Could not create the collection tag '%s'; it may already exist.", args.name).c_str(),
                        "OK", nullptr);
     } else if (result != kBuildWritten) {
-        ShowMessageBox("Error", "Failed to create the new collection.", "OK", nullptr);
+        String text("Failed to create the new collection.");
+        if (!cause.empty()) {
+            text.Append(" ");
+            text.Append(cause.c_str());
+        }
+        ShowMessageBox("Error", text.c_str(), "OK", nullptr);
     } else {
         OpenTagEditor(written);
     }

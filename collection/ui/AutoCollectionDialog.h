@@ -54,7 +54,8 @@ void OpenBuildCollectionDialog();
 
 // Builds an accepted request. The build draws a frame after each image (the log page grows
 // meanwhile); input that arrives during it is dropped and a quit request waits for its end.
-// A failure shows "Error" "Failed to create the new collection." (or, when the tag could not
+// A failure shows "Error" "Failed to create the new collection." followed by its cause, naming
+// the folder or file and what was expected (or, when the tag could not
 // be made, "Could not create the collection tag '<name>'; it may already exist."); success
 // opens the new collection's editor. Answers the written tag, or null.
 TagEntry* RunCollectionBuild(const BuildCollectionArgs& args);

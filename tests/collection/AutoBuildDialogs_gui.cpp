@@ -342,7 +342,11 @@ TEST_F(StandardDialogTest, OverwriteQuestionsByIdAndByName)
     Answer(0);
     Answer(0);
     OpenBuildCollectionDialog();
-    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{byName, "Error: Failed to create the new collection."}));
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{
+                              byName, "Error: Failed to create the new collection. The folder '" + empty +
+                                          "' holds no sequence folders: the images go in sub-folders named after "
+                                          "their sequence, views and frames, as in walk(8,10), holding 8-bit color "
+                                          "indexed images."}));
     EXPECT_EQ(ReadFile(Local() + "collections/Rocks"), before);
 
     // Same id under another name, "Overwrite": the new one takes the id, the old file goes.
@@ -369,6 +373,44 @@ TEST_F(StandardDialogTest, OverwriteQuestionsByIdAndByName)
     OpenBuildCollectionDialog();
     EXPECT_EQ(BoxTexts(),
               (std::vector<std::string>{byId, "Error: The existing collection in the local folder could not be deleted."}));
+}
+
+// A folder of plain images (true colour, no sequence folders) is what a first try at the
+// builder usually gets: the box says what is wrong with it, not only that the build failed.
+TEST_F(StandardDialogTest, AFolderOfPlainImagesIsRefusedWithTheCauseInTheBox)
+{
+    const std::string plain = root + "plain/";
+    for (u32 k = 0; k < 2; ++k) {
+        std::filesystem::create_directories(plain);
+        FileRecord r((plain + FormatString("walk%u.%s", k, k ? "bmp" : "png").c_str()).c_str());
+        r.kind = kFileKindImage;
+        r.format = k ? kFileFormatBmp : kFileFormatPng;
+        std::vector<u8> pixels(8 * 8 * 3, u8(100 + k));
+        ASSERT_TRUE(r.image.Create(8, 8, kImageRgb, pixels.data()));
+        ASSERT_TRUE(r.Save());
+    }
+    const std::string inSequence = root + "in sequence/";
+    std::filesystem::create_directories(inSequence + "walk(1,2)");
+    std::filesystem::copy(plain + "walk0.png", inSequence + "walk(1,2)/walk0.png");
+    std::filesystem::copy(plain + "walk1.bmp", inSequence + "walk(1,2)/walk1.bmp");
+    struct Case {
+        std::string folder, box;
+    } cases[] = {
+        {plain, "Error: Failed to create the new collection. The folder '" + plain +
+                    "' holds 2 files but no sequence folders: the images go in sub-folders named after their "
+                    "sequence, views and frames, as in walk(8,10), holding 8-bit color indexed images."},
+        {inSequence, "Error: Failed to create the new collection. The color bitmap file '" + inSequence +
+                         "walk(1,2)/walk0.png' was not 8-bit color indexed."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        Seen().clear();
+        DialogActions().push_back(Fill("Plain", c.folder));
+        Answer(0);
+        OpenBuildCollectionDialog();
+        EXPECT_EQ(BoxTexts(), (std::vector<std::string>{c.box}));
+        EXPECT_FALSE(LocalTagFileExists(kColl, "Plain"));
+    }
 }
 
 TEST_F(StandardDialogTest, ABuildDrawsFramesIgnoresInputAndKeepsAQuitForItsEnd)

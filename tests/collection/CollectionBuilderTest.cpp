@@ -173,6 +173,79 @@ public:
     u32 steps = 0;
 };
 
+// A build that fails says why, for the box after "Failed to create the new collection.": the
+// folder or file at fault and what was expected, so that a folder of plain images is not just
+// "failed".
+TEST_F(CollectionBuilderTest, AFailedBuildNamesItsCause)
+{
+    // A true-colour image, as most programs save them: no palette.
+    auto writePlain = [](const std::string& path, u32 format) {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        FileRecord r(path.c_str());
+        r.kind = kFileKindImage;
+        r.format = format;
+        std::vector<u8> pixels(8 * 8 * 3, 200);
+        ASSERT_TRUE(r.image.Create(8, 8, kImageRgb, pixels.data()));
+        ASSERT_TRUE(r.Save());
+    };
+    const std::string noSequences =
+        "no sequence folders: the images go in sub-folders named after their sequence, views and frames, as in "
+        "walk(8,10), holding 8-bit color indexed images.";
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> write;
+        std::string cause;  // with "<source>" for the source folder
+    } cases[] = {
+        {"plain images in the folder itself",
+         [&](const std::string& s) {
+             writePlain(s + "walk01.png", kFileFormatPng);
+             writePlain(s + "walk02.bmp", kFileFormatBmp);
+         },
+         "The folder '<source>' holds 2 files but " + noSequences},
+        {"an empty folder", [](const std::string&) {}, "The folder '<source>' holds " + noSequences},
+        {"plain images in a sequence folder",
+         [&](const std::string& s) {
+             writePlain(s + "walk(1,2)/walk01.png", kFileFormatPng);
+             writePlain(s + "walk(1,2)/walk02.png", kFileFormatPng);
+         },
+         "The color bitmap file '<source>walk(1,2)/walk01.png' was not 8-bit color indexed."},
+        {"a sequence folder without views and frames",
+         [](const std::string& s) { ASSERT_TRUE(WriteIndexedImage(s + "pngs/walk01.bmp", SourceImage{})); },
+         "The sub-folder 'pngs' of '<source>' is no sequence folder: its name must end in the sequence's views and "
+         "frames, as in walk(8,10)."},
+        {"alpha images missing",
+         [](const std::string& s) {
+             ASSERT_TRUE(WriteIndexedImage(s + "walk(2,1)/w0.bmp", SourceImage{}));
+             ASSERT_TRUE(WriteIndexedImage(s + "walk(2,1)/w1.bmp", SourceImage{}));
+             ASSERT_TRUE(WriteAlphaImage(s + "walk(2,1)/w0.alpha.bmp", SourceImage{}, 255));
+         },
+         "Found 1 alphas for sequence 'walk', expected 2."},
+        {"two sequences refused",
+         [&](const std::string& s) {
+             writePlain(s + "run(1,1)/run01.bmp", kFileFormatBmp);
+             writePlain(s + "walk(1,1)/walk01.bmp", kFileFormatBmp);
+         },
+         "The color bitmap file '<source>run(1,1)/run01.bmp' was not 8-bit color indexed. The Log Viewer names 1 "
+         "more problem."},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = root + "case" + std::to_string(n++) + "/";
+        std::filesystem::create_directories(folder);
+        c.write(folder);
+        std::string expected = c.cause;
+        for (size_t at; (at = expected.find("<source>")) != std::string::npos;) expected.replace(at, 8, folder);
+        BuildCollectionArgs args{kNoTagId, "Walker", folder.c_str(), kOrderViewsThenFrames, 0, 0, false, nullptr,
+                                 nullptr};
+        std::string cause;
+        logs.clear();
+        EXPECT_EQ(kBuildNothingToBuild, BuildCollection(args, &written, &cause));
+        EXPECT_EQ(expected, cause);
+        EXPECT_FALSE(Lines(1).empty()) << "the cause is logged too, and the Log Viewer comes forward";
+    }
+}
+
 TEST_F(CollectionBuilderTest, SequencesBecomeCellsInViewOrderWithNamesAndLogLines)
 {
     WriteImages("walk(2,3)", 6);
