@@ -159,7 +159,7 @@ TEST(GeneratedCharmap, IsTheBuiltInTable)
 
 namespace {
 
-// What ImageMagick says of a file: "<format> <width>x<height>", or "" without the tool.
+// What ImageMagick says of a file: "<format> <width>x<height>" ("" when it cannot read it).
 std::string Identify(const std::string& path)
 {
     return ToolOutput("identify -format '%m %wx%h' " + ShellQuote(path) + " 2>/dev/null");
@@ -181,9 +181,8 @@ TEST(GeneratedImages, TheSplashIsA24BitBmpAndTheIconAnRgbaPng)
     EXPECT_EQ(icon.image.width, 48u);
     EXPECT_EQ(icon.image.height, 48u);
     // A third-party reader agrees.
-    std::string bmp = Identify(BuildPath("res/tavik.bmp"));
-    if (!bmp.empty()) {
-        EXPECT_EQ(bmp, "BMP3 480x270");
+    if (RequireThirdPartyTool("identify")) {
+        EXPECT_EQ(Identify(BuildPath("res/tavik.bmp")), "BMP3 480x270");
         EXPECT_EQ(Identify(BuildPath("res/icon.png")), "PNG 48x48");
     }
 }
