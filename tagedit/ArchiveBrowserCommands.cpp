@@ -42,20 +42,80 @@ String TagName(const TagEntry* entry)
     return FormatString("%.31s", h.name);
 }
 
+// Appends the lines one a line: the first few, then how many more, so that a long selection
+// still gives a box that fits.
+void AppendLines(String* text, const DynArray<String>& lines)
+{
+    constexpr u32 kShown = 8;
+    for (u32 i = 0; i < lines.count && i < kShown; ++i) {
+        text->Append("\n");
+        text->Append(lines[i].c_str());
+    }
+    if (lines.count > kShown) text->Append(FormatString("\nand %u more", lines.count - kShown).c_str());
+}
+
 // One message names every tag a batch command left: "'name'" and the sentence's end for one
-// tag; for several, their count, the end, and the names one a line (the first few, then how
-// many more), so that a long selection still gives a box that fits.
+// tag; for several, their count, the end, and the names one a line.
 String NameTags(const DynArray<String>& names, const char* one, const char* several)
 {
     if (names.count == 1) return FormatString("'%s'%s", names[0].c_str(), one);
-    constexpr u32 kNamed = 8;
     String text = FormatString("%u tags%s", names.count, several);
-    for (u32 i = 0; i < names.count && i < kNamed; ++i) {
-        text.Append("\n");
-        text.Append(names[i].c_str());
-    }
-    if (names.count > kNamed) text.Append(FormatString("\nand %u more", names.count - kNamed).c_str());
+    AppendLines(&text, names);
     return text;
+}
+
+// Why a selected tag was not deleted, with the box that says so for one tag.
+enum TagLeft : u32 { kNotLeft, kArchiveOnly, kInUse, kNotRemoved };
+const char* const kLeftArchiveOnlyOne =
+    " was not deleted because it lies only in an archive; only tags in the local folder can be deleted.";
+const char* const kLeftArchiveOnlySeveral =
+    " were not deleted because they lie only in archives; only tags in the local folder can be deleted:";
+const char* LeftTitle(u32 why)
+{
+    return why == kArchiveOnly ? "Not Deleted" : why == kInUse ? "Can't delete tag." : "Error";
+}
+String LeftSentence(u32 why, const char* name)
+{
+    switch (why) {
+    case kArchiveOnly: return FormatString("'%s'%s", name, kLeftArchiveOnlyOne);
+    case kInUse: return FormatString("'%s' is still being used by Tavik.", name);
+    default: return FormatString("Couldn't delete '%s'. It might be locked, or in use by another program.", name);
+    }
+}
+
+struct DeleteCandidate {
+    u64 key;
+    char name[32];
+    u32 left;
+};
+
+// One box for every tag a deletion left, each named with its reason, in selection order: one
+// tag gets the box it would get alone; several of one reason that reason's title.
+void ReportTagsLeft(const DynArray<DeleteCandidate>& tags)
+{
+    ScopedDynArray<String> lines, names;
+    u32 why = kNotLeft;
+    bool oneReason = true;
+    for (const DeleteCandidate& t : tags) {
+        if (t.left == kNotLeft) continue;
+        if (lines.count && t.left != why) oneReason = false;
+        why = t.left;
+        lines.Push(LeftSentence(t.left, t.name));
+        names.Push(String(t.name));
+    }
+    if (!lines.count) return;
+    if (lines.count == 1) {
+        ShowMessageBox(LeftTitle(why), lines[0].c_str(), "OK", nullptr);
+        return;
+    }
+    String text;
+    if (oneReason && why == kArchiveOnly) {
+        text = NameTags(names, kLeftArchiveOnlyOne, kLeftArchiveOnlySeveral);
+    } else {
+        text = FormatString("%u tags could not be deleted:", lines.count);
+        AppendLines(&text, lines);
+    }
+    ShowMessageBox(oneReason ? LeftTitle(why) : "Error", text.c_str(), "OK", nullptr);
 }
 
 }  // namespace
@@ -168,52 +228,36 @@ void ArchiveBrowser::DuplicateSelected()
 
 void ArchiveBrowser::DeleteSelected()
 {
-    struct Doomed {
-        u64 key;
-        char name[32];
-    };
     ScopedDynArray<u64> keys;
     SelectedTagKeys(&keys);
-    ScopedDynArray<Doomed> doomed;
-    ScopedDynArray<String> archiveOnly;  // kept, and named once the others are done
+    ScopedDynArray<DeleteCandidate> tags;
+    u32 doomed = 0, firstDoomed = 0;
     for (u64 k : keys) {
         TagEntry* entry = FindTag(KeyGroup(k), KeyTag(k));
         if (!entry) continue;
-        if (!HasLocalCopy(entry)) {
-            archiveOnly.Push(TagName(entry));
-            continue;
-        }
-        Doomed d = {k, {}};
+        DeleteCandidate t = {k, {}, HasLocalCopy(entry) ? u32(kNotLeft) : u32(kArchiveOnly)};
         TagHeader h;
         GetTagHeader(entry, &h);
-        StrLCpy(d.name, h.name, sizeof d.name);
-        doomed.Push(d);
+        StrLCpy(t.name, h.name, sizeof t.name);
+        tags.Push(t);
+        if (t.left == kNotLeft && !doomed++) firstDoomed = tags.count - 1;
     }
-    String question = doomed.count == 1
-                          ? FormatString("Are you sure you want to delete '%s'?", doomed[0].name)
-                          : FormatString("Are you sure you want to delete %u tags?", doomed.count);
-    if (doomed.count &&
-        ShowMessageBoxDefault("Confirm Deletion", question.c_str(), 1, "Delete", "Don't Delete", nullptr) != 0)
-        return;
-    for (const Doomed& d : doomed) {
-        TagEntry* entry = FindTagEntry(KeyGroup(d.key), KeyTag(d.key));
+    if (doomed) {
+        String question = doomed == 1 ? FormatString("Are you sure you want to delete '%s'?", tags[firstDoomed].name)
+                                       : FormatString("Are you sure you want to delete %u tags?", doomed);
+        if (ShowMessageBoxDefault("Confirm Deletion", question.c_str(), 1, "Delete", "Don't Delete", nullptr) != 0)
+            return;
+    }
+    // Every tag is tried before anything is said: a box per failure would stop the user at
+    // each one of a long selection.
+    for (DeleteCandidate& t : tags) {
+        if (t.left != kNotLeft) continue;
+        TagEntry* entry = FindTagEntry(KeyGroup(t.key), KeyTag(t.key));
         if (!entry || !HasLocalCopy(entry)) continue;  // gone meanwhile
-        if (GetTagAttachmentCount(entry)) {
-            String text = FormatString("'%s' is still being used by Tavik.", d.name);
-            ShowMessageBox("Can't delete tag.", text.c_str(), "OK", nullptr);
-        } else if (!DeleteLocalTag(entry)) {
-            String text = FormatString("Couldn't delete '%s'. It might be locked, or in use by another program.", d.name);
-            ShowMessageBox("Error", text.c_str(), "OK", nullptr);
-        }
+        if (GetTagAttachmentCount(entry)) t.left = kInUse;
+        else if (!DeleteLocalTag(entry)) t.left = kNotRemoved;
     }
-    if (archiveOnly.count) {
-        String text = NameTags(archiveOnly,
-                               " was not deleted because it lies only in an archive; only tags in the local "
-                               "folder can be deleted.",
-                               " were not deleted because they lie only in archives; only tags in the local "
-                               "folder can be deleted:");
-        ShowMessageBox("Not Deleted", text.c_str(), "OK", nullptr);
-    }
+    ReportTagsLeft(tags);
 }
 
 void ArchiveBrowser::ToggleHiddenGroups()

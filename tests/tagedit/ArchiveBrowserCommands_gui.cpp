@@ -173,7 +173,7 @@ TEST_F(BrowserCommandTest, DuplicateRefusesABlankName)
     EXPECT_FALSE(Exists(Local() + "text/ copy 1"));
 }
 
-TEST_F(BrowserCommandTest, DeleteConfirmsAndReportsEachTagThatCannotGo)
+TEST_F(BrowserCommandTest, DeleteConfirmsAndNamesTheTagsThatCannotGoInOneBox)
 {
     ArchiveBrowser* b = StartSample();
     // Only local copies are deleted: the archive-only row is left out of the question and
@@ -197,7 +197,8 @@ TEST_F(BrowserCommandTest, DeleteConfirmsAndReportsEachTagThatCannotGo)
     EXPECT_STREQ(alpha->location, "base.dat");
     EXPECT_EQ(alpha->item->color, kRowColorArchive);
 
-    // Three local tags: one whose file cannot be removed, one in use and one that goes.
+    // Three local tags: one whose file cannot be removed, one in use and one that goes; the
+    // two left are named in one box.
     WriteLocal("text", "stuck", "stuck", kText, FourCC("stuc"), Data("s"));
     PollLocalFolder(true);
     SelectEntry(b, "local");
@@ -207,9 +208,11 @@ TEST_F(BrowserCommandTest, DeleteConfirmsAndReportsEachTagThatCannotGo)
     std::filesystem::create_directories(Local() + "text/stuck/inside");
     Attach(FindTag(kText, FourCC("own_")));
     Expected().push_back({"Confirm Deletion", "Are you sure you want to delete 3 tags?", nullptr, 0});
-    Expected().push_back(
-        {"Error", "Couldn't delete 'stuck'. It might be locked, or in use by another program.", nullptr, 0});
-    Expected().push_back({"Can't delete tag.", "'own' is still being used by Tavik.", nullptr, 0});
+    Expected().push_back({"Error",
+                          "2 tags could not be deleted:\n"
+                          "Couldn't delete 'stuck'. It might be locked, or in use by another program.\n"
+                          "'own' is still being used by Tavik.",
+                          nullptr, 0});
     b->RunTreeMenuCommand(kBrowserDelete);
     EXPECT_TRUE(Exists(Local() + "text/own"));
     EXPECT_FALSE(Exists(Local() + "scripts/mine")) << "the others are still processed";

@@ -103,6 +103,7 @@ protected:
         CloseArchiveBrowser();
         RunSteps(1);
         for (TagEntry* e : attached) DetachFromTag(e, kAttachEditor, this);
+        attached.clear();  // a test that starts afresh within itself tears down twice
         EXPECT_TRUE(CloseCodex());
         EnableArchiveBrowserListener(false);
         SetBrowserOpenHook(nullptr);
