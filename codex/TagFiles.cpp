@@ -1,5 +1,6 @@
 #include "codex/TagFiles.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "codex/Archive.h"
@@ -344,29 +345,71 @@ bool IdTakenByAnotherTag(const TagEntry* entry, u32 tag)
     return tag != kNoTagId && tag != entry->tag && FindTagEntry(entry->group, tag);
 }
 
+String IdTakenReason(u32 group, u32 tag)
+{
+    char id[5];
+    TagCodeToText(tag, id);
+    const TagEntry* entry = FindTagEntry(group, tag);
+    if (!GetTagInstance(entry)) return FormatString("another tag already has the subgroup id '%s'", id);  // not saved yet
+    TagHeader holder;
+    GetTagHeader(entry, &holder);
+    return FormatString("the tag '%.31s' already has the subgroup id '%s'", holder.name, id);
+}
+
+// What stands at the path a changed name needs: a tag is named by its header (which may differ
+// from the file's name), anything else by its file's name and folder.
+String NameTakenReason(const String& path, u32 group)
+{
+    const char* slash = strrchr(path.c_str(), '/');
+    const char* fileName = slash ? slash + 1 : path.c_str();
+    TagHeader other;
+    if (ReadLocalTagHeaderOnly(path.c_str(), fileName, nullptr, &other, -1)) {
+        char g[5];
+        TagCodeToText(other.group != group && other.group ? other.group : group, g);
+        return FormatString("a tag named '%.31s' already exists in the group '%s'", other.name, g);
+    }
+    const String folder(path.c_str(), u32(fileName - path.c_str() - (slash ? 1 : 0)));
+    return FormatString("a file named '%s' is already in the folder '%s'", fileName, folder.c_str());
+}
+
+// "could not be ... (reason)" with the system's reason when there is one.
+String WithErrno(const char* what, int err)
+{
+    return err ? FormatString("%s (%s)", what, strerror(err)) : String(what);
+}
+
 // A tag that only archives hold gets its one local file written at once under the new name
 // and id. Writing a copy first and changing it afterwards left that copy behind whenever the
 // change was then refused; here every refusal comes before anything is written.
-TagEntry* WriteChangedArchiveCopy(TagEntry* entry, u32 tag, const char* name)
+TagEntry* WriteChangedArchiveCopy(TagEntry* entry, u32 tag, const char* name, String* why)
 {
     TagHeader source;
     GetTagHeader(entry, &source);
     if (IdTakenByAnotherTag(entry, tag)) {
         LogMessage(0, "Codex", "ChangeTagInfo: header update failed on '%.31s'.\n", source.name);
+        *why = IdTakenReason(entry->group, tag);
         return nullptr;
     }
     TagHeader h = source;
     if (name) SetTagName(h, name);
+    // Under either id the new file must not stand on another file: CreateTag would take a
+    // tag file for a refusal without saying so, and the write a stray file for its own.
+    const String path = GetLocalTagPath(h, nullptr);
+    if (IsDirectory(path.c_str(), -1)) {
+        LogCreateRefusal(h.name, tag, entry->group, false, kCreateNameExists);
+        *why = NameTakenReason(path, entry->group);
+        return nullptr;
+    }
     TagEntry* target = entry;
     if (tag != entry->tag) {
         // Another id is another tag; without one the new name gives it a free id, as a
         // duplicate gets.
         TagHeader created;
         target = CreateTag(entry->group, tag, h.name, &created, false);
-        if (!target) return nullptr;
-    } else if (LocalTagFileExists(entry->group, h.name)) {
-        LogCreateRefusal(h.name, tag, entry->group, false, kCreateNameExists);
-        return nullptr;
+        if (!target) {
+            *why = "the tag database refused a tag of that name and id";
+            return nullptr;
+        }
     }
     TagInstance* instance = GetTagInstance(entry);
     TagHeader read = source;
@@ -377,6 +420,9 @@ TagEntry* WriteChangedArchiveCopy(TagEntry* entry, u32 tag, const char* name)
     if (in) CloseTagReader(entry);
     if (!ok) {
         if (target != entry) DeleteTagEntryIfUnused(target);
+        const String folder = GetGroupFolderPath(CodexLocalRoot(), entry->group);
+        *why = in ? FormatString("its new file could not be written in '%s'", folder.c_str())
+                  : String("its archive copy could not be read");
         return nullptr;
     }
     PollLocalFolder(true);
@@ -385,20 +431,26 @@ TagEntry* WriteChangedArchiveCopy(TagEntry* entry, u32 tag, const char* name)
 
 }  // namespace
 
-TagEntry* ChangeTagInfo(TagEntry* entry, u32 tag, const char* name)
+TagEntry* ChangeTagInfo(TagEntry* entry, u32 tag, const char* name, String* why)
 {
+    String unused;
+    if (!why) why = &unused;
+    why->Clear();
     if (!entry) return nullptr;
     if (tag == kNoTagId && !name) return entry;
     if (name && IsBlankTagName(name)) {
         LogMessage(0, "Codex", "ChangeTagInfo: a blank name is refused.\n");
+        why->Set("the name is blank");
         return nullptr;
     }
-    if (!entry->local_copy) return WriteChangedArchiveCopy(entry, tag, name);
+    if (!entry->local_copy) return WriteChangedArchiveCopy(entry, tag, name, why);
     LocalTagInstance* local = entry->local_copy;
     TagHeader h = local->header;
+    const String oldName = local->file_name;
     String oldPath = GetLocalTagPath(h, local->file_name.c_str());
     if (IdTakenByAnotherTag(entry, tag)) {
         LogMessage(0, "Codex", "ChangeTagInfo: header update failed on '%s'.\n", oldPath.c_str());
+        *why = IdTakenReason(entry->group, tag);
         return nullptr;
     }
     String path(oldPath);
@@ -409,7 +461,10 @@ TagEntry* ChangeTagInfo(TagEntry* entry, u32 tag, const char* name)
         if (path != oldPath) {
             // Never onto an existing file: Linux rename would replace it silently.
             if (!RenameNoReplace(oldPath.c_str(), path.c_str())) {
+                const int err = errno;
                 LogMessage(0, "Codex", "ChangeTagInfo: rename('%s','%s') failed.\n", oldPath.c_str(), path.c_str());
+                if (IsDirectory(path.c_str(), -1)) *why = NameTakenReason(path, entry->group);
+                else *why = WithErrno(FormatString("its file could not be renamed to '%s'", newName.c_str()).c_str(), err);
                 return nullptr;
             }
             local->file_name = newName;
@@ -419,12 +474,25 @@ TagEntry* ChangeTagInfo(TagEntry* entry, u32 tag, const char* name)
     h.game = kTagSignature;  // written in the current layout
     h.offset = kTagHeaderSize;
     bool ok = false;
+    int err = 0;
     if (FILE* f = fopen(path.c_str(), "rb+")) {
         ok = fseeko(f, 0, SEEK_SET) == 0 && WriteTagHeaders(&h, 1, f) == kTagHeaderSize;
-        if (fclose(f) != 0) ok = false;
+        if (!ok) err = errno;
+        if (fclose(f) != 0 && ok) {
+            ok = false;
+            err = errno;
+        }
+    } else {
+        err = errno;
     }
     if (!ok) {
         LogMessage(0, "Codex", "ChangeTagInfo: header update failed on '%s'.\n", path.c_str());
+        // The header still names the tag as before: its file goes back under the old name.
+        if (path != oldPath && RenameNoReplace(path.c_str(), oldPath.c_str())) {
+            local->file_name = oldName;
+            path = oldPath;
+        }
+        *why = WithErrno(FormatString("its file '%s' could not be written", path.c_str()).c_str(), err);
         return nullptr;
     }
     const u32 group = h.group;
@@ -442,6 +510,7 @@ TagEntry* ChangeTagInfo(TagEntry* entry, u32 tag, const char* name)
         TagCodeToText(group, g);
         TagCodeToText(h.tag, t);
         LogMessage(0, "Codex", "ChangeTagInfo: FindTag('%s', '%s') failed '%s'.\n", g, t, path.c_str());
+        *why = FormatString("the changed file '%s' was not found again as a tag", path.c_str());
     }
     return result;
 }

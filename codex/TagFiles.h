@@ -52,7 +52,9 @@ TagEntry* DuplicateTag(TagEntry* entry, const char* name);
 bool ExtractTagToLocal(TagEntry* entry);
 // Renames the local file and/or gives it a new id (a tag without a local copy is duplicated
 // first). Never replaces an existing file, and refuses an id any indexed tag of the group
-// has. The entry of the changed tag, or null.
-TagEntry* ChangeTagInfo(TagEntry* entry, u32 tag, const char* name);
+// has. The entry of the changed tag, or null; a refused or failed change leaves the files as
+// they were, and *why (when given) says what stood in the way, as a clause a user can read
+// after "because" ("a tag named 'Gate' already exists in the group 'scen'").
+TagEntry* ChangeTagInfo(TagEntry* entry, u32 tag, const char* name, String* why = nullptr);
 // Deletes the local file (refused while the tag is in use) and polls at once.
 bool DeleteLocalTag(TagEntry* entry);

@@ -151,9 +151,12 @@ int TagInfoWindow::Apply()
         Refuse("A tag with the specified group and subgroup combination already exists in the local folder.");
         return 0;
     }
-    TagEntry* changed = ChangeTagInfo(tag, newId, name.c_str());
+    String why;
+    TagEntry* changed = ChangeTagInfo(tag, newId, name.c_str(), &why);
     if (!changed) {
-        Refuse("The tag information could not be changed because of an error.");
+        String text = FormatString("The tag information could not be changed because %s.",
+                                   why.IsEmpty() ? "of an error" : why.c_str());
+        Refuse(text.c_str());
         return 0;
     }
     SetTag(changed);

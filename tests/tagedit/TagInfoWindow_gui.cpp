@@ -4,8 +4,10 @@
 #include "TagEditSupport.h"
 
 #include <map>
+#include <memory>
 
 #include "tagedit/TagInfoWindow.h"
+#include "tests/common/ReadOnlyPath.h"
 
 using namespace tetest;
 
@@ -94,7 +96,7 @@ TEST_F(TagInfoTest, ApplyRefusesInOrderAndLeavesTheFilesAsTheyWere)
         {"id of a local copy", false, "Fine", "locl",
          "A tag with the specified group and subgroup combination already exists in the local folder."},
         {"id held only by an archive copy", false, "Fine", "arch",
-         "The tag information could not be changed because of an error."},
+         "The tag information could not be changed because the tag 'Archived' already has the subgroup id 'arch'."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -110,6 +112,64 @@ TEST_F(TagInfoTest, ApplyRefusesInOrderAndLeavesTheFilesAsTheyWere)
         EXPECT_EQ(Disk(), before);
         EXPECT_EQ(window->GetTag(), entry);
         if (c.inUse) DetachFromTag(entry, kAttachEditor, &editor);
+    }
+}
+
+// A change the tag database refuses says why, naming what is in the way; the files stay as
+// they were, also when the rename was done before the header could not be written.
+TEST_F(TagInfoTest, ARefusedChangeNamesItsCause)
+{
+    WriteBytes(Local() + "text/Stray", Data("no tag"));
+    const std::string stem = "The tag information could not be changed because ";
+    const std::string nameTaken = stem + "a tag named 'Other' already exists in the group 'text'.";
+    struct Case {
+        const char* what;
+        u32 tag;
+        const char* name;
+        const char* id;
+        std::string readOnly;  // below the local folder
+        std::string message;
+    } cases[] = {
+        {"a local tag renamed as another", FourCC("info"), "Other", "info", "", nameTaken},
+        {"an archive-only tag renamed as a local one", FourCC("arch"), "Other", "arch", "", nameTaken},
+        {"an archive-only tag given a new id and a local one's name", FourCC("arch"), "Other", "newa", "", nameTaken},
+        {"a file that is no tag in the way", FourCC("info"), "Stray", "info", "",
+         stem + "a file named 'Stray' is already in the folder '" + Local() + "text'."},
+        {"a read-only folder", FourCC("info"), "Moved", "info", "text",
+         stem + "its file could not be renamed to 'Moved' (Permission denied)."},
+        {"a read-only file given a new id", FourCC("info"), "Info Tag", "newi", "text/Info Tag",
+         stem + "its file '" + Local() + "text/Info Tag' could not be written (Permission denied)."},
+        {"a read-only file renamed", FourCC("info"), "Renamed", "info", "text/Info Tag",
+         stem + "its file '" + Local() + "text/Info Tag' could not be written (Permission denied)."},
+        {"an archive-only tag in a read-only folder", FourCC("arch"), "Crags", "arch", "text",
+         stem + "its new file could not be written in '" + Local() + "text'."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        window->Close();
+        TagEntry* tag = FindTag(kText, c.tag);
+        ASSERT_NE(tag, nullptr);
+        window = new TagInfoWindow(tag);
+        std::map<std::string, Bytes> before = Disk();
+        Fill(c.name, c.id);
+        Seen().clear();
+        Answer(0);
+        {
+            std::unique_ptr<ReadOnlyPath> readOnly;
+            if (!c.readOnly.empty()) {
+                readOnly.reset(new ReadOnlyPath(Local() + c.readOnly));
+                ASSERT_TRUE(readOnly->Holds()) << "could not make " << c.readOnly << " read-only";
+            }
+            EXPECT_EQ(window->Apply(), 0);
+        }
+        ASSERT_EQ(Seen().size(), 1u);
+        EXPECT_EQ(Seen()[0].title, "Error");
+        EXPECT_EQ(Seen()[0].text, c.message);
+        EXPECT_EQ(Disk(), before);
+        EXPECT_EQ(window->GetTag(), tag);
+        TagHeader h;
+        GetTagHeader(FindTag(kText, c.tag), &h);
+        EXPECT_EQ(h.tag, c.tag);
     }
 }
 
