@@ -32,6 +32,21 @@ bool StripTrailing(String& path, const char* extension)
     return true;
 }
 
+// Why the chosen folder cannot be converted, or empty when it can be listed.
+std::string UnreadableFolderCause(const String& chosen)
+{
+    std::string named = chosen.c_str();
+    while (named.size() > 1 && named.back() == '/') named.pop_back();
+    FileInfo info;
+    // Without the chooser's final '/': a file named with one does not exist either.
+    if (!StatPath(&info, named.c_str())) return "The folder " + named + " does not exist.";
+    if (!(info.flags & kFileDirectory)) return named + " is not a folder.";
+    DirectoryListing* listing = OpenDirectory(chosen.c_str());
+    if (!listing) return "The folder " + named + " could not be read.";
+    CloseDirectory(listing);
+    return std::string();
+}
+
 }  // namespace
 
 int ConvertImageFile(const char* path, u32 targetFormat, u32 alphaOnly)
@@ -82,6 +97,12 @@ void ConvertImagesInFolder()
     if (!ChooseFolderDialog("Choose a folder", &folder, &targetFormat, kFileKindImage, &options)) return;
     u32 alphaOnly = GetDialogOptionValue(&options, 0);
 
+    // A scan of a folder it cannot list finds nothing, which would read as a tree without images.
+    const std::string cause = UnreadableFolderCause(folder);
+    if (!cause.empty()) {
+        ShowMessageBox("Operation failed", ("0 files processed\n" + cause).c_str(), "OK", nullptr);
+        return;
+    }
     // The list is taken first: the converted files land in the folders being converted.
     std::vector<std::string> files;
     ScanFolder(folder.c_str(), 1, CollectFile, nullptr, &files);

@@ -595,6 +595,35 @@ TEST_F(ShellTest, RecursiveImageConversionCountsTheFilesWhoseConvertedFileExists
         << "no converted file there: its pixels are read, and fail";
 }
 
+// A chosen folder that is gone (removed or renamed since it was picked, or typed into the
+// chooser's name line) or is a file is named with the cause in the closing box: a bare
+// "0 files processed" would read as a tree with no images in it.
+TEST_F(ShellTest, RecursiveImageConversionNamesAFolderItCannotRead)
+{
+    TempFolder temp("convert-missing");
+    const std::string file = temp.path + "/plain.png";
+    WriteImage(file, kFileFormatPng);
+    struct Case {
+        std::string chosen, box;
+    } cases[] = {
+        {temp.path + "/gone", "Operation failed / 0 files processed\nThe folder " + temp.path +
+                                  "/gone does not exist."},
+        {file, "Operation failed / 0 files processed\n" + file + " is not a folder."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        ConversionWatch watch;
+        gWatch = &watch;
+        WindowSystem::SetStepHook(ConversionStep);
+        AnswerFolder(c.chosen, kFileFormatBmp);
+        ConvertImagesInFolder();
+        gWatch = nullptr;
+        EXPECT_EQ(watch.boxes, std::vector<std::string>{c.box});
+    }
+    WindowSystem::SetStepHook(Step);
+    EXPECT_FALSE(std::filesystem::exists(temp.path + "/gone"));
+}
+
 // The game folder is named in messages (files left out, no game files): a relative one reads
 // as the plain folder below the program's, without a "./" part.
 TEST_F(ShellTest, ARelativeGameFolderIsNamedWithoutDotParts)
