@@ -155,7 +155,13 @@ u64 MessageBoxWindow::Run()
     SetVisible(1);
     // A button closes the box itself, and the loop may delete it before RunModal returns.
     WindowWatch watch(this);
-    u64 result = WindowSystem::RunModal(this, MODAL_KEYS_TO_WINDOW | MODAL_DIM, nullptr);
+    // A box that only reports has no answer to lose, and often closes long work (a conversion,
+    // a build): the user's close request, made while the work ran and delivered only now that
+    // the report shows, ends it and is carried out after it instead of being refused unseen.
+    // A question, or a line the user typed into, still waits for a button.
+    u32 flags = MODAL_KEYS_TO_WINDOW | MODAL_DIM;
+    if (!boundText && buttonCount == 1) flags |= MODAL_END_ON_QUIT;
+    u64 result = WindowSystem::RunModal(this, flags, nullptr);
     if (watch.IsAlive()) Close();
     return result;
 }

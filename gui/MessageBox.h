@@ -4,7 +4,9 @@
 // modal loop with the keys going to it and everything behind it dimmed, and leaves it closed
 // (queued for deletion). Only a button, Enter in the input field, or Escape in an input box
 // with a "Cancel" button ends a box: a message box has no Escape key and no close box, and a
-// request to quit the application is refused meanwhile.
+// request to quit the application is refused meanwhile. Only a message box with one button
+// (a report, with no answer to choose) is ended by a request to quit, as if its button was
+// pressed, and the quit goes on after it.
 #include "foundation/String.h"
 #include "gui/Button.h"
 #include "gui/TextBox.h"
@@ -28,7 +30,8 @@ public:
     const char* GetClassName() const override;
 
     // Runs the modal loop; answers the index of the button that ended it (0 when the loop was
-    // left some other way, e.g. the step hook stopped). The box is closed afterwards.
+    // left some other way, e.g. the step hook stopped or a quit request ended a one-button box).
+    // The box is closed afterwards.
     u64 Run();
 
     // Slot of the buttons: copies the field's text into the bound string (input boxes), ends

@@ -389,6 +389,10 @@ struct ConversionWatch {
     int quitAskedBusy = 0;
     int quitAskedAfter = -1;  // conversion steps run when the quit question came
     int quitAnswer = 1;
+    // The window closed when the closing box first shows, instead of pressing its OK: the
+    // request made during the last files, which the X server delivered only then.
+    bool closeOnBox = false;
+    int closeSent = 0;
 };
 ConversionWatch* gWatch;
 
@@ -403,7 +407,12 @@ int ConversionStep()
     if (MessageBoxWindow* box = mbtest::ModalMessageBox()) {
         mbtest::SeenBox seen = mbtest::DescribeBox(box);
         w.boxes.push_back(seen.title + " / " + seen.text);
-        box->OnButton(0);
+        if (w.closeOnBox && !w.closeSent++) {
+            FakeOsCloseRequest();
+            FakeOsEndStep();
+        } else {
+            box->OnButton(0);
+        }
     }
     return Step();
 }
@@ -554,6 +563,39 @@ TEST_F(ShellTest, AQuitDuringImageConversionStopsAfterTheFileInHand)
         EXPECT_FALSE(WindowSystem::IsBusy());
         EXPECT_EQ(watch.boxes, c.boxes);
         EXPECT_EQ(WindowSystem::IsRunning(), c.quitAnswer == 0);
+    }
+}
+
+// A close request that reaches the program only once the tree is done (the X server was slow
+// to pass it on, or the work never looked for input) comes while the closing box shows: the box
+// ends and the quit is asked, instead of the request being refused by the box and lost.
+TEST_F(ShellTest, AQuitThatComesWhileTheConversionsClosingBoxShowsIsAsked)
+{
+    for (int answer : {1, 0}) {
+        SCOPED_TRACE(answer ? "quit confirmed" : "quit declined");
+        TempFolder temp("convert-late-quit");
+        const std::string folder = temp.path;
+        for (int i = 0; i < 3; ++i) WriteImage(folder + FormatString("/f%d.bmp", i).c_str(), kFileFormatBmp);
+        ConversionWatch watch;
+        watch.closeOnBox = true;
+        watch.quitAnswer = answer;
+        gWatch = &watch;
+        WindowSystem::SetStepHook(ConversionStep);
+        WindowSystem::SetCanQuitHook(CountConversionQuit);
+        WindowSystem::SetRunning(1);
+        const u32 beeps = FakeOsBeepCount();
+        AnswerFolder(folder);
+        ConvertImagesInFolder();
+        // The request waits its turn in the main loop, as any input does after a command.
+        for (int i = 0; i < 4 && WindowSystem::IsRunning(); ++i) ConversionStep();
+        gWatch = nullptr;
+        WindowSystem::SetCanQuitHook(nullptr);
+
+        EXPECT_EQ(watch.boxes, std::vector<std::string>{"Operation complete / 3 files processed"});
+        EXPECT_EQ(watch.quitAsked, 1);
+        EXPECT_EQ(FakeOsBeepCount(), beeps) << "the close request was refused";
+        EXPECT_EQ(mbtest::ModalMessageBox(), nullptr);
+        EXPECT_EQ(WindowSystem::IsRunning(), answer == 0);
     }
 }
 
