@@ -334,6 +334,42 @@ TEST_F(MessageBoxTest, EscapeAndAQuitRequestDoNotEndABox)
     EXPECT_TRUE(WindowSystem::IsRunning());
 }
 
+// A box with one button only reports (often at the end of long work, when a close request
+// made during the work arrives): the request ends it, as its button would, and the quit goes
+// on after it. A question or an input box has an answer to lose: the request is refused and
+// the box waits for its button.
+TEST_F(MessageBoxTest, AQuitRequestEndsABoxWithOneButtonOnly)
+{
+    struct Case {
+        const char* what;
+        bool input;
+        std::vector<const char*> labels;
+        bool ends;
+    } cases[] = {
+        {"message, one button", false, {"OK"}, true},
+        {"message, two buttons", false, {"Quit", "Don't Quit"}, false},
+        {"input line, one button", true, {"OK"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WindowSystem::SetRunning(1);
+        FakeOsCloseRequest();
+        Script();
+        Tap(LIBKEY_ENTER);
+        Script();
+        const u32 beeps = FakeOsBeepCount();
+        String typed("name");
+        const u32 n = u32(c.labels.size());
+        const int pressed = c.input ? ShowInputBoxList("t", &typed, c.labels.data(), n)
+                                    : ShowMessageBoxList("t", "x", c.labels.data(), n);
+        EXPECT_EQ(pressed, 0);
+        EXPECT_EQ(FakeOsBeepCount() - beeps, c.ends ? 0u : 1u);
+        // The request waits in the queue until the loop under the box takes it.
+        for (int i = 0; i < 3; ++i) Step();
+        EXPECT_EQ(WindowSystem::IsRunning(), !c.ends);
+    }
+}
+
 TEST_F(MessageBoxTest, TheInputBoxReturnsTheTypedTextWithTheIndex)
 {
     String text("abc");
