@@ -241,19 +241,10 @@ TEST_F(ArchiveTest, OpeningAFolderNamesEachFileLeftOutAndWhy)
     size_t lines = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string prefix = "The file '" + Plugins() + c.name + "' was left out of the archives: ";
-        std::vector<LogLine> seen;
-        for (const LogLine& l : logs)
-            if (l.text.compare(0, prefix.size(), prefix) == 0) seen.push_back(l);
-        if (c.kind == kOpens || c.kind == kSilent) {
-            EXPECT_TRUE(seen.empty()) << seen.front().text;
-            continue;
-        }
-        ++lines;
-        ASSERT_EQ(1u, seen.size());
-        EXPECT_EQ(prefix + c.why + ".\n", seen[0].text);
-        EXPECT_EQ(c.kind == kDamaged ? 1u : 0u, seen[0].level) << "the level decides whether the Log Viewer comes forward";
-        EXPECT_EQ("Codex", seen[0].category);
+        const bool expected = c.kind == kDamaged || c.kind == kStray;
+        ExpectLeftOutLine(logs, "The file '" + Plugins() + c.name + "' was left out of the archives: ", expected,
+                          c.kind == kDamaged, c.why);
+        lines += expected;
     }
     EXPECT_EQ(lines, logs.size());
 }

@@ -95,6 +95,25 @@ struct LogLine {
     std::string text;
 };
 
+// The line logged for a file the tag database left out, found by the start of its text:
+// "<prefix><why>.\n" in "Codex", at level 1 when the file claims to be what it does not read as
+// (the level brings the Log Viewer forward), else 0. Not `expected`: no line starts so.
+inline void ExpectLeftOutLine(const std::vector<LogLine>& logs, const std::string& prefix, bool expected,
+                              bool damaged, const std::string& why)
+{
+    std::vector<LogLine> seen;
+    for (const LogLine& l : logs)
+        if (l.text.compare(0, prefix.size(), prefix) == 0) seen.push_back(l);
+    if (!expected) {
+        EXPECT_TRUE(seen.empty()) << seen.front().text;
+        return;
+    }
+    ASSERT_EQ(1u, seen.size());
+    EXPECT_EQ(prefix + why + ".\n", seen[0].text);
+    EXPECT_EQ(damaged ? 1u : 0u, seen[0].level) << "the level decides whether the Log Viewer comes forward";
+    EXPECT_EQ("Codex", seen[0].category);
+}
+
 struct CodexEventRecord {
     u32 event;
     Archive* archive;

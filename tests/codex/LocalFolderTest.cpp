@@ -136,19 +136,10 @@ TEST_F(LocalFolderTest, FilesLeftOutOfTheTagsAreNamedWithTheReason)
     EXPECT_TRUE(Logged("'Stray', a 'Text' file, was found in the 'Scenery' folder."));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string prefix = "The file '" + Local() + "scenery/" + c.name + "' was left out of the tags: ";
-        std::vector<LogLine> seen;
-        for (const LogLine& l : logs)
-            if (l.text.compare(0, prefix.size(), prefix) == 0) seen.push_back(l);
-        if (c.kind == kIndexed || c.kind == kSilent) {
-            EXPECT_TRUE(seen.empty()) << seen.front().text;
-            continue;
-        }
-        ++lines;
-        ASSERT_EQ(1u, seen.size());
-        EXPECT_EQ(prefix + c.why + ".\n", seen[0].text);
-        EXPECT_EQ(c.kind == kDamaged ? 1u : 0u, seen[0].level) << "the level decides whether the Log Viewer comes forward";
-        EXPECT_EQ("Codex", seen[0].category);
+        const bool expected = c.kind == kDamaged || c.kind == kStray;
+        ExpectLeftOutLine(logs, "The file '" + Local() + "scenery/" + c.name + "' was left out of the tags: ", expected,
+                          c.kind == kDamaged, c.why ? c.why : "");
+        lines += expected;
     }
     EXPECT_EQ(lines, logs.size());
 
