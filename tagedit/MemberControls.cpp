@@ -171,13 +171,8 @@ void MemberChangeListener::OnIntChanged()
     StoreUnits(units);
 }
 
-void MemberChangeListener::OnNumberChanged()
-{
-    TextBox* box = static_cast<TextBox*>(control);
-    double units = 0;
-    if (showing || StoreHeldValue(box) || !TypedUnits(&units)) return;
-    StoreUnits(units);
-}
+// TypedUnits reads either kind of field: a number field stores as an integer one does.
+void MemberChangeListener::OnNumberChanged() { OnIntChanged(); }
 
 void MemberChangeListener::StoreUnits(double units)
 {
