@@ -131,7 +131,8 @@ public:
     bool HasRange() const { return hasRange != 0; }
     double GetRangeLow() const { return rangeLo; }
     double GetRangeHigh() const { return rangeHi; }
-    // The message a refused value shows, e.g. "Enter a number from -32768 to 32767."
+    // The message a refused value shows, e.g. "Enter a number from -32768 to 32767."; two ends
+    // with a fraction are named with as many decimals ("from -1.52588 to -0.52590").
     String RangeMessage() const;
     // The number as a range names it: no exponent, no trailing zeros of the fraction.
     static String FormatRangeBound(double value);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "gui/TextBox.h"
 #include "gui/MessageBox.h"
@@ -119,9 +120,16 @@ String TextBox::FormatRangeBound(double value)
 
 String TextBox::RangeMessage() const
 {
-    String lo = FormatRangeBound(rangeLo), hi = FormatRangeBound(rangeHi);
+    std::string ends[2] = {FormatRangeBound(rangeLo).c_str(), FormatRangeBound(rangeHi).c_str()};
+    // Two ends with a fraction show as many decimals, so that neither reads as the rounder one.
+    const size_t points[2] = {ends[0].find('.'), ends[1].find('.')};
+    if (points[0] != std::string::npos && points[1] != std::string::npos) {
+        const size_t decimals[2] = {ends[0].size() - points[0], ends[1].size() - points[1]};
+        for (int k = 0; k < 2; ++k)
+            if (decimals[k] < decimals[1 - k]) ends[k].append(decimals[1 - k] - decimals[k], '0');
+    }
     char text[160];
-    snprintf(text, sizeof text, "Enter a number from %s to %s.", lo.c_str(), hi.c_str());
+    snprintf(text, sizeof text, "Enter a number from %s to %s.", ends[0].c_str(), ends[1].c_str());
     return String(text);
 }
 

@@ -590,6 +590,9 @@ TEST_F(TextBoxWidget, AValueOutsideTheFieldsRangeIsRefusedWithAMessageNamingTheR
         {TEXTBOX_NUMBER, -64, 63.998, "63.99", "9", "Enter a number from -64 to 63.998."},
         {TEXTBOX_NUMBER, 0, 1, "0.", "5", nullptr},
         {TEXTBOX_NUMBER, 0, 1, "-0.", "5", "Enter a number from 0 to 1."},
+        // Both ends of a fraction with as many decimals.
+        {TEXTBOX_NUMBER, -1.52588, -0.5259, "-1.", "6", "Enter a number from -1.52588 to -0.52590."},
+        {TEXTBOX_NUMBER, 65534.47412, 65535.4741, "65535.", "5", "Enter a number from 65534.47412 to 65535.47410."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.before) + " then " + c.typed);
