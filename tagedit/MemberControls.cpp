@@ -335,8 +335,8 @@ Window* StructEditor::CreateNumberField(MemberChangeListener* listener)
     TextBox* box = new MemberField(3, listener);
     box->SetFlags(box->GetFlags() | 0x100);
     box->SetSize(64, box->GetLineHeight() + 4);
-    box->SetMaxLength(NumberFieldLength(listener->member));
-    box->FitWidthTo(LongestNumberText(listener->member).c_str(), 64);
+    box->SetMaxLength(NumberFieldLength(GetScope(), listener->member));
+    box->FitWidthTo(LongestNumberText(GetScope(), listener->member).c_str(), 64);
     listener->control = box;
     listener->isField = 1;
     listener->ShowStoredValue();

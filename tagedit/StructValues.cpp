@@ -11,8 +11,10 @@
 
 namespace {
 
-// Longest chain of lower bounds followed; longer chains in a definition file are cut here.
-constexpr u32 kMaxLowerBoundChain = 32;
+// Longest chain of lower bounds followed, the member itself included; longer chains in a
+// definition file are cut here. No sum of that many 32-bit elements reaches 2^38: 64 bits hold
+// every sum, and a double every sum and range end, exactly.
+constexpr u32 kMaxLowerBoundChain = 33;
 
 s64 ReadRaw(const u8* p, u32 width, bool sign)
 {
@@ -26,30 +28,62 @@ const StructMember* LowerBoundOf(const StructScope* scope, const StructMember* m
     return vm->lowerBound.IsEmpty() ? nullptr : FindScopedMember(scope, vm->lowerBound);
 }
 
-// The element plus the chain of lower bounds, summed in 64 bits: no chain the scan follows can
-// reach past them, so a bound near a 32-bit end shows the value the element stands for rather
-// than its wrapped low bits. The chain ends at a member already counted, or at `stop` (the
-// member a bound is being read for, so that storing and reading back agree inside a cycle).
-s64 SumWithBounds(const StructScope* scope, const StructMember* member, u32 i, bool sign,
-                  const StructMember* stop = nullptr)
+// The members a bound adds: `bound`, its own lower bound, and so on, ending at a bound naming no
+// member, at a member already listed or at `owner` (the member the bound is read for, so that a
+// sum inside a cycle counts each member once, and the same ones whether shown, stored or
+// ranged). Answers how many were put into `chain`.
+u32 BoundChain(const StructScope* scope, const StructMember* owner, const StructMember* bound,
+               const StructMember* chain[kMaxLowerBoundChain])
 {
-    const StructMember* seen[kMaxLowerBoundChain + 1];
-    u32 seenCount = 0;
-    if (stop) seen[seenCount++] = stop;
-    s64 sum = 0;
-    if (!ScopedElementPointer(scope, member, i)) return 0;
-    const u32 width = member->elementWidth;
-    if (width != 1 && width != 2 && width != 4) return 0;
-    while (member && seenCount <= kMaxLowerBoundChain) {
-        for (u32 k = 0; k < seenCount; ++k)
-            if (seen[k] == member) return sum;
-        seen[seenCount++] = member;
-        const u8* p = ScopedElementPointer(scope, member, i);
-        if (p) sum += ReadRaw(p, member->elementWidth, sign);
-        member = LowerBoundOf(scope, member);
-        i = 0;
+    u32 count = 0;
+    for (const StructMember* m = bound; m && m != owner && count + 1 < kMaxLowerBoundChain;
+         m = LowerBoundOf(scope, m)) {
+        for (u32 k = 0; k < count; ++k)
+            if (chain[k] == m) return count;
+        chain[count++] = m;
     }
+    return count;
+}
+
+// The lowest and highest value an element of the member holds as its own field reads it:
+// unsigned for the two fraction types, signed otherwise. Other widths read as 0, or are taken
+// as 4 bytes wide when `otherAsLong`.
+void OwnRange(const StructMember* member, s64* lo, s64* hi, bool otherAsLong = false)
+{
+    u32 width = member->elementWidth;
+    if (width != 1 && width != 2 && width != 4) {
+        *lo = *hi = 0;
+        if (!otherAsLong) return;
+        width = 4;
+    }
+    const u32 bits = width * 8;
+    *lo = IsUnsignedFraction(member) ? 0 : -(s64(1) << (bits - 1));
+    *hi = IsUnsignedFraction(member) ? (s64(1) << bits) - 1 : (s64(1) << (bits - 1)) - 1;
+}
+
+// What the member's lower bound adds to it: each member of its chain at element 0, read as its
+// own field reads it. A bound thus adds what its own field shows, and the one reading serves
+// the shown sum, the range and the stored difference alike, so that what is typed reads back as
+// typed. Summed in 64 bits, never wrapped.
+s64 BoundValue(const StructScope* scope, const StructMember* member)
+{
+    const StructMember* chain[kMaxLowerBoundChain];
+    const u32 count = BoundChain(scope, member, LowerBoundOf(scope, member), chain);
+    s64 sum = 0;
+    for (u32 k = 0; k < count; ++k)
+        if (const u8* p = ScopedElementPointer(scope, chain[k], 0))
+            sum += ReadRaw(p, chain[k]->elementWidth, !IsUnsignedFraction(chain[k]));
     return sum;
+}
+
+// Element i read with the given extension plus its bound; 0 for other widths and for elements
+// outside the member.
+s64 SumWithBound(const StructScope* scope, const StructMember* member, u32 i, bool sign)
+{
+    const u8* p = ScopedElementPointer(scope, member, i);
+    const u32 width = p ? member->elementWidth : 0;
+    if (width != 1 && width != 2 && width != 4) return 0;
+    return ReadRaw(p, width, sign) + BoundValue(scope, member);
 }
 
 }  // namespace
@@ -79,24 +113,24 @@ u8* ScopedElementPointer(const StructScope* scope, const StructMember* member, u
 
 s32 ReadScopedSigned(const StructScope* scope, const StructMember* member, u32 i)
 {
-    return s32(u32(u64(SumWithBounds(scope, member, i, true))));
+    return s32(u32(u64(SumWithBound(scope, member, i, true))));
 }
 
 u32 ReadScopedUnsigned(const StructScope* scope, const StructMember* member, u32 i)
 {
-    return u32(u64(SumWithBounds(scope, member, i, false)));
+    return u32(u64(SumWithBound(scope, member, i, false)));
 }
 
 s64 ReadScopedSum(const StructScope* scope, const StructMember* member, u32 i)
 {
-    return SumWithBounds(scope, member, i, !IsUnsignedFraction(member));
+    return SumWithBound(scope, member, i, !IsUnsignedFraction(member));
 }
 
 bool IsBoundBy(const StructScope* scope, const StructMember* member, const StructMember* bound)
 {
     if (!member || !bound) return false;
     const StructMember* m = LowerBoundOf(scope, member);
-    for (u32 steps = 0; m && steps <= kMaxLowerBoundChain; ++steps) {
+    for (u32 steps = 0; m && steps < kMaxLowerBoundChain; ++steps) {
         if (m == bound) return true;
         if (m == member) return false;
         m = LowerBoundOf(scope, m);
@@ -134,9 +168,8 @@ void WriteScopedRaw(const StructScope* scope, const StructMember* member, u32 ra
 void WriteScopedValue(const StructScope* scope, const StructMember* member, s64 value, u32 i)
 {
     if (!ScopedElementPointer(scope, member, i)) return;
-    const StructMember* bound = LowerBoundOf(scope, member);
     // Modulo 2^64 and then cut to the element: the low bytes are right whatever the bound's sign.
-    const u64 stored = u64(value) - u64(bound ? SumWithBounds(scope, bound, 0, true, member) : 0);
+    const u64 stored = u64(value) - u64(BoundValue(scope, member));
     WriteScopedRaw(scope, member, u32(stored), i);
 }
 
@@ -244,22 +277,27 @@ String ShownNumberText(const StructMember* member, double units)
     return String(text);
 }
 
-u32 NumberFieldLength(const StructMember* member)
+u32 NumberFieldLength(const StructScope* scope, const StructMember* member)
 {
-    const bool fraction = IsUnsignedFraction(member);
-    u32 width = member->elementWidth;
-    const bool bounded = !static_cast<const VornStructMember*>(member)->lowerBound.IsEmpty();
-    if (bounded || width > 4 || width == 0) width = 4;
-    // A bounded element shows its sum with the bound: two 32-bit values take one bit more.
-    const u32 bits = width * 8 + (bounded ? 1 : 0);
-    const double lo = fraction ? 0.0 : -std::ldexp(1.0, int(bits) - 1);
-    const double hi = fraction ? std::ldexp(1.0, int(bits)) - 1.0 : std::ldexp(1.0, int(bits) - 1) - 1.0;
+    // Every value the field can show or take: its own element's range plus each bound of the
+    // chain at either end of its own.
+    s64 lo = 0, hi = 0;
+    OwnRange(member, &lo, &hi, true);
+    const StructMember* chain[kMaxLowerBoundChain];
+    const u32 count = BoundChain(scope, member, LowerBoundOf(scope, member), chain);
+    for (u32 k = 0; k < count; ++k) {
+        s64 a = 0, b = 0;
+        OwnRange(chain[k], &a, &b);
+        lo += a;
+        hi += b;
+    }
     // Untrimmed: a user may type all three decimals, or all that a shown value can need.
     const int decimals = ShownDecimals(member) > 3 ? ShownDecimals(member) : 3;
     u32 longest = 0;
-    for (double raw : {lo, hi}) {
+    for (s64 raw : {lo, hi}) {
         char text[64];
-        const int n = snprintf(text, sizeof text, "%.*f", decimals, std::fabs(GetMemberScale(member) * raw) + 1.0);
+        const double value = std::fabs(GetMemberScale(member) * double(raw)) + 1.0;
+        const int n = snprintf(text, sizeof text, "%.*f", decimals, value);
         const u32 length = u32(n > 0 ? n : 0) + (raw < 0 ? 1u : 0u);
         if (length > longest) longest = length;
     }
@@ -268,17 +306,11 @@ u32 NumberFieldLength(const StructMember* member)
 
 void ScopedUnitRange(const StructScope* scope, const StructMember* member, double* lo, double* hi)
 {
-    const bool fraction = IsUnsignedFraction(member);
-    u32 width = member->elementWidth;
-    if (width != 1 && width != 2 && width != 4) width = 4;
-    const u32 bits = width * 8;
-    const double rawLo = fraction ? 0.0 : -std::ldexp(1.0, int(bits) - 1);
-    const double rawHi = fraction ? std::ldexp(1.0, int(bits)) - 1.0 : std::ldexp(1.0, int(bits) - 1) - 1.0;
-    double bound = 0.0;
-    if (const StructMember* b = LowerBoundOf(scope, member)) bound = double(SumWithBounds(scope, b, 0, !fraction, member));
-    // Sums of a few dozen 32-bit values are whole numbers well inside a double's 53 bits.
-    *lo = rawLo + bound;
-    *hi = rawHi + bound;
+    s64 a = 0, b = 0;
+    OwnRange(member, &a, &b, true);
+    const s64 bound = BoundValue(scope, member);
+    *lo = double(a + bound);
+    *hi = double(b + bound);
 }
 
 void ShownValueRange(const StructScope* scope, const StructMember* member, u32 i, double* lo, double* hi)
@@ -302,11 +334,11 @@ bool ScopedUnitsInRange(const StructScope* scope, const StructMember* member, do
     return units >= lo && units <= hi;  // NaN is in no range
 }
 
-String LongestNumberText(const StructMember* member)
+String LongestNumberText(const StructScope* scope, const StructMember* member)
 {
     // NumberFieldLength counts the widest end with its sign and all its decimals; a digit in
     // place of the sign is at least as wide.
-    const u32 length = NumberFieldLength(member);
+    const u32 length = NumberFieldLength(scope, member);
     std::string text;
     while (text.size() + 4 < length) text += '8';
     text += ".888";

@@ -25,16 +25,20 @@ StructData* FindHoldingRecord(const StructScope* scope, const StructMember* memb
 // holds it or i is not below the member's count.
 u8* ScopedElementPointer(const StructScope* scope, const StructMember* member, u32 i);
 
-// Element i of a 1-, 2- or 4-byte member, sign-extended, plus the value of its
-// "lower_bound" member (element 0, with that member's own lower bound, and so on). A lower
-// bound naming no member counts as 0; a chain of lower bounds that comes back to a member
-// already counted stops there. 0 for other widths and for elements outside the member.
+// A member's "lower_bound" adds what the bound's own field shows: its element 0 read as its own
+// type reads it (zero-extended for the two fraction types, sign-extended otherwise) plus, the
+// same way, its own lower bound, and so on. One reading for the shown sum, the range and the
+// stored difference, so that what is typed reads back as typed. A lower bound naming no member
+// counts as 0; a chain ends at a member already counted, or after 33 members (no sum reaches
+// 2^38).
+//
+// Element i of a 1-, 2- or 4-byte member, sign-extended, plus its lower bound, cut to 32 bits.
+// 0 for other widths and for elements outside the member.
 s32 ReadScopedSigned(const StructScope* scope, const StructMember* member, u32 i);
-// The same with zero extension throughout.
+// The same with the element zero-extended.
 u32 ReadScopedUnsigned(const StructScope* scope, const StructMember* member, u32 i);
-// The value element i stands for, as its field shows it: the element plus its chain of lower
-// bounds summed in 64 bits, never wrapped (zero extension throughout for the two fraction
-// types, sign extension otherwise).
+// The value element i stands for, as its field shows it: the element as its own type reads it
+// plus its lower bound, in 64 bits, never wrapped.
 s64 ReadScopedSum(const StructScope* scope, const StructMember* member, u32 i);
 // Whether `bound` is the member's lower bound, or its bound's, and so on along the chain.
 bool IsBoundBy(const StructScope* scope, const StructMember* member, const StructMember* bound);
@@ -42,8 +46,8 @@ bool IsBoundBy(const StructScope* scope, const StructMember* member, const Struc
 u32 ReadScopedRaw(const StructScope* scope, const StructMember* member, u32 i);
 // Stores the low 1, 2 or 4 bytes of raw into element i as they are.
 void WriteScopedRaw(const StructScope* scope, const StructMember* member, u32 raw, u32 i);
-// Stores value minus the lower bound's signed value into element i, keeping the low 1, 2 or
-// 4 bytes; other widths and elements outside the member store nothing.
+// Stores value minus what the lower bound adds into element i, keeping the low 1, 2 or 4
+// bytes; other widths and elements outside the member store nothing.
 void WriteScopedValue(const StructScope* scope, const StructMember* member, s64 value, u32 i);
 
 // What one stored unit of the member shows as (1 for plain integers).
@@ -72,23 +76,22 @@ int ShownDecimals(const StructMember* member);
 // whole number ("2.0", "-0.002", "0.99998", "20000001.0"). Shown texts change no stored byte
 // when typed again.
 String ShownNumberText(const StructMember* member, double units);
-// Characters a number field of the member needs to show or take any value of its element
-// with three decimals, or with ShownDecimals when that is more. A member with a lower bound
-// shows its sum with a 32-bit bound, so its field takes a 33-bit range whatever its width.
-u32 NumberFieldLength(const StructMember* member);
+// Characters a number field of the member needs to show or take, with three decimals or with
+// ShownDecimals when that is more, any value its element and every bound of its chain can make
+// together: whatever the bounds come to hold, the field takes every value of its range.
+u32 NumberFieldLength(const StructScope* scope, const StructMember* member);
 // The stored units a field of the member shows: the element's whole range (unsigned for the
-// two fraction types) plus its lower bound, unwrapped.
+// two fraction types) plus what its lower bound adds, unwrapped.
 void ScopedUnitRange(const StructScope* scope, const StructMember* member, double* lo, double* hi);
 // Whether stored units (a sum with the lower bound, as UnitsForNumber gives for a typed
 // number) lie inside ScopedUnitRange, so that the element can hold them exactly.
 bool ScopedUnitsInRange(const StructScope* scope, const StructMember* member, double units);
-// The values a field of element i shows and takes: the element's whole range (unsigned for
-// the two fraction types) plus its lower bound, unwrapped; for scaled types the shown values
-// of its two ends (ShownNumberText), so that a value typed inside stores one of the element's
-// own.
+// The values a field of element i shows and takes: ScopedUnitRange; for scaled types the shown
+// values of its two ends (ShownNumberText), so that a value typed inside stores one of the
+// element's own.
 void ShownValueRange(const StructScope* scope, const StructMember* member, u32 i, double* lo, double* hi);
 // The longest text a number field of the member takes: NumberFieldLength characters, digits
 // around a point.
-String LongestNumberText(const StructMember* member);
+String LongestNumberText(const StructScope* scope, const StructMember* member);
 // Whether the member's values are read unsigned for display.
 bool IsUnsignedFraction(const StructMember* member);

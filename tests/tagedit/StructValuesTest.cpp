@@ -218,7 +218,7 @@ TEST_F(Values, NumberFieldsTakeTheirElementsWholeRange)
     for (const Case& c : cases) {
         ASSERT_NE(c.member, nullptr);
         SCOPED_TRACE(c.member->name.c_str());
-        const u32 length = NumberFieldLength(c.member);
+        const u32 length = NumberFieldLength(c.scope, c.member);
         for (s32 stored : {s32(0x80000000), s32(0x7FFFFFFF), -1, 0}) {
             if (c.member->name == "bounded") WriteScopedValue(c.scope, FindScopedMember(c.scope, "lw"), stored, 0);
             WriteScopedValue(c.scope, c.member, stored, 0);
@@ -272,7 +272,7 @@ TEST(ShownNumberText, EveryStoredValueTypesBackToItselfWithNoDecimalToSpare)
         }
         double rangeLo = 0, rangeHi = 0;
         ShownValueRange(&scope, m, 0, &rangeLo, &rangeHi);
-        const size_t length = NumberFieldLength(m);
+        const size_t length = NumberFieldLength(&scope, m);
         const double scale = GetMemberScale(m);
         int failures = 0;
         for (s64 v : values) {
@@ -299,4 +299,188 @@ TEST(ShownNumberText, EveryStoredValueTypesBackToItselfWithNoDecimalToSpare)
         }
         EXPECT_EQ(failures, 0) << "of " << values.size();
     }
+}
+
+namespace {
+
+// Fields over bounds of every reading: a byte, a long, a short and a fixed_fraction bound under
+// fraction, scaled and integer fields.
+const char* kBoundKinds =
+    "<struct name='k'><byte name='bb'/><long name='lb'/><short name='sb'/><fixed_fraction name='fb'/>"
+    "<fixed_fraction name='ff_b' lower_bound='bb'/><short_fixed_fraction name='sff_b' lower_bound='bb'/>"
+    "<fixed_fraction name='ff_l' lower_bound='lb'/><short_world name='sw_b' lower_bound='bb'/>"
+    "<short name='s_f' lower_bound='fb'/><byte name='b_f' lower_bound='fb'/>"
+    "<fixed_fraction name='ff_f' lower_bound='fb'/><long_world name='lw_s' lower_bound='sb'/></struct>";
+
+void SetRawBits(const StructScope* scope, const StructMember* m, u32 raw)
+{
+    WriteScopedRaw(scope, m, raw, 0);
+}
+
+// An element's bits as its own field reads them, without any bound.
+s64 OwnValue(const StructMember* m, u32 raw)
+{
+    if (IsUnsignedFraction(m)) return raw;
+    const int shift = 64 - int(m->elementWidth) * 8;
+    return s64(u64(raw) << shift) >> shift;
+}
+
+}  // namespace
+
+// A bound adds what its own field shows: its element read by its own type (unsigned for the two
+// fraction types, signed otherwise) plus its own bound. The sum a field shows, the range it
+// takes and the bits a typed value stores all use that one reading, so whatever is typed inside
+// the range reads back as typed. Before, a fraction field read its bound unsigned for the sum
+// and the range but took it off signed when storing: 0.5 over a byte of 0xFF stored 0x8001 and
+// read back as 0.50389.
+TEST(BoundReading, OneReadingOfABoundInTheSumTheRangeAndTheStoredBits)
+{
+    StructDefList list;
+    LoadDefinitions(list, kBoundKinds);
+    StructData record(list.First());
+    StructScope scope = {&record, nullptr};
+    auto M = [&](const char* name) { return FindScopedMember(&scope, name); };
+    const struct Case {
+        const char* field;
+        const char* bound;
+        u32 boundRaw;
+        const char* typed;
+        u32 storedRaw;  // the field's own bits once the typed value is stored
+        const char* shownLo;  // the range the field names, as shown
+        const char* shownHi;
+    } cases[] = {
+        {"ff_b", "bb", 0xFF, "0.5", 0x8001, "-0.00002", "0.99997"},
+        {"ff_b", "bb", 0xFF, "0.0", 0x0001, "-0.00002", "0.99997"},
+        {"ff_b", "bb", 0x01, "1.0", 0xFFFF, "0.00002", "1.0"},
+        {"sff_b", "bb", 0xFF, "0.5", 0x81, "-0.004", "0.992"},
+        {"ff_l", "lb", u32(-100000), "-1.46313", 0x1010, "-1.52588", "-0.5259"},
+        {"ff_l", "lb", u32(-100000), "-1.46304", 0x1016, "-1.52588", "-0.5259"},
+        {"sw_b", "bb", 0x80, "-0.25", 0x0000, "-64.25", "63.748"},
+        {"s_f", "fb", 0xFFFF, "65536", 0x0001, "32767", "98302"},
+        {"b_f", "fb", 0x8000, "32770", 0x02, "32640", "32895"},
+        {"ff_f", "fb", 0xFFFF, "1.5", 0x8001, "0.99998", "1.99997"},
+        {"lw_s", "sb", 0x8000, "-64.0", 0x0000, "-4194368.0", "4194239.998"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " over " + c.bound + " " + std::to_string(c.boundRaw) + ": " + c.typed);
+        memset(record.GetData(), 0, record.GetSize());
+        StructMember* field = M(c.field);
+        StructMember* bound = M(c.bound);
+        ASSERT_TRUE(field && bound);
+        SetRawBits(&scope, bound, c.boundRaw);
+        const s64 boundShows = ReadScopedSum(&scope, bound, 0);
+
+        // The typed value is stored less the bound, and reads back as typed.
+        const double units = UnitsForNumber(field, strtod(c.typed, nullptr));
+        EXPECT_TRUE(ScopedUnitsInRange(&scope, field, units));
+        WriteScopedValue(&scope, field, s64(units), 0);
+        EXPECT_EQ(ReadScopedRaw(&scope, field, 0), c.storedRaw);
+        EXPECT_EQ(ReadScopedSum(&scope, field, 0), s64(units));
+        EXPECT_STREQ(ShownNumberText(field, double(ReadScopedSum(&scope, field, 0))).c_str(),
+                     ShownNumberText(field, units).c_str());
+        EXPECT_EQ(ReadScopedSum(&scope, field, 0) - boundShows, OwnValue(field, ReadScopedRaw(&scope, field, 0)));
+
+        // The range is the element's own, moved by what the bound shows; both ends store and
+        // read back exactly.
+        double lo = 0, hi = 0;
+        ScopedUnitRange(&scope, field, &lo, &hi);
+        const int bits = int(field->elementWidth) * 8;
+        const bool fraction = IsUnsignedFraction(field);
+        EXPECT_EQ(lo, double(boundShows) + (fraction ? 0.0 : -std::ldexp(1.0, bits - 1)));
+        EXPECT_EQ(hi, double(boundShows) + (fraction ? std::ldexp(1.0, bits) : std::ldexp(1.0, bits - 1)) - 1.0);
+        for (double end : {lo, hi}) {
+            WriteScopedValue(&scope, field, s64(end), 0);
+            EXPECT_EQ(double(ReadScopedSum(&scope, field, 0)), end) << "end " << end;
+        }
+        double shownLo = 0, shownHi = 0;
+        ShownValueRange(&scope, field, 0, &shownLo, &shownHi);
+        EXPECT_EQ(shownLo, strtod(c.shownLo, nullptr));
+        EXPECT_EQ(shownHi, strtod(c.shownHi, nullptr));
+    }
+}
+
+namespace {
+
+// A chain of bounds whose sum passes 33 bits: long L1, short S1 over it, long C over S1, and
+// three fields over C.
+const char* kChain = "<struct name='c'><long name='L1'/><short name='S1' lower_bound='L1'/>"
+                     "<long name='C' lower_bound='S1'/><long_world name='W' lower_bound='C'/>"
+                     "<fixed name='F' lower_bound='C'/><short_fixed_fraction name='SF' lower_bound='C'/>"
+                     "<angular_velocity name='AV' lower_bound='C'/></struct>";
+
+}  // namespace
+
+// Whatever the links of a chain hold, a field over it shows its sum exactly, the text fits the
+// field, lies in the range and types back to the same bits; every value of the range, typed
+// with all its decimals, fits too. Before, the field took 12 characters, one bound's worth, and
+// W at its low end (-12582975.998, 13 characters) opened blank.
+TEST(BoundChains, FieldsOverAChainPastThirtyThreeBitsShowAndTakeEveryValue)
+{
+    StructDefList list;
+    LoadDefinitions(list, kChain);
+    StructData record(list.First());
+    StructScope scope = {&record, nullptr};
+    auto M = [&](const char* name) { return FindScopedMember(&scope, name); };
+    const u32 lows[] = {0x80000000u, 0x8000u, 0x80000000u}, highs[] = {0x7FFFFFFFu, 0x7FFFu, 0x7FFFFFFFu};
+    const char* links[] = {"L1", "S1", "C"};
+
+    // The issue's own case first: every link at its low end, W one above its own.
+    for (int k = 0; k < 3; ++k) SetRawBits(&scope, M(links[k]), lows[k]);
+    SetRawBits(&scope, M("W"), 0x80000001u);
+    EXPECT_EQ(ReadScopedSum(&scope, M("W"), 0), -6442483711LL);
+    EXPECT_STREQ(ScopedShownText(&scope, M("W"), 0).c_str(), "-12582975.998");
+    EXPECT_GE(NumberFieldLength(&scope, M("W")), 13u);
+
+    for (const char* name : {"W", "F", "SF", "AV"}) {
+        StructMember* m = M(name);
+        const u32 length = NumberFieldLength(&scope, m);
+        const int decimals = ShownDecimals(m) > 3 ? ShownDecimals(m) : 3;
+        for (int corner = 0; corner < 8; ++corner) {
+            for (int k = 0; k < 3; ++k) SetRawBits(&scope, M(links[k]), (corner >> k) & 1 ? highs[k] : lows[k]);
+            double lo = 0, hi = 0;
+            ScopedUnitRange(&scope, m, &lo, &hi);
+            for (double units : {lo, lo + 1, hi - 1, hi}) {
+                SCOPED_TRACE(std::string(name) + " corner " + std::to_string(corner) + " units " +
+                             std::to_string(units));
+                WriteScopedValue(&scope, m, s64(units), 0);
+                ASSERT_EQ(double(ReadScopedSum(&scope, m, 0)), units);
+                const String shown = ScopedShownText(&scope, m, 0);
+                EXPECT_LE(strlen(shown.c_str()), length) << shown.c_str();
+                const double typed = UnitsForNumber(m, strtod(shown.c_str(), nullptr));
+                EXPECT_EQ(typed, units) << shown.c_str();
+                EXPECT_TRUE(ScopedUnitsInRange(&scope, m, typed));
+                char full[64];
+                snprintf(full, sizeof full, "%.*f", decimals, units * GetMemberScale(m));
+                EXPECT_LE(strlen(full), length) << full;
+            }
+        }
+        EXPECT_GE(strlen(LongestNumberText(&scope, m).c_str()), length);
+    }
+}
+
+// The chain a sum follows ends at a member already counted or after 33 links, so no sum of
+// 32-bit elements passes 2^38: 64 bits hold every sum, and doubles every sum and range end,
+// exactly. A chain of 40 longs at their low end shows the sum of its first 33.
+TEST(BoundChains, ALongChainIsCutAndItsSumStaysExact)
+{
+    std::string body = "<struct name='long_chain'><long name='m0'/>";
+    for (int k = 1; k < 40; ++k)
+        body += "<long name='m" + std::to_string(k) + "' lower_bound='m" + std::to_string(k - 1) + "'/>";
+    body += "<long_world name='w' lower_bound='m39'/></struct>";
+    StructDefList list;
+    LoadDefinitions(list, body);
+    StructData record(list.First());
+    StructScope scope = {&record, nullptr};
+    for (StructMember* m = list.First()->FirstMember(); m; m = m->next) SetRawBits(&scope, m, 0x80000000u);
+    StructMember* w = FindScopedMember(&scope, "w");
+    const s64 sum = ReadScopedSum(&scope, w, 0);
+    EXPECT_EQ(sum, -33LL * 2147483648LL);
+    double lo = 0, hi = 0;
+    ScopedUnitRange(&scope, w, &lo, &hi);
+    EXPECT_EQ(lo, double(sum));
+    WriteScopedValue(&scope, w, sum + 7, 0);
+    EXPECT_EQ(ReadScopedSum(&scope, w, 0), sum + 7);
+    const String shown = ScopedShownText(&scope, w, 0);
+    EXPECT_LE(strlen(shown.c_str()), NumberFieldLength(&scope, w)) << shown.c_str();
+    EXPECT_EQ(UnitsForNumber(w, strtod(shown.c_str(), nullptr)), double(sum + 7));
 }
