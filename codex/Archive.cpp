@@ -271,8 +271,11 @@ Archive* OpenArchive(const char* path, String* why, bool* damaged)
 
 void LogArchiveLeftOut(const char* path, const char* why, bool damaged)
 {
-    // A stray file (a note, a desktop's folder settings) is worth a line but not the user's
-    // attention at every start; an archive that does not open is.
+    // A hidden file that is no archive is a desktop's or a tool's own (folder settings), not
+    // the user's; a damaged archive is worth saying whatever its name.
+    if (!damaged && IsHiddenFileName(path)) return;
+    // A stray file (a note) is worth a line but not the user's attention at every start; an
+    // archive that does not open is.
     LogMessage(damaged ? 1 : 0, "Codex", "The file '%s' was left out of the archives: %s.\n", path, why);
 }
 
@@ -404,7 +407,7 @@ u32 OpenArchivesInFolder(const char* folder)
         bool damaged = false;
         if (OpenArchive(path.c_str(), &why, &damaged))
             ++opened;
-        else if (!IsHiddenFileName(path.c_str()))
+        else
             LogArchiveLeftOut(path.c_str(), why.c_str(), damaged);
     }
     return opened;

@@ -118,7 +118,8 @@ Archive* LoadArchive(const char* path, String* why = nullptr, bool* damaged = nu
 Archive* OpenArchive(const char* path, String* why = nullptr, bool* damaged = nullptr);
 // Logs in "Codex" that a file of the game folder was left out of the archives and why (a
 // reason as LoadArchive gives it): at level 1, which brings the Log Viewer forward, for a
-// damaged archive; at level 0 (kept, not shown) for a file that is no archive.
+// damaged archive, whatever its name; at level 0 (kept, not shown) for a file that is no
+// archive, and not at all when that file's name is hidden (IsHiddenFileName).
 void LogArchiveLeftOut(const char* path, const char* why, bool damaged);
 // Sends event 7; refuses (false) when a tag with a copy in the archive is in use; else
 // removes its copies from the index and frees it. The caller removes it from the loaded list
@@ -140,12 +141,12 @@ Archive* IndexLoadedArchive(Archive* archive);
 // The paths of a folder's files (not its sub-folders, nor writes in progress) in the order
 // the folder's archives open: by name.
 void ListArchiveFiles(const char* folder, DynArray<String>* paths);
-// Whether the file's name is hidden (starts with '.'): a hidden file that does not open as
-// an archive is left out without a line.
+// Whether the file's name is hidden (starts with '.'): a hidden file that is no archive is
+// left out without a line.
 bool IsHiddenFileName(const char* path);
 // Opens every file of a folder (not its sub-folders) as an archive, in name order; each file
-// that does not open is left out with a line in the log (LogArchiveLeftOut), except hidden
-// files. Answers the number opened.
+// that does not open is left out with a line in the log as LogArchiveLeftOut decides.
+// Answers the number opened.
 u32 OpenArchivesInFolder(const char* folder);
 
 // Writes the tags (sorted by TagEntryLess; each must have a winning copy) as an archive named

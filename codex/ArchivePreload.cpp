@@ -60,7 +60,7 @@ void ArchivePreload::Read()
         for (const String& path : paths) {
             bool damaged = false;
             Archive* archive = LoadArchive(path.c_str(), &why, &damaged);
-            if (!archive && !IsHiddenFileName(path.c_str())) LogArchiveLeftOut(path.c_str(), why.c_str(), damaged);
+            if (!archive) LogArchiveLeftOut(path.c_str(), why.c_str(), damaged);
             folder->archives.Push(archive);
         }
     }

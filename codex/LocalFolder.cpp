@@ -28,7 +28,8 @@ bool gPolling = false;
 
 // The header of a file a watch reported, from the bytes the watch read when it can.
 bool ReadWatchedTagHeader(const FolderWatchEntry* file, const TagGroup* row, TagHeader* header);
-// Logs why a file a watch reported is not indexed, unless it is hidden or was named already.
+// Logs why a file a watch reported is not indexed, unless it is a hidden file that is no tag
+// or was named already.
 void LogLocalFileLeftOut(const FolderWatchEntry* file);
 
 bool IsTempName(const char* name) { return strncmp(name, kTagTempPrefix, strlen(kTagTempPrefix)) == 0; }
@@ -324,12 +325,12 @@ bool RefusedFileReason(const FolderWatchEntry* file, String* why, bool* damaged)
 
 void LogLocalFileLeftOut(const FolderWatchEntry* file)
 {
-    // Hidden files (a desktop's folder settings) are left out without a word, as in the
-    // game's archive folders.
-    if (IsHiddenFileName(file->name.c_str())) return;
     String why;
     bool damaged = false;
     if (!RefusedFileReason(file, &why, &damaged)) return;
+    // A hidden file that is no tag (a desktop's folder settings) is left out without a word,
+    // as in the game's archive folders; a tag gone wrong is named whatever its name.
+    if (!damaged && IsHiddenFileName(file->name.c_str())) return;
     // Only a tag gone wrong asks for the user's attention; a stray file is recorded.
     LogMessage(damaged ? 1 : 0, "Codex", "The file '%s%s' was left out of the tags: %s.\n", file->folder.c_str(),
                file->name.c_str(), why.c_str());

@@ -157,6 +157,48 @@ TEST_F(ArchivePreloadTest, TheWorkersLinesReachTheSinkOnTheCallingThreadAtTheJoi
     EXPECT_EQ(g_sinkThread, std::this_thread::get_id());
 }
 
+// The worker's lines follow the rule of opening a folder in turn: a hidden file that is no
+// archive (a desktop's folder settings) gets no line, a hidden archive opens, and a damaged
+// archive gets its line whatever its name, whether the worker only reads or also indexes.
+TEST_F(ArchivePreloadTest, HiddenFilesGetALineOnlyWhenTheyAreDamagedArchives)
+{
+    const Bytes good = ArchiveBytes(6, 1, "x", {{kText, 5, "Five", Data(std::string(100, '5').c_str())}});
+    WriteBytes(Plugins() + ".DS_Store", Concat(ByteBuilder{}.U32(1).U32(FourCC("Bud1")).bytes, Bytes(6140, 0)));
+    WriteBytes(Plugins() + ".Hidden archive", good);
+    WriteBytes(Plugins() + ".Expansion", Bytes(good.begin(), good.begin() + 200));
+    WriteBytes(Plugins() + "notes.txt", Data("not an archive at all, only some words"));
+    const std::vector<std::string> expected = {
+        "1 The file '" + Plugins() + ".Expansion' was left out of the archives: it is cut short: 200 bytes of the " +
+            std::to_string(good.size()) + " its header gives.\n",
+        "0 The file '" + Plugins() + "notes.txt' was left out of the archives: it is no archive: at 38 bytes it is "
+        "too short for one.\n",
+    };
+    auto texts = [&] {
+        std::vector<std::string> out;
+        for (const LogLine& l : logs) out.push_back(std::to_string(l.level) + " " + l.text);
+        return out;
+    };
+    logs.clear();
+    EXPECT_EQ(OpenArchivesInFolder(Plugins().c_str()), 1u);
+    EXPECT_EQ(texts(), expected) << "opened in turn";
+    for (bool index : {false, true}) {
+        SCOPED_TRACE(index ? "read and indexed by the worker" : "read by the worker");
+        ASSERT_TRUE(CloseCodex());
+        logs.clear();
+        ArchivePreload preload;
+        const std::string plugins = Plugins();
+        const char* folders[1] = {plugins.c_str()};
+        // The worker indexes only while nobody listens.
+        if (index) SetCodexListener(&CodexTest::Record, this, false);
+        ASSERT_TRUE(preload.Start(folders, 1, index));
+        preload.Join();
+        if (index) SetCodexListener(&CodexTest::Record, this, true);
+        EXPECT_EQ(preload.Indexed(), index);
+        EXPECT_EQ(texts(), expected);
+        EXPECT_EQ(preload.OpenFolder(Plugins().c_str()), 1u);
+        EXPECT_TRUE(FindArchiveByName(".Hidden archive"));
+    }
+}
 
 TEST_F(ArchivePreloadTest, AFolderNotReadAheadOrOpenedTwiceIsOpenedAsUsualAndUnopenedReadsAreFreed)
 {

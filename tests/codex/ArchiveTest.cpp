@@ -185,8 +185,8 @@ TEST_F(ArchiveTest, DamagedArchivesAreRefusedWithoutReadingOutsideTheFile)
 // A folder's files that do not open as archives are left out of the lists: each gets one line
 // in the log that names the file and says why, and the start goes on with the others. Only a
 // file whose header says it is an archive (a damaged one) asks for the user's attention (level
-// 1, which brings the Log Viewer forward); a stray file (a note, a desktop's folder settings)
-// is only recorded (level 0), and a hidden one gets no line at all.
+// 1, which brings the Log Viewer forward), also when its name is hidden; a stray file (a note)
+// is only recorded (level 0), and a hidden one (a desktop's folder settings) gets no line.
 TEST_F(ArchiveTest, OpeningAFolderNamesEachFileLeftOutAndWhy)
 {
     const Bytes good = ArchiveBytes(6, 1, "Sample", {{kText, FourCC("t001"), "Note", Data("hello")},
@@ -229,7 +229,10 @@ TEST_F(ArchiveTest, OpeningAFolderNamesEachFileLeftOutAndWhy)
         {"Tiny", Data("0123456789"), kStray, "it is no archive: at 10 bytes it is too short for one"},
         {"Empty", Bytes(), kStray, "it is no archive: at 0 bytes it is too short for one"},
         {".DS_Store", folderSettings, kSilent, ""},
-        {".Expansion", Bytes(good.begin(), good.begin() + 200), kSilent, ""},
+        {".Expansion", Bytes(good.begin(), good.begin() + 200), kDamaged,
+         "it is cut short: 200 bytes of the " + std::to_string(size) + " its header gives"},
+        {".Old", oldForm, kDamaged, "its directory does not end where the file ends, as an archive of the old form needs"},
+        {".notes", Data("A hidden note that is no archive at all, nor meant as one.\n"), kSilent, ""},
         {".tiny", Data("x"), kSilent, ""},
     };
     for (const Case& c : cases) WriteBytes(Plugins() + c.name, c.bytes);

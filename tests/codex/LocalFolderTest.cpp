@@ -99,8 +99,9 @@ TEST_F(LocalFolderTest, ScanningIndexesOldHeadersPlaceholdersAndSkipsWrongGroups
 
 // A file of a group folder that is not indexed is named in the log with the reason, as the
 // game folder's archives are. Only a file whose header says it is a tag (a tag gone wrong)
-// asks for the user's attention (level 1, which brings the Log Viewer forward); a stray file
-// is only recorded (level 0), and a hidden one gets no line, though a hidden tag is indexed.
+// asks for the user's attention (level 1, which brings the Log Viewer forward), also when its
+// name is hidden; a stray file is only recorded (level 0), and a hidden one gets no line. A
+// hidden tag is indexed.
 TEST_F(LocalFolderTest, FilesLeftOutOfTheTagsAreNamedWithTheReason)
 {
     Bytes random(64);
@@ -124,6 +125,9 @@ TEST_F(LocalFolderTest, FilesLeftOutOfTheTagsAreNamedWithTheReason)
          "its header gives the group 'zzzz', which no tag has"},
         {".DS_Store", Concat(ByteBuilder{}.U32(1).U32(FourCC("Bud1")).bytes, Bytes(6140, 0)), kSilent, nullptr},
         {".empty", Bytes(), kSilent, nullptr},
+        {".Unknown", Concat(TagHeaderBytes(".Unknown", FourCC("zzzz"), FourCC("hunk"), 64, 1), Data("5")), kDamaged,
+         "its header gives the group 'zzzz', which no tag has"},
+        {".notes", Data(std::string(100, 'n').c_str()), kSilent, nullptr},
     };
     for (const Case& c : cases) WriteBytes(Local() + "scenery/" + c.name, c.bytes);
     // Another group's tag is named once, by its own line.
