@@ -337,6 +337,11 @@ bool ExtractTagToLocal(TagEntry* entry)
     return ok;
 }
 
+String WithSystemReason(const char* what, int error)
+{
+    return error ? FormatString("%s (%s)", what, strerror(error)) : String(what);
+}
+
 namespace {
 
 // A new id must not take over a tag that is indexed already (saved or not, active or not).
@@ -370,12 +375,6 @@ String NameTakenReason(const String& path, u32 group)
     }
     const String folder(path.c_str(), u32(fileName - path.c_str() - (slash ? 1 : 0)));
     return FormatString("a file named '%s' is already in the folder '%s'", fileName, folder.c_str());
-}
-
-// "could not be ... (reason)" with the system's reason when there is one.
-String WithErrno(const char* what, int err)
-{
-    return err ? FormatString("%s (%s)", what, strerror(err)) : String(what);
 }
 
 // A tag that only archives hold gets its one local file written at once under the new name
@@ -463,8 +462,11 @@ TagEntry* ChangeTagInfo(TagEntry* entry, u32 tag, const char* name, String* why)
             if (!RenameNoReplace(oldPath.c_str(), path.c_str())) {
                 const int err = errno;
                 LogMessage(0, "Codex", "ChangeTagInfo: rename('%s','%s') failed.\n", oldPath.c_str(), path.c_str());
-                if (IsDirectory(path.c_str(), -1)) *why = NameTakenReason(path, entry->group);
-                else *why = WithErrno(FormatString("its file could not be renamed to '%s'", newName.c_str()).c_str(), err);
+                if (IsDirectory(path.c_str(), -1))
+                    *why = NameTakenReason(path, entry->group);
+                else
+                    *why = WithSystemReason(
+                        FormatString("its file could not be renamed to '%s'", newName.c_str()).c_str(), err);
                 return nullptr;
             }
             local->file_name = newName;
@@ -492,7 +494,7 @@ TagEntry* ChangeTagInfo(TagEntry* entry, u32 tag, const char* name, String* why)
             local->file_name = oldName;
             path = oldPath;
         }
-        *why = WithErrno(FormatString("its file '%s' could not be written", path.c_str()).c_str(), err);
+        *why = WithSystemReason(FormatString("its file '%s' could not be written", path.c_str()).c_str(), err);
         return nullptr;
     }
     const u32 group = h.group;
@@ -515,8 +517,11 @@ TagEntry* ChangeTagInfo(TagEntry* entry, u32 tag, const char* name, String* why)
     return result;
 }
 
-bool DeleteLocalTag(TagEntry* entry)
+bool DeleteLocalTag(TagEntry* entry, int* error)
 {
+    int unused;
+    if (!error) error = &unused;
+    *error = 0;
     if (!entry || entry->attachments.count) return false;
     if (!entry->local_copy) {
         PollLocalFolder(false);
@@ -526,6 +531,8 @@ bool DeleteLocalTag(TagEntry* entry)
     GetTagHeader(entry, &h);
     String path = GetLocalTagPath(h, entry->local_copy->file_name.c_str());
     bool deleted = remove(path.c_str()) == 0;
+    // Taken at once: the poll below makes system calls of its own.
+    if (!deleted) *error = errno;
     // The copy goes now: the watch may never have seen a file written since its last poll.
     if (deleted) DropLocalCopy(entry);
     SetCodexDirty();

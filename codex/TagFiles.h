@@ -56,5 +56,10 @@ bool ExtractTagToLocal(TagEntry* entry);
 // they were, and *why (when given) says what stood in the way, as a clause a user can read
 // after "because" ("a tag named 'Gate' already exists in the group 'scen'").
 TagEntry* ChangeTagInfo(TagEntry* entry, u32 tag, const char* name, String* why = nullptr);
-// Deletes the local file (refused while the tag is in use) and polls at once.
-bool DeleteLocalTag(TagEntry* entry);
+// Deletes the local file (refused while the tag is in use) and polls at once. When the file
+// could not be removed, *error (when given) is the system's error number; otherwise 0.
+bool DeleteLocalTag(TagEntry* entry, int* error = nullptr);
+// The failure what with the system's reason for the error number after it in brackets, as a
+// failed save or rename says it ("its file could not be written (Permission denied)"); what
+// alone for 0.
+String WithSystemReason(const char* what, int error);

@@ -70,16 +70,27 @@ const char* const kLeftArchiveOnlyOne =
     " was not deleted because it lies only in an archive; only tags in the local folder can be deleted.";
 const char* const kLeftArchiveOnlySeveral =
     " were not deleted because they lie only in archives; only tags in the local folder can be deleted:";
-const char* LeftTitle(u32 why)
+// The title of a box for tags left for one reason, for one tag or several.
+const char* LeftTitle(u32 why, u32 count)
 {
-    return why == kArchiveOnly ? "Not Deleted" : why == kInUse ? "Can't delete tag." : "Error";
+    if (why == kArchiveOnly) return "Not Deleted";
+    if (why == kInUse) return count == 1 ? "Can't delete tag." : "Can't delete tags.";
+    return "Error";
 }
-String LeftSentence(u32 why, const char* name)
+// A file the system would not remove is named with the system's reason, as a failed save
+// names it; the guess at a lock is left for a failure that came with none.
+String LeftSentence(u32 why, const char* name, int error)
 {
     switch (why) {
     case kArchiveOnly: return FormatString("'%s'%s", name, kLeftArchiveOnlyOne);
     case kInUse: return FormatString("'%s' is still being used by Tavik.", name);
-    default: return FormatString("Couldn't delete '%s'. It might be locked, or in use by another program.", name);
+    default:
+        if (error) {
+            String text = WithSystemReason(FormatString("Couldn't delete '%s'", name).c_str(), error);
+            text.Append(".");
+            return text;
+        }
+        return FormatString("Couldn't delete '%s'. It might be locked, or in use by another program.", name);
     }
 }
 
@@ -87,6 +98,7 @@ struct DeleteCandidate {
     u64 key;
     char name[32];
     u32 left;
+    int error;  // the system's, when the file was not removed
 };
 
 // One box for every tag a deletion left, each named with its reason, in selection order: one
@@ -100,12 +112,12 @@ void ReportTagsLeft(const DynArray<DeleteCandidate>& tags)
         if (t.left == kNotLeft) continue;
         if (lines.count && t.left != why) oneReason = false;
         why = t.left;
-        lines.Push(LeftSentence(t.left, t.name));
+        lines.Push(LeftSentence(t.left, t.name, t.error));
         names.Push(String(t.name));
     }
     if (!lines.count) return;
     if (lines.count == 1) {
-        ShowMessageBox(LeftTitle(why), lines[0].c_str(), "OK", nullptr);
+        ShowMessageBox(LeftTitle(why, 1), lines[0].c_str(), "OK", nullptr);
         return;
     }
     String text;
@@ -115,7 +127,7 @@ void ReportTagsLeft(const DynArray<DeleteCandidate>& tags)
         text = FormatString("%u tags could not be deleted:", lines.count);
         AppendLines(&text, lines);
     }
-    ShowMessageBox(oneReason ? LeftTitle(why) : "Error", text.c_str(), "OK", nullptr);
+    ShowMessageBox(oneReason ? LeftTitle(why, lines.count) : "Error", text.c_str(), "OK", nullptr);
 }
 
 }  // namespace
@@ -235,7 +247,7 @@ void ArchiveBrowser::DeleteSelected()
     for (u64 k : keys) {
         TagEntry* entry = FindTag(KeyGroup(k), KeyTag(k));
         if (!entry) continue;
-        DeleteCandidate t = {k, {}, HasLocalCopy(entry) ? u32(kNotLeft) : u32(kArchiveOnly)};
+        DeleteCandidate t = {k, {}, HasLocalCopy(entry) ? u32(kNotLeft) : u32(kArchiveOnly), 0};
         TagHeader h;
         GetTagHeader(entry, &h);
         StrLCpy(t.name, h.name, sizeof t.name);
@@ -255,7 +267,7 @@ void ArchiveBrowser::DeleteSelected()
         TagEntry* entry = FindTagEntry(KeyGroup(t.key), KeyTag(t.key));
         if (!entry || !HasLocalCopy(entry)) continue;  // gone meanwhile
         if (GetTagAttachmentCount(entry)) t.left = kInUse;
-        else if (!DeleteLocalTag(entry)) t.left = kNotRemoved;
+        else if (!DeleteLocalTag(entry, &t.error)) t.left = kNotRemoved;
     }
     ReportTagsLeft(tags);
 }

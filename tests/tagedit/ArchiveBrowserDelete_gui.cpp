@@ -14,10 +14,8 @@ const u32 kText = FourCC("text"), kScri = FourCC("scri");
 // The id of a three-letter stem and a digit.
 u32 Id(const std::string& s) { return (u32(u8(s[0])) << 24) | (u32(u8(s[1])) << 16) | (u32(u8(s[2])) << 8) | u8(s[3]); }
 
-std::string Locked(const std::string& name)
-{
-    return "Couldn't delete '" + name + "'. It might be locked, or in use by another program.";
-}
+// The system's reason for a file the read-only folder keeps, as a failed save names it.
+std::string Locked(const std::string& name) { return "Couldn't delete '" + name + "' (Permission denied)."; }
 std::string InUse(const std::string& name) { return "'" + name + "' is still being used by Tavik."; }
 std::string ArchiveOnly(const std::string& name)
 {
@@ -88,7 +86,7 @@ TEST_F(BrowserDeleteTest, OneBoxNamesEveryTagLeftWithItsReason)
     } cases[] = {
         {"three in a read-only folder", "RRR", "Error",
          "3 tags could not be deleted:" + lines({Locked("read 1"), Locked("read 2"), Locked("read 3")})},
-        {"two open", "OO", "Can't delete tag.",
+        {"two open", "OO", "Can't delete tags.",
          "2 tags could not be deleted:" + lines({InUse("open 1"), InUse("open 2")})},
         {"a mix, in selection order", "OGRA", "Error",
          "3 tags could not be deleted:" + lines({InUse("open 1"), Locked("read 1"), ArchiveOnly("archived 1")})},
