@@ -1,6 +1,8 @@
 // Event delivery through the real window system behind the fake OS backend: routing from the
 // root down, keys bubbling, global keys, focus and tab rings, double clicks, the event ring
 // and screen resizes.
+#include <functional>
+
 #include "WindowTestSupport.h"
 
 using namespace wtest;
@@ -243,6 +245,74 @@ TEST_F(WindowEvents, AFocusLostHandlerThatMovesTheFocusIsNotToldAgain)
     Window::SetFocus(leaf, FOCUS_PROGRAM);
     Window::SetFocus(other, FOCUS_PROGRAM);
     EXPECT_EQ(2, listener.told);
+}
+
+// A field holding what it cannot take refuses to let the focus go when the user moves it (a
+// click, Tab) and lets it go when the program moves it; the refusal may show a box first,
+// which takes the focus for a while and gives it back.
+class Keeper : public Probe {
+public:
+    Keeper(Window* parent, Window* box) noexcept : Probe(WF_VISIBLE | WF_FOCUSABLE, parent, "K"), box(box) {}
+    void FocusLost(Window* newFocus, u32 reason) override
+    {
+        Note("lost " + std::to_string(reason));
+        if (!refuse || reason == FOCUS_PROGRAM) return Probe::FocusLost(newFocus, reason);
+        if (box) {
+            Window::SetFocus(box, FOCUS_PROGRAM);
+            Window::SetFocus(this, FOCUS_PROGRAM);
+        }
+        Window::KeepFocus();
+    }
+    int refuse = 1;
+    Window* box;
+};
+
+TEST_F(WindowEvents, KeepFocusHoldsTheFocusAgainstTheUserOnlyAndSpendsTheEventThatMovedIt)
+{
+    Probe* box = new Probe(WF_VISIBLE | WF_FOCUSABLE, nullptr, "B");
+    box->SetFrameXYWH(600, 100, 50, 50);
+    Keeper* keeper = new Keeper(mid, nullptr);
+    keeper->SetFrameXYWH(100, 10, 50, 50);  // {204,140,254,190}
+    SetTabOrder(keeper, leaf, (Window*)nullptr);
+    struct Case {
+        const char* what;
+        Window* box;
+        std::function<FocusAnswer()> move;
+    } cases[] = {
+        {"Tab", nullptr, [] { return Window::SetFocus(WindowSystem::GetFocus()->GetTabNext(), FOCUS_TAB); }},
+        {"a click", nullptr, [this] {
+             Click(120, 150);
+             Run();
+             return FocusAnswer(LogFor("L:press").empty() ? FOCUS_SWALLOW : FOCUS_TAKEN);
+         }},
+        {"a Tab key", nullptr, [this] {
+             Tap(LIBKEY_TAB);
+             Run();
+             return FocusAnswer(FOCUS_SWALLOW);
+         }},
+        {"Tab, with a box shown meanwhile", box,
+         [] { return Window::SetFocus(WindowSystem::GetFocus()->GetTabNext(), FOCUS_TAB); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        keeper->box = c.box;
+        Window::SetFocus(keeper, FOCUS_PROGRAM);
+        Log().clear();
+        EXPECT_EQ(c.move(), FocusAnswer(FOCUS_SWALLOW));
+        EXPECT_EQ(WindowSystem::GetFocus(), keeper);
+        EXPECT_EQ(LogFor("K:lost").size(), 1u) << "told again while it kept the focus";
+        EXPECT_TRUE(LogFor("L:focus").empty()) << "the window the user chose took the focus";
+        EXPECT_TRUE(LogFor("L:press").empty()) << "the click that was refused went on";
+        EXPECT_EQ(LogFor("B:focus").size(), c.box ? 1u : 0u);
+    }
+    // The program moves it; a refusal leaves nothing behind for the next change.
+    Window::SetFocus(keeper, FOCUS_PROGRAM);
+    EXPECT_EQ(Window::SetFocus(leaf, FOCUS_PROGRAM), FocusAnswer(FOCUS_TAKEN));
+    EXPECT_EQ(WindowSystem::GetFocus(), leaf);
+    Window::SetFocus(keeper, FOCUS_PROGRAM);
+    keeper->refuse = 0;
+    EXPECT_EQ(Window::SetFocus(leaf, FOCUS_TAB), FocusAnswer(FOCUS_TAKEN));
+    EXPECT_EQ(WindowSystem::GetFocus(), leaf);
 }
 
 TEST_F(WindowEvents, TabMovesAlongTheRingSkippingDisabledWindows)
