@@ -270,6 +270,7 @@ int WindowSystem::OnWindowCloseRequest()
 {
     if (!g_ws.running) return 0;
     g_ws.quitEndCount = 0x7FFFFFFF;
+    g_ws.quitEndDepth = g_ws.modalStack.count;
     g_ws.modalEndPending = g_ws.modalStack.count && (ModalTop()->flags & MODAL_END_ON_QUIT) ? 1 : 0;
     PostEvent(EVENT_QUIT, nullptr);
     return 0;
@@ -489,6 +490,8 @@ void WindowSystem::PushModal(Window* window, u32 flags)
 {
     if (!g_ws.modalStack.count) g_ws.modalStack.Push(ModalEntry{nullptr, 0, nullptr});
     PushEventHook(ModalEventHook);
+    // A loop opened after a close request came is not one the request may end.
+    if (g_ws.quitEndDepth > g_ws.modalStack.count) g_ws.quitEndDepth = g_ws.modalStack.count;
     g_ws.modalStack.Push(ModalEntry{window, flags, nullptr});
     UpdateHover();
 }
@@ -550,8 +553,13 @@ void WindowSystem::EndModal(Window*, u64 result)
 
 // Quit and main loop.
 
+// While a modal loop that cannot end on a quit is open, a request that has already ended a loop
+// (a report it cut short) is kept until the modal loops have ended and asked then; any other is
+// refused with a beep, the loop that refuses it in plain view.
 void WindowSystem::RequestQuit()
 {
+    const u32 endedLoop = g_ws.quitEndedLoop;
+    g_ws.quitEndedLoop = 0;
     if (g_ws.busy) {
         g_ws.quitWhileBusy = 1;
         return;
@@ -565,9 +573,17 @@ void WindowSystem::RequestQuit()
             if (!RunStepHook()) return;
     }
     if (!IsDefaultHookActive()) {
+        // The request has dismissed a report and cannot end the loop under it (the dialog the
+        // report came from): refused now, it would have cost the user the report and the quit
+        // both. It waits for the loops below instead.
+        if (endedLoop || g_ws.quitCarried) {
+            g_ws.quitCarried = 1;
+            return;
+        }
         Beep();
         return;
     }
+    g_ws.quitCarried = 0;
     if (g_ws.canQuitHook && !g_ws.canQuitHook()) return;
     g_ws.running = 0;
 }
@@ -656,15 +672,23 @@ int WindowSystem::ProcessAndRender()
     if (!g_ws.running) return 0;
     ProcessDeferredDeletes();
     if (g_ws.modalEndPending) {
-        if (g_ws.modalStack.count > 1 && (ModalTop()->flags & MODAL_END_ON_QUIT) && g_ws.quitEndCount > 0) {
+        // A loop opened after the request (the next report of the code the request returned
+        // to) has not been seen by the user yet: it waits for its button.
+        if (g_ws.modalStack.count > 1 && (ModalTop()->flags & MODAL_END_ON_QUIT) && g_ws.quitEndCount > 0 &&
+            g_ws.modalStack.count - 1 < g_ws.quitEndDepth) {
             --g_ws.quitEndCount;
             g_ws.modalResult = 0;
             g_ws.modalClosedByQuit = 1;
+            g_ws.quitEndedLoop = 1;
             PopModal();
         } else {
             g_ws.modalEndPending = 0;
         }
         return 0;
+    }
+    if (g_ws.quitCarried && IsDefaultHookActive()) {
+        RequestQuit();
+        if (!g_ws.running) return 0;
     }
     ProcessEventQueue();
     if (!g_ws.running || g_ws.modalEndPending) return 0;

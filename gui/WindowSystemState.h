@@ -37,6 +37,9 @@ struct WindowSystemState {
     u32 modalEndPending;
     u32 modalLoopsRun;  // how many modal loops have started: counts on, wrapping
     s32 quitEndCount;
+    u32 quitEndDepth;     // modal entries below this index were open when the close request came
+    u32 quitEndedLoop;    // a close request not yet handled has ended a modal loop
+    u32 quitCarried;      // a close request waits for the modal loops to end
     u32 busy;            // nesting of BeginBusy
     u32 quitWhileBusy;   // a quit request came while busy
 

@@ -153,6 +153,86 @@ TEST_F(WindowModal, ACloseRequestWhileAnOrdinaryDialogIsOpenBeepsAndIsDropped)
     EXPECT_TRUE(FakeOsWindowOpen());  // the application window refused to close
 }
 
+// A report over a dialog (a field's "Out of Range" over the dialog it sits in): the close
+// request ends the report, as its button would, and cannot end the dialog. It is kept until
+// the dialog has ended and then asked, never refused with nothing to show for it.
+TEST_F(WindowModal, ACloseRequestThatEndedALoopOverAnotherIsAskedOnceTheLoopsBelowEnd)
+{
+    Probe* report = new Probe(kFramed | WF_FOCUSABLE, nullptr, "report");
+    report->SetFrameXYWH(500, 100, 100, 100);
+    ok->onPress = OpenInner;
+    ok->other = report;
+    Probe* done = new Probe(WF_VISIBLE, dialog, "done");
+    done->SetFrameXYWH(60, 10, 40, 20);  // {164,140,204,160}
+    done->other = dialog;
+    done->onPress = EndWith5;
+    const u32 beeps = FakeOsBeepCount();
+    Click(120, 150);
+    FakeOsEndStep();
+    FakeOsCloseRequest();
+    FakeOsEndStep();
+    FakeOsEndStep();
+    Click(180, 150);
+    FakeOsEndStep();
+    EXPECT_EQ(WindowSystem::RunModal(dialog, 0, nullptr), 5u);
+    EXPECT_EQ(g_innerByQuit, 1u);
+    EXPECT_EQ(g_canQuitCalls, 0) << "asked while the dialog could not end";
+    RunSteps(3);
+    EXPECT_EQ(FakeOsBeepCount(), beeps) << "the close request was refused";
+    EXPECT_EQ(g_canQuitCalls, 1) << "the close request was lost";
+    EXPECT_FALSE(WindowSystem::IsRunning());
+}
+
+u64 g_secondResult;
+u32 g_secondByQuit;
+
+// A report, and right after it a second one, as a caller that reports twice in a row does.
+void OpenTwoReports(Probe* p)
+{
+    g_innerResult = WindowSystem::RunModal(p->other, MODAL_END_ON_QUIT, &g_innerByQuit);
+    g_secondResult = WindowSystem::RunModal(p->other->other, MODAL_END_ON_QUIT, &g_secondByQuit);
+}
+
+void EndParentWith7(Probe* p) { WindowSystem::EndModal(p->GetParent(), 7); }
+
+// A close request ends the loops that were open when it came: a report opened after it (the
+// caller's next one) waits for its button, or it would go unread.
+TEST_F(WindowModal, ALoopOpenedAfterACloseRequestIsNotEndedByIt)
+{
+    Probe* first = new Probe(kFramed | WF_FOCUSABLE, nullptr, "first");
+    first->SetFrameXYWH(500, 100, 100, 100);
+    Probe* second = new Probe(kFramed | WF_FOCUSABLE, nullptr, "second");
+    second->SetFrameXYWH(500, 300, 100, 100);  // content {504,330,596,396}
+    Probe* secondOk = new Probe(WF_VISIBLE, second, "second ok");
+    secondOk->SetFrameXYWH(0, 0, 50, 50);
+    secondOk->onPress = EndParentWith7;
+    first->other = second;
+    ok->onPress = OpenTwoReports;
+    ok->other = first;
+    Probe* done = new Probe(WF_VISIBLE, dialog, "done");
+    done->SetFrameXYWH(60, 10, 40, 20);
+    done->other = dialog;
+    done->onPress = EndWith5;
+    g_secondResult = 99;
+    g_secondByQuit = 99;
+    Click(120, 150);
+    FakeOsEndStep();
+    FakeOsCloseRequest();
+    FakeOsEndStep();
+    for (int i = 0; i < 4; ++i) FakeOsEndStep();
+    Click(510, 340);
+    FakeOsEndStep();
+    Click(180, 150);
+    FakeOsEndStep();
+    EXPECT_EQ(WindowSystem::RunModal(dialog, 0, nullptr), 5u);
+    EXPECT_EQ(g_innerByQuit, 1u);
+    EXPECT_EQ(g_secondResult, 7u);
+    EXPECT_EQ(g_secondByQuit, 0u) << "the second report was ended unread";
+    RunSteps(3);
+    EXPECT_EQ(g_canQuitCalls, 1);
+    EXPECT_FALSE(BudgetFailed());
+}
+
 TEST_F(WindowModal, TheCanQuitHookMayRefuse)
 {
     g_canQuitAnswer = 0;
