@@ -35,12 +35,12 @@ bool BuildAddon(const DynArray<TagEntry*>& tags)
             return false;
     }
     if (!BuildArchive(tags, kAddonKind, fields.name.c_str(), fields.url.c_str(), fields.priority)) {
-        ShowMessageBox("Error", kBuildFailed, "OK", nullptr);
+        ShowReportBox("Error", kBuildFailed);
         return false;
     }
     // The file may be named otherwise than typed (characters a file name cannot hold).
     String text = FormatString("The addon has been written to the plugins folder as '%s'", file.c_str());
-    ShowMessageBox("Success", text.c_str(), "OK", nullptr);
+    ShowReportBox("Success", text.c_str());
     return true;
 }
 
@@ -49,8 +49,7 @@ void BuildRegularAddon()
     ScopedDynArray<TagEntry*> tags;
     ListRegularAddonTags(&tags);
     if (!tags.count) {
-        ShowMessageBox("Message", "No addon-allowed files were found in the local folder - Nothing to do!", "OK",
-                       nullptr);
+        ShowReportBox("Message", "No addon-allowed files were found in the local folder - Nothing to do!");
         return;
     }
     BuildAddon(tags);
@@ -68,18 +67,18 @@ void BuildDtexAddon()
     memcpy(mapName, problem.map.name, sizeof mapName - 1);
     if (status == kDtexAddonUnreadableMap) {
         String text = FormatString("The detail map '%s' ('%s') could not be read. Aborting.", mapName, mapId);
-        ShowMessageBox("Error", text.c_str(), "Ok", nullptr);
+        ShowReportBox("Error", text.c_str(), "Ok");
         return;
     }
     if (status == kDtexAddonMissingTexture) {
         String text = FormatString(
             "The detail map '%s' (%s) referenced a detail texture ('%s') which could not be found. Aborting.", mapName,
             mapId, textureId);
-        ShowMessageBox("Error", text.c_str(), "Ok", nullptr);
+        ShowReportBox("Error", text.c_str(), "Ok");
         return;
     }
     if (!tags.count) {
-        ShowMessageBox("Message", "No dmaps detected in the local folder - nothing to do!", "OK", nullptr);
+        ShowReportBox("Message", "No dmaps detected in the local folder - nothing to do!");
         return;
     }
     BuildAddon(tags);

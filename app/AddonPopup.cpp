@@ -89,7 +89,7 @@ bool AskAddonFields(AddonFields* out)
     if (pressed != 1) return false;
     if (!invalid.IsEmpty()) {
         String text = FormatString("The following fields are invalid: %s", invalid.c_str());
-        ShowMessageBox("Error", text.c_str(), "OK", nullptr);
+        ShowReportBox("Error", text.c_str());
         return false;
     }
     return true;

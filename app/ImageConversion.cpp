@@ -100,7 +100,7 @@ void ConvertImagesInFolder()
     // A scan of a folder it cannot list finds nothing, which would read as a tree without images.
     const std::string cause = UnreadableFolderCause(folder);
     if (!cause.empty()) {
-        ShowMessageBox("Operation failed", ("0 files processed\n" + cause).c_str(), "OK", nullptr);
+        ShowReportBox("Operation failed", ("0 files processed\n" + cause).c_str());
         return;
     }
     // The list is taken first: the converted files land in the folders being converted.
@@ -154,5 +154,5 @@ void ConvertImagesInFolder()
         if (failed.size() > shown) text.Append(FormatString("(%u more)", u32(failed.size() - shown)).c_str());
     }
     if (stopped) text.Append(FormatString("\n%u files left undone", u32(files.size() - looked)).c_str());
-    ShowMessageBox(stopped ? "Operation stopped" : "Operation complete", text.c_str(), "OK", nullptr);
+    ShowReportBox(stopped ? "Operation stopped" : "Operation complete", text.c_str());
 }

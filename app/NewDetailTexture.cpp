@@ -11,7 +11,7 @@ void NewDetailTextureCommand(bool fromClipboard)
     String name;
     if (ShowInputBox("Enter Name for Detail Texture", &name, "Create Detail Texture", "Cancel", nullptr) != 0) return;
     if (IsBlankTagName(name.c_str())) {
-        ShowMessageBox("Not Created", "You must specify a name to create a detail texture tag.", "OK", nullptr);
+        ShowReportBox("Not Created", "You must specify a name to create a detail texture tag.");
         return;
     }
     TagEdit* editor = NewTag(FourCC("dtex"), name.c_str());
@@ -20,7 +20,7 @@ void NewDetailTextureCommand(bool fromClipboard)
     if (!editor || strcmp(editor->GetClassName(), "DtexEdit") != 0) return;
     DtexEdit* dtex = static_cast<DtexEdit*>(editor);
     if (!(fromClipboard ? dtex->Paste() : dtex->Import())) {
-        ShowMessageBox("Failed", "Detail texture could not be created.", "OK", nullptr);
+        ShowReportBox("Failed", "Detail texture could not be created.");
         // The tag was never saved: nothing to ask about.
         dtex->SetModified(0);
         dtex->Close();

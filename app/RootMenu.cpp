@@ -114,7 +114,7 @@ void ImportModelCommand()
 static void ChooseVornFolder()
 {
     if (CountTagAttachments() >= 1) {
-        ShowMessageBox("Error", "Please close all open tags first.", "OK", nullptr);
+        ShowReportBox("Error", "Please close all open tags first.");
         return;
     }
     char game[4096];

@@ -53,6 +53,8 @@ MessageBoxWindow::MessageBoxWindow(const char* title, const char* text, String* 
     : Window(kBoxFlags, nullptr)
 {
     boundText = bound;
+    escapeButton = kMessageBoxNoButton;
+    report = false;
     static const char* const kDefaultLabels[1] = {"OK"};
     if (!labels || count == 0) {
         labels = kDefaultLabels;
@@ -155,12 +157,12 @@ u64 MessageBoxWindow::Run()
     SetVisible(1);
     // A button closes the box itself, and the loop may delete it before RunModal returns.
     WindowWatch watch(this);
-    // A box that only reports has no answer to lose, and often closes long work (a conversion,
-    // a build): the user's close request, made while the work ran and delivered only now that
-    // the report shows, ends it and is carried out after it instead of being refused unseen.
-    // A question, or a line the user typed into, still waits for a button.
+    // A report has no answer to lose, and often closes long work (a conversion, a build): the
+    // user's close request, made while the work ran and delivered only now that the report
+    // shows, ends it and is carried out after it instead of being refused unseen. A question,
+    // or a line the user typed into, still waits for a button.
     u32 flags = MODAL_KEYS_TO_WINDOW | MODAL_DIM;
-    if (!boundText && buttonCount == 1) flags |= MODAL_END_ON_QUIT;
+    if (report && !boundText && buttonCount == 1) flags |= MODAL_END_ON_QUIT;
     u64 result = WindowSystem::RunModal(this, flags, nullptr);
     if (watch.IsAlive()) Close();
     return result;
@@ -178,12 +180,9 @@ int MessageBoxWindow::KeyEvent(Event* event)
     return 1;
 }
 
-Button* MessageBoxWindow::GetCancelButton() const
+Button* MessageBoxWindow::GetEscapeButton() const
 {
-    if (!boundText) return nullptr;
-    for (u32 i = 0; i < buttonCount; ++i)
-        if (!strcmp(buttons[i]->GetTitle(), "Cancel")) return buttons[i];
-    return nullptr;
+    return escapeButton < buttonCount ? buttons[escapeButton] : nullptr;
 }
 
 Button* MessageBoxWindow::GetEnterButton() const
@@ -198,7 +197,7 @@ Button* MessageBoxWindow::GetEnterButton() const
 
 int MessageBoxWindow::HandleEvent(Window* target, u32 type, Event* event)
 {
-    Button* cancel = type == EVENT_KEY && event->Key() == KEY_ESC ? GetCancelButton() : nullptr;
+    Button* cancel = type == EVENT_KEY && event->Key() == KEY_ESC ? GetEscapeButton() : nullptr;
     if (!cancel) return Window::HandleEvent(target, type, event);
     if (event->Action())
         cancel->SetState(BUTTON_PRESSED, 0);
@@ -239,21 +238,54 @@ int ShowMessageBox(const char* title, const char* text, ...)
     return ShowMessageBoxList(title, text, labels, n);
 }
 
-int ShowMessageBoxDefault(const char* title, const char* text, u32 defaultIndex, ...)
+void ShowReportBox(const char* title, const char* text, const char* label)
+{
+    const char* labels[1] = {label ? label : "OK"};
+    MessageBoxWindow* box = new MessageBoxWindow(title, text, nullptr, labels, 1);
+    box->SetReport(true);
+    box->Run();
+}
+
+namespace {
+
+int AskV(const char* title, const char* text, u32 enterIndex, u32 escapeIndex, va_list args)
 {
     const char* labels[kMessageBoxMaxButtons];
+    u32 n = CollectLabels(args, labels);
+    MessageBoxWindow* box = new MessageBoxWindow(title, text, nullptr, labels, n, enterIndex);
+    box->SetEscapeButton(escapeIndex);
+    return int(box->Run());
+}
+
+}  // namespace
+
+int ShowMessageBoxDefault(const char* title, const char* text, u32 defaultIndex, ...)
+{
     va_list args;
     va_start(args, defaultIndex);
-    u32 n = CollectLabels(args, labels);
+    int answer = AskV(title, text, defaultIndex, defaultIndex, args);
     va_end(args);
-    MessageBoxWindow* box = new MessageBoxWindow(title, text, nullptr, labels, n, defaultIndex);
-    return int(box->Run());
+    return answer;
+}
+
+int ShowQuestionBox(const char* title, const char* text, u32 enterIndex, u32 escapeIndex, ...)
+{
+    va_list args;
+    va_start(args, escapeIndex);
+    int answer = AskV(title, text, enterIndex, escapeIndex, args);
+    va_end(args);
+    return answer;
 }
 
 int ShowInputBoxList(const char* title, String* text, const char* const* labels, u32 count)
 {
     String scratch;
     MessageBoxWindow* box = new MessageBoxWindow(title, nullptr, text ? text : &scratch, labels, count);
+    for (u32 i = 0; i < box->GetButtonCount(); ++i)
+        if (!strcmp(box->GetButton(i)->GetTitle(), "Cancel")) {
+            box->SetEscapeButton(i);
+            break;
+        }
     return int(box->Run());
 }
 
@@ -282,13 +314,13 @@ void ShowErrorBox(const char* format, ...)
     va_start(args, format);
     String s = FormatErrorTextV(format, args);
     va_end(args);
-    ShowMessageBox("Error", s.c_str(), "OK", nullptr);
+    ShowReportBox("Error", s.c_str());
 }
 
-int ShowQuitQuestion() { return ShowMessageBox("Really Quit Tavik?", nullptr, "Quit", "Don't Quit", nullptr); }
+int ShowQuitQuestion() { return ShowQuestionBox("Really Quit Tavik?", nullptr, 0, 1, "Quit", "Don't Quit", nullptr); }
 
 void ShowDialogErrorBox(const char* title, const char* text)
 {
     String s = FormatErrorText("%s", text ? text : "");
-    ShowMessageBox(title ? title : "Error", s.c_str(), "OK", nullptr);
+    ShowReportBox(title ? title : "Error", s.c_str());
 }

@@ -2,10 +2,11 @@
 // Modal message and question boxes: a title, an optional text (or an editable single-line
 // field) and up to four buttons in a row. Each call builds a MessageBoxWindow, runs it as a
 // modal loop with the keys going to it and everything behind it dimmed, and leaves it closed
-// (queued for deletion). Only a button, Enter in the input field, or Escape in an input box
-// with a "Cancel" button ends a box: a message box has no Escape key and no close box, and a
-// request to quit the application is refused meanwhile. Only a message box with one button
-// (a report, with no answer to choose) is ended by a request to quit, as if its button was
+// (queued for deletion). A button, Enter in the input field, or Escape where the box names
+// the button Escape works, ends a box; a box has no close box. A question names the answer
+// that leaves things as they are for Escape (an input box its "Cancel" button). A request to
+// quit the application is refused while a box asks something; a box that says it is a plain
+// report (it tells, with nothing to answer) is ended by the request as if its button was
 // pressed, and the quit goes on after it.
 #include "foundation/String.h"
 #include "gui/Button.h"
@@ -14,6 +15,8 @@
 constexpr u32 kMessageBoxMaxButtons = 4;
 // The longest text ShowErrorBox shows; longer messages are cut and end in "...".
 constexpr u32 kErrorBoxLimit = 1023;
+// No button (MessageBoxWindow::SetEscapeButton).
+constexpr u32 kMessageBoxNoButton = 0xFFFFFFFFu;
 
 class MessageBoxWindow : public Window {
 public:
@@ -29,8 +32,17 @@ public:
     ~MessageBoxWindow() override;
     const char* GetClassName() const override;
 
+    // Says whether the box is a plain report: it tells something and asks nothing, so that a
+    // request to quit, which a question must refuse, ends it as its button would. Only a box
+    // with one button may say so; it is set before Run.
+    void SetReport(bool on) { report = on; }
+    bool IsReport() const { return report; }
+    // Names the button Escape works, the answer that leaves things as they are
+    // (kMessageBoxNoButton or an index past the buttons: Escape does nothing).
+    void SetEscapeButton(u32 index) { escapeButton = index; }
+
     // Runs the modal loop; answers the index of the button that ended it (0 when the loop was
-    // left some other way, e.g. the step hook stopped or a quit request ended a one-button box).
+    // left some other way, e.g. the step hook stopped or a quit request ended a report).
     // The box is closed afterwards.
     u64 Run();
 
@@ -45,11 +57,11 @@ public:
     // Ctrl+C in a message box puts its text on the clipboard (an input box's line copies its
     // own selection), so that a message can be quoted without typing it out.
     int KeyEvent(Event* event) override;
-    // In an input box, Escape works its "Cancel" button whatever has the keyboard inside the
-    // box: the press arms it and the release clicks it, as Enter does the first button.
+    // Escape works the button named for it whatever has the keyboard inside the box: the
+    // press arms it and the release clicks it, as Enter does the first button.
     int HandleEvent(Window* target, u32 type, Event* event) override;
-    // The input box's "Cancel" button; null in a message box or without one.
-    Button* GetCancelButton() const;
+    // The button Escape works; null when none is named.
+    Button* GetEscapeButton() const;
     // The button Enter would press now: the box's enabled button that has the keyboard, or
     // the first button while the input line has it; null when the keyboard is elsewhere.
     Button* GetEnterButton() const;
@@ -64,6 +76,8 @@ public:
     TextBox* field;  // the message label or the input line; null without text
     Button* buttons[kMessageBoxMaxButtons];
     u32 buttonCount;
+    u32 escapeButton;
+    bool report;
 };
 
 // A box with the title, the text (none when null) and one button per label; the label list
@@ -72,22 +86,31 @@ public:
 int ShowMessageBox(const char* title, const char* text, ...) __attribute__((sentinel));
 // The same with the labels as an array of count entries.
 int ShowMessageBoxList(const char* title, const char* text, const char* const* labels, u32 count);
+// A box with no answer to give: the title, the text and one button (label, "OK" when null)
+// that only acknowledges it. A request to quit ends it as the button would.
+void ShowReportBox(const char* title, const char* text, const char* label = "OK");
 // As ShowMessageBox with Enter on the button at defaultIndex instead of the first: a question
 // whose first answer replaces or discards the user's data makes the answer that keeps it the
-// one a user gets by pressing Enter. The answer is still the index in the order given.
+// one a user gets by pressing Enter, and by pressing Escape. The answer is still the index in
+// the order given.
 int ShowMessageBoxDefault(const char* title, const char* text, u32 defaultIndex, ...) __attribute__((sentinel));
+// A question whose answer Enter gives (enterIndex) is not the one that leaves things as they
+// are (escapeIndex, which Escape gives): "Save" before "Discard" and "Cancel".
+int ShowQuestionBox(const char* title, const char* text, u32 enterIndex, u32 escapeIndex, ...)
+    __attribute__((sentinel));
 // As ShowMessageBox with an editable single-line field that starts with text's contents, all
-// selected. Whichever button ends the box, text receives the field's contents. Answers the
-// button index. text must not be null.
+// selected. Whichever button ends the box, text receives the field's contents; Escape works
+// its "Cancel" button when it has one. Answers the button index. text must not be null.
 int ShowInputBox(const char* title, String* text, ...) __attribute__((sentinel));
 int ShowInputBoxList(const char* title, String* text, const char* const* labels, u32 count);
 // Formats the message printf-style (cut at kErrorBoxLimit bytes, ending in "..." when cut)
-// and shows it titled "Error" with an "OK" button.
+// and shows it titled "Error" with an "OK" button, as a report.
 void ShowErrorBox(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The error text as ShowErrorBox would show it (bounded and marked as above).
 String FormatErrorText(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// "Really Quit Tavik?" with "Quit" (0) and "Don't Quit" (1); the caller quits only on 0.
+// "Really Quit Tavik?" with "Quit" (0, Enter) and "Don't Quit" (1, Escape); the caller quits
+// only on 0.
 int ShowQuitQuestion();
 // For SetDialogErrorHook (platform/FileDialogs.h): shows text under title (default "Error")
-// with "OK", bounded as ShowErrorBox bounds its messages.
+// with "OK", bounded as ShowErrorBox bounds its messages, as a report.
 void ShowDialogErrorBox(const char* title, const char* text);

@@ -138,7 +138,7 @@ void TextBox::ReportRefusedRange()
     if (!rangeRefused) return;
     rangeRefused = 0;
     String message = RangeMessage();
-    ShowMessageBox("Out of Range", message.c_str(), "OK", nullptr);
+    ShowReportBox("Out of Range", message.c_str());
 }
 
 // Plain editing.

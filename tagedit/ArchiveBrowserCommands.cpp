@@ -117,7 +117,7 @@ void ReportTagsLeft(const DynArray<DeleteCandidate>& tags)
     }
     if (!lines.count) return;
     if (lines.count == 1) {
-        ShowMessageBox(LeftTitle(why, 1), lines[0].c_str(), "OK", nullptr);
+        ShowReportBox(LeftTitle(why, 1), lines[0].c_str());
         return;
     }
     String text;
@@ -127,7 +127,7 @@ void ReportTagsLeft(const DynArray<DeleteCandidate>& tags)
         text = FormatString("%u tags could not be deleted:", lines.count);
         AppendLines(&text, lines);
     }
-    ShowMessageBox(oneReason ? LeftTitle(why, lines.count) : "Error", text.c_str(), "OK", nullptr);
+    ShowReportBox(oneReason ? LeftTitle(why, lines.count) : "Error", text.c_str());
 }
 
 }  // namespace
@@ -215,7 +215,7 @@ void ArchiveBrowser::DuplicateSelected()
         String name = FormatString("%s copy", source.c_str());
         if (ShowInputBox("Enter Name for Duplicate Tag", &name, "OK", "Cancel", nullptr) != 0) return;
         if (IsBlankTagName(name.c_str())) {
-            ShowMessageBox("Not Created", "You must specify a name.", "OK", nullptr);
+            ShowReportBox("Not Created", "You must specify a name.");
             return;
         }
         TagEntry* entry = FindTag(group, tag);

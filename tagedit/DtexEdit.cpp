@@ -186,7 +186,7 @@ bool DtexEdit::AcceptSides(u32 width, u32 height)
 {
     const char* problem = DtexSidesProblem(width, height);
     if (!problem) return true;
-    ShowMessageBox("Error", problem, "OK", nullptr);
+    ShowReportBox("Error", problem);
     return false;
 }
 
@@ -196,12 +196,12 @@ int DtexEdit::Import()
     if (!OpenFileDialog("Import Detail Texture", &record, kFileKindImage, nullptr)) return 0;
     // Every refusal says why: a file that shows nothing would look like an import that worked.
     if (record.kind != kFileKindImage || !record.Load() || !record.image.pixels) {
-        ShowMessageBox("Error", "The file could not be read as an image.", "OK", nullptr);
+        ShowReportBox("Error", "The file could not be read as an image.");
         return 0;
     }
     if (!AcceptSides(record.image.width, record.image.height)) return 0;
     if (const char* problem = DtexPixelsFromImage(&record.image)) {
-        ShowMessageBox("Error", problem, "OK", nullptr);
+        ShowReportBox("Error", problem);
         return 0;
     }
     return SetPixels(record.image.pixels, record.image.width, record.image.height);
@@ -213,7 +213,7 @@ int DtexEdit::Export()
     FileRecord record(header.name);
     if (!SaveFileDialog("Export Detail Texture", &record, kFileKindImage, nullptr)) return 0;
     int ok = record.image.Create(resource->width, resource->height, kImageRgb, resource->pixels) && record.Save();
-    if (!ok) ShowMessageBox("Error", "The file could not be written.", "OK", nullptr);
+    if (!ok) ShowReportBox("Error", "The file could not be written.");
     return ok;
 }
 

@@ -191,7 +191,7 @@ void MemberChangeListener::RefuseValue()
     const String message = box->RangeMessage();
     ShowStoredValue();
     WindowSystem::Beep();
-    ShowMessageBox("Out of Range", message.c_str(), "OK", nullptr);
+    ShowReportBox("Out of Range", message.c_str());
     // The field keeps the focus, in front, with its value selected to be typed over.
     box->GetTopLevel()->BringToFront();
     Window::SetFocus(box, FOCUS_PROGRAM);

@@ -39,7 +39,7 @@ int TagEdit::AskSave()
 {
     String text = FormatString("Do you wish to save your changes to '%.31s'?", header.name);
     if (text.Length() > kSaveQuestionLimit) text.Set(text.c_str(), kSaveQuestionLimit);
-    return ShowMessageBox("Save?", text.c_str(), "Save", "Discard", "Cancel", nullptr);
+    return ShowQuestionBox("Save?", text.c_str(), 0, 2, "Save", "Discard", "Cancel", nullptr);
 }
 
 int TagEdit::AskToClose(u32)
@@ -146,7 +146,7 @@ bool TagEdit::SaveAndReport()
 {
     if (!FinishEditing()) return false;
     if (!Save()) {
-        ShowMessageBox("Error", "The save operation could not be completed.", "OK", nullptr);
+        ShowReportBox("Error", "The save operation could not be completed.");
         return false;
     }
     SetModified(0);
@@ -187,7 +187,7 @@ TagEdit* OpenTagEditor(TagEntry* entry)
     TagEdit* editor = CallTagGroupHandler(entry);
     if (!editor) return nullptr;
     if (!editor->Load()) {
-        ShowMessageBox("Error", "The tag could not be loaded.", "OK", nullptr);
+        ShowReportBox("Error", "The tag could not be loaded.");
         editor->Close();
         return nullptr;
     }
@@ -204,7 +204,7 @@ TagEdit* NewTag(u32 group, const char* name)
     if (!editor) return nullptr;
     if (!editor->Create(group, name)) {
         String text = FormatString("The tag file '%s' could not be created; It may already exist.", name ? name : "");
-        ShowMessageBox("Error", text.c_str(), "OK", nullptr);
+        ShowReportBox("Error", text.c_str());
         editor->Close();
         return nullptr;
     }
@@ -222,7 +222,7 @@ TagEdit* NewTagDialog(u32 group)
     String name;
     if (ShowInputBox(title.c_str(), &name, create.c_str(), "Cancel", nullptr) != 0) return nullptr;
     if (IsBlankTagName(name.c_str())) {
-        ShowMessageBox("Not Created", "You must specify a name.", "OK", nullptr);
+        ShowReportBox("Not Created", "You must specify a name.");
         return nullptr;
     }
     return NewTag(group, name.c_str());

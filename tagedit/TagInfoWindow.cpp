@@ -25,7 +25,7 @@ u32 CodeOfText(const char* text)
     return code;
 }
 
-void Refuse(const char* text) { ShowMessageBox("Error", text, "OK", nullptr); }
+void Refuse(const char* text) { ShowReportBox("Error", text); }
 
 }  // namespace
 
@@ -176,8 +176,8 @@ int TagInfoWindow::HasEdits() const
 namespace {
 int AskSaveInfo()
 {
-    return ShowMessageBox("Save?", "Do you wish to save your changes to the tag?", "Save", "Discard", "Cancel",
-                          nullptr);
+    return ShowQuestionBox("Save?", "Do you wish to save your changes to the tag?", 0, 2, "Save", "Discard", "Cancel",
+                           nullptr);
 }
 }  // namespace
 

@@ -133,7 +133,7 @@ void AutoCollectionDialog::ChooseFolder()
 bool AutoCollectionDialog::OnOK()
 {
     auto error = [](const char* text) {
-        ShowMessageBox("Error", text, "OK", nullptr);
+        ShowReportBox("Error", text);
         return false;
     };
     folderBox->GetText(&folder);
@@ -161,10 +161,9 @@ bool AutoCollectionDialog::OnOK()
             asked = existing;
         } else if (existing) {
             // Only an archive holds that id: the local folder cannot take it over.
-            ShowMessageBox("Error",
-                           FormatString("Could not create the collection tag '%s'; it may already exist.", name.c_str())
-                               .c_str(),
-                           "OK", nullptr);
+            ShowReportBox("Error",
+                          FormatString("Could not create the collection tag '%s'; it may already exist.", name.c_str())
+                              .c_str());
             return false;
         }
     }
@@ -175,10 +174,9 @@ bool AutoCollectionDialog::OnOK()
         return false;
     // Refused now, not after a build that could not be written.
     if (CheckBuiltCollectionTarget(tagId, name.c_str()) == kBuildCannotCreate) {
-        ShowMessageBox("Error",
-                       FormatString("Could not create the collection tag '%s'; it may already exist.", name.c_str())
-                           .c_str(),
-                       "OK", nullptr);
+        ShowReportBox("Error",
+                      FormatString("Could not create the collection tag '%s'; it may already exist.", name.c_str())
+                          .c_str());
         return false;
     }
 
@@ -204,16 +202,15 @@ TagEntry* RunCollectionBuild(const BuildCollectionArgs& args)
     const BuildResult result = BuildCollection(run, &written, &cause);
     const int quit = WindowSystem::EndBusy();
     if (result == kBuildCannotCreate) {
-        ShowMessageBox("Error",
-                       FormatString("Could not create the collection tag '%s'; it may already exist.", args.name).c_str(),
-                       "OK", nullptr);
+        ShowReportBox("Error", FormatString("Could not create the collection tag '%s'; it may already exist.", args.name)
+                                   .c_str());
     } else if (result != kBuildWritten) {
         String text("Failed to create the new collection.");
         if (!cause.empty()) {
             text.Append(" ");
             text.Append(cause.c_str());
         }
-        ShowMessageBox("Error", text.c_str(), "OK", nullptr);
+        ShowReportBox("Error", text.c_str());
     } else {
         OpenTagEditor(written);
     }

@@ -55,7 +55,7 @@ CheckBox* Check(Window* parent, u32 id, const char* label, s32 x, s32 y)
 
 bool Error(const char* text)
 {
-    ShowMessageBox("Error", text, "OK", nullptr);
+    ShowReportBox("Error", text);
     return false;
 }
 

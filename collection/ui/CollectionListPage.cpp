@@ -61,7 +61,7 @@ bool CollectionListPage::ConfirmDeleteSelection(DynArray<void*>* records, const 
         char text[256];
         snprintf(text, sizeof(text), "The %s \"%s\" is currently open. Please close it before deleting.", kind,
                  RecordName(p));
-        ShowMessageBox("Error", text, "OK", nullptr);
+        ShowReportBox("Error", text);
         return false;
     }
     char question[128];

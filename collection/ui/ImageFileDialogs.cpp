@@ -155,7 +155,7 @@ u32 ExportBitmapFiles(const Collection& collection, const CollectionBitmap* cons
         if (!text.IsEmpty()) text.Append("\n");
         text.Append(line.c_str());
     }
-    ShowMessageBox("Error", text.c_str(), "OK", nullptr);
+    ShowReportBox("Error", text.c_str());
     return written;
 }
 

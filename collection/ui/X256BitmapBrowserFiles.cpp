@@ -115,7 +115,7 @@ void X256BitmapBrowser::CropBitmaps(const DynArray<CollectionBitmap*>& list, con
     char report[160];
     snprintf(report, sizeof(report), "%u bitmap%s cropped (%lld pixels removed).", count,
              count == 1 ? " was" : "s were", static_cast<long long>(pixels));
-    ShowMessageBox("", report, "OK", nullptr);
+    ShowReportBox("", report);
     if (count) RefreshKeepScroll();
 }
 
@@ -126,7 +126,7 @@ void X256BitmapBrowser::UncropBitmaps(const DynArray<CollectionBitmap*>& list)
     if (ShowInputBox("Enter Uncropped Size (pixels)", &text, "Uncrop", "Cancel", nullptr) != 0) return;
     u32 size = ParseUncropSize(text.c_str());
     if (!size) {
-        ShowMessageBox("Error", "Invalid size for uncropping.", "OK", nullptr);
+        ShowReportBox("Error", "Invalid size for uncropping.");
         return;
     }
     if (!CheckNoneOpen(list, "cropping")) return;
@@ -219,7 +219,7 @@ u32 X256BitmapBrowser::MatchReplacements(const DynArray<FileRecord*>& files, u32
     if (mode == 0 ? files.count != list.count : files.count < list.count) {
         char text[128];
         snprintf(text, sizeof(text), "%u bitmaps were selected, expected at least %u", files.count, list.count);
-        ShowMessageBox("Error", text, "OK", nullptr);
+        ShowReportBox("Error", text);
         return 0;
     }
     ScopedDynArray<FileRecord*> fileOf;
@@ -239,7 +239,7 @@ u32 X256BitmapBrowser::MatchReplacements(const DynArray<FileRecord*>& files, u32
         if (unmatched.count) {
             String text;
             UnmatchedNamesText(unmatched.data, unmatched.count, &text);
-            ShowMessageBox("Error", text.c_str(), "OK", nullptr);
+            ShowReportBox("Error", text.c_str());
             return 0;
         }
     }
@@ -369,10 +369,9 @@ void X256BitmapBrowser::ExportBitmaps(const DynArray<CollectionBitmap*>& list, b
         std::unordered_set<std::string> seen;
         for (const std::string& n : names) {
             if (seen.insert(n).second) continue;
-            ShowMessageBox("Error",
-                           "Export by name is not possible because two or more of the selected bitmaps share the "
-                           "same name. Running the auto-rename function may be useful.",
-                           "OK", nullptr);
+            ShowReportBox("Error",
+                          "Export by name is not possible because two or more of the selected bitmaps share the "
+                          "same name. Running the auto-rename function may be useful.");
             return;
         }
     }

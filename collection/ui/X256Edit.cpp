@@ -112,10 +112,10 @@ int X256Edit::ReadTagData(FILE* stream, TagHeader* header)
     }
     if (collection->flags & kCollectionColorMap) {
         collection->Free();
-        ShowMessageBox("Unsupported",
-                       "The collection is a color map, which is currently not supported for editing.\nUse Grumwell "
-                       "instead.",
-                       "Close", nullptr);
+        ShowReportBox("Unsupported",
+                      "The collection is a color map, which is currently not supported for editing.\nUse Grumwell "
+                      "instead.",
+                      "Close");
         return 0;
     }
     bitmapsPage->Refresh();

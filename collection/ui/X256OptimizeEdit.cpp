@@ -24,7 +24,7 @@ const char* WasWere(u64 n)
 
 void Report(const char* title, const char* text)
 {
-    ShowMessageBox(title, text, "OK", nullptr);
+    ShowReportBox(title, text);
 }
 
 }  // namespace

@@ -740,7 +740,7 @@ bool CountMatches(u32 files, u32 expected)
     if (files == expected) return true;
     char text[128];
     snprintf(text, sizeof(text), "%d bitmaps were seleced, expected %d", files, expected);
-    ShowMessageBox("Error", text, "OK", nullptr);
+    ShowReportBox("Error", text);
     return false;
 }
 

@@ -248,7 +248,7 @@ void MeshEdit::LoadDetailMapTag(u32 mapId)
             "The dmap tag %.31s (%s) of this color map could not be read. If you make a new detail map and save "
             "it, it will replace that tag.",
             h.name, id);
-        ShowMessageBox("Error", text.c_str(), "OK", nullptr);
+        ShowReportBox("Error", text.c_str());
         return;
     }
     if (dmap->width != model.Width() || dmap->height != model.Height()) {
@@ -257,7 +257,7 @@ void MeshEdit::LoadDetailMapTag(u32 mapId)
             "and save the dmap on this mesh, it will overwrite the existing file, and the meshes which used that "
             "dmap will no longer have working detail textures.",
             h.name, id);
-        ShowMessageBox("dmap tagid conflict detected", text.c_str(), "OK", nullptr);
+        ShowReportBox("dmap tagid conflict detected", text.c_str());
     } else if (model.LoadDetailPlanes(dmap->bytePlane, dmap->pairPlane)) {
         materials.TakeEntries(*dmap);
         DetailMapTaken();

@@ -24,7 +24,7 @@ const ImageCommand kTriangleCommand = {"Export Per-Triangle Details", "Import Pe
                                        " triangle detail",
                                        "Image dimensions (%lld,%lld) do not match expected dimensions (%lld,%lld)"};
 
-void ShowError(const char* text) { ShowMessageBox("Error", text, "OK", nullptr); }
+void ShowError(const char* text) { ShowReportBox("Error", text); }
 
 }  // namespace
 
@@ -97,6 +97,5 @@ void MeshEdit::ImportDetailImage(bool triangles)
     SetModified(1);
     Invalidate(0);
     if (!perfect)
-        ShowMessageBox("Partial Success", "The map wasn't 100% perfect, so please carefully check the results.", "OK",
-                       nullptr);
+        ShowReportBox("Partial Success", "The map wasn't 100% perfect, so please carefully check the results.");
 }

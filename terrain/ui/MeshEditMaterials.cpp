@@ -115,7 +115,7 @@ void MeshEdit::OnMaterialActivated(ListItem* row)
     const s32 i = RowMaterial(row);
     if (i < 0) return;
     if (i == 0) {
-        ShowMessageBox("Message", "Index 0 is reserved, but you can edit the highlight color.", "OK", nullptr);
+        ShowReportBox("Message", "Index 0 is reserved, but you can edit the highlight color.");
         EditMaterial(0, true);
     } else {
         EditMaterial(u32(i), false);

@@ -1,6 +1,7 @@
 // Every question whose first answer replaces or discards the user's data, answered with Enter
-// through the OS layer as a user who takes the default would: the data is kept and the button
-// Enter pressed is the one that keeps it. Runs headless.
+// through the OS layer as a user who takes the default would, and with Escape as a user who
+// backs out would: the data is kept and the button the key pressed is the one that keeps it.
+// Runs headless.
 #include "tests/tagedit/BrowserTestSupport.h"
 
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include "app/AddonCommands.h"
 #include "app/AddonPopup.h"
 #include "app/RootMenu.h"
+#include "app/Shell.h"
 #include "collection/Collection.h"
 #include "collection/ui/AutoCollectionDialog.h"
 #include "collection/ui/AutoUpResDialog.h"
@@ -31,12 +33,15 @@ namespace {
 constexpr u32 kText = FourCC("text");
 constexpr u32 kColl = FourCC(".256");
 
-// A question as the user met it: its title, buttons, and the button Enter pressed.
+// A question as the user met it: its title, buttons, and the button the key pressed.
 struct Asked {
     std::string title;
     std::vector<std::string> labels;
-    std::string enterPressed;
+    std::string pressed;
 };
+
+// The key each box gets: Enter, or Escape.
+int g_answerKey = LIBKEY_ENTER;
 
 std::vector<Asked>& AskedBoxes()
 {
@@ -66,20 +71,26 @@ DialogWindow* TopDialogNamed(const std::string& name)
     return nullptr;
 }
 
-// Each message box gets one Enter, pressed and released through the OS layer, which reaches
-// whichever button has the keyboard (a box ends on it, so a box seen once the keys are used
-// up is the next one); the dialogs are answered from the script.
+// Each message box gets one key (g_answerKey), pressed and released through the OS layer as
+// two steps: Enter reaches whichever button has the keyboard, Escape the box itself (a box ends
+// on it, so a box seen once the keys are used up is the next one). The button the press armed
+// is noted before the release clicks it. The dialogs are answered from the script.
 int EnterStep()
 {
     static bool acting;
     MessageBoxWindow* box = mbtest::ModalMessageBox();
+    if (box && FakeOsPendingSteps() == 1 && !AskedBoxes().empty() && AskedBoxes().back().pressed.empty()) {
+        for (u32 i = 0; i < box->GetButtonCount(); ++i) {
+            Button* b = box->GetButton(i);
+            if (b->GetButtonState() == BUTTON_PRESSED) AskedBoxes().back().pressed = b->GetTitle();
+        }
+    }
     if (box && !FakeOsPendingSteps()) {
         mbtest::SeenBox seen = mbtest::DescribeBox(box);
-        Window* focus = WindowSystem::GetFocus();
-        AskedBoxes().push_back(Asked{seen.title, seen.labels, focus && focus->GetParent() == box ? focus->GetTitle() : ""});
-        FakeOsKey(LIBKEY_ENTER, LIBACTION_PRESS);
+        AskedBoxes().push_back(Asked{seen.title, seen.labels, ""});
+        FakeOsKey(g_answerKey, LIBACTION_PRESS);
         FakeOsEndStep();
-        FakeOsKey(LIBKEY_ENTER, LIBACTION_RELEASE);
+        FakeOsKey(g_answerKey, LIBACTION_RELEASE);
         FakeOsEndStep();
     }
     if (!acting && !box && !DialogActions().empty()) {
@@ -161,6 +172,7 @@ protected:
     {
         BrowserFixture::SetUp();
         WindowSystem::SetStepHook(EnterStep);
+        g_answerKey = LIBKEY_ENTER;
         AskedBoxes().clear();
         DialogActions().clear();
         for (u32 i = 0; i < 256; ++i) c.colorTable.entries[i] = ColorTableEntry{u8(i), u8(i / 2), 7};
@@ -177,6 +189,7 @@ protected:
         EXPECT_TRUE(DialogActions().empty()) << "a dialog expected but never shown";
         BrowserFixture::TearDown();
     }
+    void AskEachQuestion();
     // A folder holding one file of the user's under the name.
     std::string FolderWithFile(const std::string& folder, const std::string& name, const Bytes& mine)
     {
@@ -190,9 +203,9 @@ const Bytes kMine = {'m', 'i', 'n', 'e'};
 
 }  // namespace
 
-// Each row arranges the user's data, asks the question, lets Enter answer it and checks that
+// Each row arranges the user's data, asks the question, lets the key answer it and checks that
 // the data is as it was. The first question each row meets is the one under test.
-TEST_F(QuestionDefaultsTest, EnterOnAQuestionThatCouldReplaceOrDiscardDataKeepsTheData)
+void QuestionDefaultsTest::AskEachQuestion()
 {
     const Bytes cliffs = WalkCollectionBytes("Cliffs");
     WriteArchive(Tags() + "base.dat", 2,
@@ -373,8 +386,17 @@ TEST_F(QuestionDefaultsTest, EnterOnAQuestionThatCouldReplaceOrDiscardDataKeepsT
              EXPECT_TRUE(DialogActions().empty()) << "the dialog stayed open after the question";
              DialogActions().clear();
          }},
+        // Enter quits (the row is left out then): the question is not one whose first answer
+        // loses data.
+        {"quitting", "Really Quit Tavik?", {"Quit", "Don't Quit"}, "Don't Quit",
+         [&] {
+             const u32 open = WindowSystem::GetLayerRoot(0)->GetChildCount();
+             EXPECT_EQ(ConfirmQuit(), 0);
+             EXPECT_EQ(WindowSystem::GetLayerRoot(0)->GetChildCount(), open);
+         }},
     };
     for (const Row& row : rows) {
+        if (g_answerKey == LIBKEY_ENTER && !strcmp(row.what, "quitting")) continue;
         SCOPED_TRACE(row.what);
         AskedBoxes().clear();
         row.askAndCheck();
@@ -383,6 +405,16 @@ TEST_F(QuestionDefaultsTest, EnterOnAQuestionThatCouldReplaceOrDiscardDataKeepsT
         const Asked& asked = AskedBoxes()[0];
         EXPECT_EQ(asked.title, row.title);
         EXPECT_EQ(asked.labels, row.labels);
-        EXPECT_EQ(asked.enterPressed, row.keeps);
+        EXPECT_EQ(asked.pressed, row.keeps);
     }
+}
+
+TEST_F(QuestionDefaultsTest, EnterOnAQuestionThatCouldReplaceOrDiscardDataKeepsTheData) { AskEachQuestion(); }
+
+// Escape backs out of every question: the answer that leaves things as they are, whichever
+// button Enter would press.
+TEST_F(QuestionDefaultsTest, EscapeOnEveryQuestionKeepsThingsAsTheyAre)
+{
+    g_answerKey = LIBKEY_ESCAPE;
+    AskEachQuestion();
 }

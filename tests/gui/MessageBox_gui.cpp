@@ -2,6 +2,7 @@
 // and wrapping, the input line), which button each key and click ends a box with, the input
 // box's text, the error box's bound and the quit question. Runs headless.
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -334,21 +335,39 @@ TEST_F(MessageBoxTest, EscapeAndAQuitRequestDoNotEndABox)
     EXPECT_TRUE(WindowSystem::IsRunning());
 }
 
-// A box with one button only reports (often at the end of long work, when a close request
-// made during the work arrives): the request ends it, as its button would, and the quit goes
-// on after it. A question or an input box has an answer to lose: the request is refused and
-// the box waits for its button.
-TEST_F(MessageBoxTest, AQuitRequestEndsABoxWithOneButtonOnly)
+// A plain report (often at the end of long work, when a close request made during the work
+// arrives) has no answer to lose: the request ends it, as its button would, and the quit goes
+// on after it. A box must say it is one: a question, an input box, or a box with one button
+// that does not say so, has an answer to lose; the request is refused and the box waits.
+TEST_F(MessageBoxTest, AQuitRequestEndsAPlainReportOnly)
 {
     struct Case {
         const char* what;
-        bool input;
-        std::vector<const char*> labels;
+        std::function<int()> show;
         bool ends;
     } cases[] = {
-        {"message, one button", false, {"OK"}, true},
-        {"message, two buttons", false, {"Quit", "Don't Quit"}, false},
-        {"input line, one button", true, {"OK"}, false},
+        {"a report", [] {
+             ShowReportBox("t", "x");
+             return 0;
+         }, true},
+        {"an error box", [] {
+             ShowErrorBox("%s", "x");
+             return 0;
+         }, true},
+        {"one button, not said to be a report", [] {
+             const char* ok[] = {"OK"};
+             return ShowMessageBoxList("t", "x", ok, 1);
+         }, false},
+        {"message, two buttons", [] {
+             const char* labels[] = {"Quit", "Don't Quit"};
+             return ShowMessageBoxList("t", "x", labels, 2);
+         }, false},
+        {"input line, one button", [] {
+             String typed("name");
+             const char* ok[] = {"OK"};
+             return ShowInputBoxList("t", &typed, ok, 1);
+         }, false},
+        {"the quit question", [] { return ShowQuitQuestion(); }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -358,16 +377,71 @@ TEST_F(MessageBoxTest, AQuitRequestEndsABoxWithOneButtonOnly)
         Tap(LIBKEY_ENTER);
         Script();
         const u32 beeps = FakeOsBeepCount();
-        String typed("name");
-        const u32 n = u32(c.labels.size());
-        const int pressed = c.input ? ShowInputBoxList("t", &typed, c.labels.data(), n)
-                                    : ShowMessageBoxList("t", "x", c.labels.data(), n);
-        EXPECT_EQ(pressed, 0);
+        EXPECT_EQ(c.show(), 0);
         EXPECT_EQ(FakeOsBeepCount() - beeps, c.ends ? 0u : 1u);
         // The request waits in the queue until the loop under the box takes it.
         for (int i = 0; i < 3; ++i) Step();
         EXPECT_EQ(WindowSystem::IsRunning(), !c.ends);
+        RunSteps(2);
     }
+}
+
+// Escape answers a question with the answer that leaves things as they are (wherever that
+// button sits and whichever one Enter presses): the press arms it and the release clicks it.
+// A box that asks nothing has nothing for Escape to choose.
+TEST_F(MessageBoxTest, EscapeAnswersAQuestionWithTheAnswerThatKeepsThingsAsTheyAre)
+{
+    struct Case {
+        const char* what;
+        std::function<int()> show;
+        int escaped;  // -1: Escape leaves the box open (Enter then presses the default)
+        int enter;
+    } cases[] = {
+        {"the quit question", [] { return ShowQuitQuestion(); }, 1, 0},
+        {"a deletion", [] {
+             return ShowMessageBoxDefault("Confirm Deletion", "x", 1, "Delete", "Don't Delete", nullptr);
+         }, 1, 1},
+        {"a replacement of several", [] {
+             return ShowMessageBoxDefault("Confirm Replacement", "x", 2, "Replace", "Skip", "Cancel", nullptr);
+         }, 2, 2},
+        {"saving, where Enter saves", [] {
+             return ShowQuestionBox("Save?", "x", 0, 2, "Save", "Discard", "Cancel", nullptr);
+         }, 2, 0},
+        {"a report", [] {
+             ShowReportBox("t", "x");
+             return 0;
+         }, -1, 0},
+        {"an input box", [] {
+             String text("abc");
+             return ShowInputBox("t", &text, "OK", "Cancel", nullptr);
+         }, 1, 0},
+        {"a box with buttons that asks nothing said", [] {
+             return ShowMessageBox("t", "x", "A", "B", nullptr);
+         }, -1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Tap(LIBKEY_ESCAPE);
+        Script();
+        if (c.escaped < 0) {
+            Tap(LIBKEY_ENTER);
+            Script();
+        }
+        EXPECT_EQ(c.show(), c.escaped < 0 ? c.enter : c.escaped);
+        RunSteps(2);
+        EXPECT_EQ(Layer1()->GetChildCount(), 0u);
+        // Enter still presses the default.
+        Tap(LIBKEY_ENTER);
+        Script();
+        EXPECT_EQ(c.show(), c.enter);
+        RunSteps(2);
+    }
+    // A release without its press (an Escape held down before the box opened) does nothing.
+    Key(LIBKEY_ESCAPE, LIBACTION_RELEASE);
+    Script();
+    Tap(LIBKEY_ENTER);
+    Script();
+    EXPECT_EQ(ShowQuitQuestion(), 0);
 }
 
 TEST_F(MessageBoxTest, TheInputBoxReturnsTheTypedTextWithTheIndex)
