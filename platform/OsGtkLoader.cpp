@@ -116,6 +116,16 @@ void OsTestAnswerNextMessage(int delayMs, int accept)
     if (Loaded()) g_api.answerNextMessage(delayMs, accept);
 }
 
+void OsTestCancelFileDialogAfterNextMessage(int delayMs)
+{
+    if (Loaded()) g_api.cancelFileDialogAfterNextMessage(delayMs);
+}
+
+int OsTestFileDialogsCancelledAfterMessage()
+{
+    return g_loaded > 0 ? g_api.fileDialogsCancelledAfterMessage() : 0;
+}
+
 int OsTestNativeDialogCount() { return g_loaded > 0 ? g_api.nativeDialogCount() : 0; }
 
 const char* OsTestLastAnsweredMessage() { return g_loaded > 0 ? g_api.lastAnsweredMessage() : ""; }

@@ -11,6 +11,13 @@ void OsTestAnswerNextDialog(int delayMs, int accept, const char* path, int filte
 // (accept) or Cancel, or with accept negative by an Enter key press, which answers with the
 // button holding the keyboard; file and colour dialogs are left to their own answers.
 void OsTestAnswerNextMessage(int delayMs, int accept);
+// Once a test answer has answered one more message box or question than it had when this is
+// called, and the file dialog that question was asked over is in front again, that file dialog
+// is cancelled (checked every delayMs); it waits for both however long they take, and does
+// nothing to a dialog that went with its question.
+void OsTestCancelFileDialogAfterNextMessage(int delayMs);
+// How many file dialogs OsTestCancelFileDialogAfterNextMessage cancelled so far.
+int OsTestFileDialogsCancelledAfterMessage();
 // Picks the colour in the open colour dialog and presses OK (accept) or Cancel.
 void OsTestAnswerNextColorDialog(int delayMs, int accept, int red, int green, int blue);
 // The desktop settings GTK's colour chooser would keep ("custom-colors" and "selected-color")

@@ -38,6 +38,8 @@ struct GtkModuleApi {
     void (*answerNextDialog)(int delayMs, int accept, const char* path, int filterIndex, int optionIndex);
     void (*answerNextColorDialog)(int delayMs, int accept, int red, int green, int blue);
     void (*answerNextMessage)(int delayMs, int accept);
+    void (*cancelFileDialogAfterNextMessage)(int delayMs);
+    int (*fileDialogsCancelledAfterMessage)();
     int (*nativeDialogCount)();
     const char* (*lastAnsweredMessage)();
     void (*setDialogDeadline)(int ms);
@@ -47,6 +49,6 @@ struct GtkModuleApi {
 
 // The module's one exported function: keeps host and fills api. Answers 0 when the module
 // was built for another table (kGtkModuleVersion).
-constexpr int kGtkModuleVersion = 1;
+constexpr int kGtkModuleVersion = 2;
 typedef int (*GtkModuleOpenFunction)(int version, const GtkModuleHost* host, GtkModuleApi* api);
 #define TAVIK_GTK_MODULE_OPEN "TavikGtkModuleOpen"

@@ -61,6 +61,8 @@ extern "C" __attribute__((visibility("default"))) int TavikGtkModuleOpen(int ver
                         OsTestAnswerNextDialog,
                         OsTestAnswerNextColorDialog,
                         OsTestAnswerNextMessage,
+                        OsTestCancelFileDialogAfterNextMessage,
+                        OsTestFileDialogsCancelledAfterMessage,
                         OsTestNativeDialogCount,
                         OsTestLastAnsweredMessage,
                         OsTestSetDialogDeadline,

@@ -35,6 +35,9 @@ struct ActiveDialog {
 ActiveDialog* g_active;
 int g_dialogCount;
 String g_lastAnsweredMessage;  // the text of the last message box a test answer answered
+int g_messagesAnswered;        // how many message boxes test answers answered
+GtkWidget* g_lastQuestionOwner;  // the dialog the last of them was asked over; nulled when it goes
+int g_cancelledAfterMessage;     // file dialogs cancelled once back in front after a question
 
 const char kText8Target[] = "application/x-tavik-text8";
 enum { INFO_TEXT = 1, INFO_TEXT8 = 2 };
@@ -243,12 +246,14 @@ struct TestAnswer {
     String path;
     int filterIndex;
     int optionIndex;
-    int target;  // 0 a file dialog or message box, 1 the colour dialog, 2 a message box only
+    int target;  // 0 a file dialog or message box, 1 the colour dialog, 2 a message box only,
+                 // 3 the file dialog a question was answered over, once it is in front again
     GdkRGBA color;
     int tries;
     int phase;  // 0: fill the dialog in; 1: press the button (again while the dialog refuses)
     GtkWidget* bound;     // the dialog being answered, from phase 1 on; nulled when it goes
     int responsesBefore;  // its answers before the last press
+    int afterMessages;    // target 3: the message boxes answered by then
 };
 
 }  // namespace
@@ -620,13 +625,26 @@ void PressEnter(GtkWidget* window)
     }
 }
 
-// Answers a message box: Enter when accept is negative, else OK or Cancel.
-void AnswerMessage(GtkWidget* box, int accept, gint yes)
+// Keeps what a test answer is about to answer: the box's text and the dialog it was asked over.
+void NoteAnswered(GtkWidget* box)
 {
     gchar* text = nullptr;
     g_object_get(box, "text", &text, nullptr);
     g_lastAnsweredMessage.Set(text ? text : "");
     g_free(text);
+    ++g_messagesAnswered;
+    if (g_lastQuestionOwner)
+        g_object_remove_weak_pointer(G_OBJECT(g_lastQuestionOwner), reinterpret_cast<gpointer*>(&g_lastQuestionOwner));
+    g_lastQuestionOwner = GTK_WIDGET(gtk_window_get_transient_for(GTK_WINDOW(box)));
+    // Weak, so that a dialog made later at the same address is not taken for it.
+    if (g_lastQuestionOwner)
+        g_object_add_weak_pointer(G_OBJECT(g_lastQuestionOwner), reinterpret_cast<gpointer*>(&g_lastQuestionOwner));
+}
+
+// Answers a message box: Enter when accept is negative, else OK or Cancel.
+void AnswerMessage(GtkWidget* box, int accept, gint yes)
+{
+    NoteAnswered(box);
     if (accept < 0)
         PressEnter(box);
     else
@@ -656,6 +674,15 @@ gboolean AnswerTimeout(gpointer data)
     // though the dialog is still there (pressing again would ask that question once more, with
     // nobody left to answer it).
     if (t->phase > 1 && PressesTaken(t->bound) > t->responsesBefore) return DropAnswer(t);
+    if (t->target == 3) {
+        // However long the question and its answer take: the chooser it sent back, in front.
+        if (g_messagesAnswered < t->afterMessages || !a || a->kind != 0 || !a->dialog ||
+            a->dialog != g_lastQuestionOwner || QuestionOver(a->dialog))
+            return G_SOURCE_CONTINUE;
+        ++g_cancelledAfterMessage;
+        gtk_dialog_response(GTK_DIALOG(a->dialog), GTK_RESPONSE_CANCEL);
+        return DropAnswer(t);
+    }
     // A question GTK asks over the open dialog belongs to a message answer; pressing the
     // dialog below it again would only ask once more.
     if (t->target == 2 && AnswerQuestionOver(t, a)) return DropAnswer(t);
@@ -702,12 +729,7 @@ gboolean AnswerTimeout(gpointer data)
     gint response = GTK_RESPONSE_CANCEL;
     // A dialog that keeps refusing is cancelled, so a failing test ends instead of hanging.
     if (t->accept && ++t->phase < 50) response = a->kind == 0 ? GTK_RESPONSE_ACCEPT : GTK_RESPONSE_OK;
-    if (a->kind == 2) {
-        gchar* text = nullptr;
-        g_object_get(a->dialog, "text", &text, nullptr);
-        g_lastAnsweredMessage.Set(text ? text : "");
-        g_free(text);
-    }
+    if (a->kind == 2) NoteAnswered(a->dialog);
     t->responsesBefore = PressesTaken(a->dialog);
     gtk_dialog_response(GTK_DIALOG(a->dialog), response);
     // A file chooser refuses OK until its selection is there; try again on the next tick.
@@ -721,7 +743,7 @@ void OsTestAnswerNextDialog(int delayMs, int accept, const char* path, int filte
 {
     if (!GtkStart()) return;
     TestAnswer* t =
-        new TestAnswer{accept, String(path), filterIndex, optionIndex, 0, GdkRGBA{0, 0, 0, 1}, 0, 0, nullptr, 0};
+        new TestAnswer{accept, String(path), filterIndex, optionIndex, 0, GdkRGBA{0, 0, 0, 1}, 0, 0, nullptr, 0, 0};
     g_timeout_add(guint(delayMs > 0 ? delayMs : 1), AnswerTimeout, t);
 }
 
@@ -729,16 +751,26 @@ void OsTestAnswerNextColorDialog(int delayMs, int accept, int red, int green, in
 {
     if (!GtkStart()) return;
     GdkRGBA colour = {red / 255.0, green / 255.0, blue / 255.0, 1};
-    TestAnswer* t = new TestAnswer{accept, String(), -1, -1, 1, colour, 0, 0, nullptr, 0};
+    TestAnswer* t = new TestAnswer{accept, String(), -1, -1, 1, colour, 0, 0, nullptr, 0, 0};
     g_timeout_add(guint(delayMs > 0 ? delayMs : 1), AnswerTimeout, t);
 }
 
 void OsTestAnswerNextMessage(int delayMs, int accept)
 {
     if (!GtkStart()) return;
-    TestAnswer* t = new TestAnswer{accept, String(), -1, -1, 2, GdkRGBA{0, 0, 0, 1}, 0, 0, nullptr, 0};
+    TestAnswer* t = new TestAnswer{accept, String(), -1, -1, 2, GdkRGBA{0, 0, 0, 1}, 0, 0, nullptr, 0, 0};
     g_timeout_add(guint(delayMs > 0 ? delayMs : 1), AnswerTimeout, t);
 }
+
+void OsTestCancelFileDialogAfterNextMessage(int delayMs)
+{
+    if (!GtkStart()) return;
+    TestAnswer* t =
+        new TestAnswer{0, String(), -1, -1, 3, GdkRGBA{0, 0, 0, 1}, 0, 0, nullptr, 0, g_messagesAnswered + 1};
+    g_timeout_add(guint(delayMs > 0 ? delayMs : 1), AnswerTimeout, t);
+}
+
+int OsTestFileDialogsCancelledAfterMessage() { return g_cancelledAfterMessage; }
 
 int OsTestNativeDialogCount() { return g_dialogCount; }
 

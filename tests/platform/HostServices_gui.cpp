@@ -54,6 +54,10 @@ protected:
 int Host::ok;
 std::string Host::dir;
 
+// The dialog deadline of the tests that set one: a guard against a dialog no scripted answer
+// reaches, far past what a loaded machine under the emulator needs, never what a test waits for.
+constexpr int kHangCapMs = 180000;
+
 DynArray<FileFilter> ImageFilters()
 {
     DynArray<FileFilter> f = {};
@@ -163,7 +167,7 @@ TEST_F(Host, SavingOverAFileThatOnlyTheAddedExtensionNamesAsksFirst)
     struct Disarm {
         ~Disarm() { OsTestSetDialogDeadline(0); }
     } disarm;
-    OsTestSetDialogDeadline(60000);
+    OsTestSetDialogDeadline(kHangCapMs);
     // "old" is typed under "Bitmap Image": the chooser sees no such file, but old.bmp exists.
     OsTestAnswerNextDialog(200, 1, (dir + "/old").c_str(), 0, -1);
     OsTestAnswerNextMessage(100, 1);
@@ -179,8 +183,8 @@ TEST_F(Host, SavingOverAFileThatOnlyTheAddedExtensionNamesAsksFirst)
 }
 
 // Enter on the question before a save replaces a file keeps the file, whether the name was
-// typed whole or the chosen file type adds the extension: the question comes back to the
-// chooser, which nobody answers any more and the deadline then cancels.
+// typed whole or the chosen file type adds the extension: the question goes and the chooser
+// comes back, and is cancelled only once it is in front again.
 TEST_F(Host, EnterOnTheQuestionBeforeReplacingAFileKeepsIt)
 {
     const std::string existing = dir + "/mine.bmp";
@@ -194,13 +198,18 @@ TEST_F(Host, EnterOnTheQuestionBeforeReplacingAFileKeepsIt)
     } disarm;
     for (const char* typed : {"/mine.bmp", "/mine"}) {
         SCOPED_TRACE(typed);
-        OsTestSetDialogDeadline(20000);
+        OsTestSetDialogDeadline(kHangCapMs);
         OsTestAnswerNextDialog(200, 1, (dir + typed).c_str(), 0, -1);
         OsTestAnswerNextMessage(100, -1);
+        OsTestCancelFileDialogAfterNextMessage(100);
+        const int before = OsTestNativeDialogCount(), cancelled = OsTestFileDialogsCancelledAfterMessage();
         String path((dir + "/start.bmp").c_str());
         u32 index = 0;
-        EXPECT_FALSE(OsSaveFileDialog("Save Image As", &filters, &index, &path, nullptr));
-        EXPECT_TRUE(OsTestDialogDeadlinePassed()) << "the chooser came back after the question";
+        const bool saved = OsSaveFileDialog("Save Image As", &filters, &index, &path, nullptr);
+        ASSERT_FALSE(OsTestDialogDeadlinePassed()) << "a dialog was left unanswered";
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(OsTestNativeDialogCount(), before + 2) << "the chooser and the question over it";
+        EXPECT_EQ(OsTestFileDialogsCancelledAfterMessage(), cancelled + 1) << "the chooser came back after the question";
         EXPECT_NE(std::string(OsTestLastAnsweredMessage()).find("mine.bmp"), std::string::npos)
             << "Enter answered the question about mine.bmp; the last question was: " << OsTestLastAnsweredMessage();
         EXPECT_STREQ(path.c_str(), (dir + "/start.bmp").c_str());
