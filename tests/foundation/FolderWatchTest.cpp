@@ -26,10 +26,13 @@ void RewriteInPlace(const std::string& path, const std::string& bytes)
     ASSERT_EQ(close(fd), 0);
 }
 
-void SleepMs(int ms)
+// The write time a file written now gets.
+struct timespec WriteTimeNow(const std::string& scratch)
 {
-    struct timespec t = {ms / 1000, long(ms % 1000) * 1000000L};
-    nanosleep(&t, nullptr);
+    WriteFile(scratch, "x");
+    struct stat st = {};
+    EXPECT_EQ(stat(scratch.c_str(), &st), 0) << scratch;
+    return st.st_mtim;
 }
 
 struct Report {
@@ -90,6 +93,22 @@ protected:
     // Whether the watcher has a change notification; without one every poll rescans, and
     // tests that expect a quiet poll cannot hold.
     bool Notified() const { return FolderWatchNotificationsOpen() != 0; }
+    // Returns once the file system's clock has moved on from every write made so far, so that
+    // a file rewritten next carries another write time than the watch saw (that clock moves
+    // in steps of a few milliseconds). A scratch file beside the watched folders shows it.
+    void WaitForTheFileClockToMoveOn()
+    {
+        const std::string scratch = root + "/clock";
+        const struct timespec first = WriteTimeNow(scratch);
+        for (long tries = 0;; ++tries) {
+            const struct timespec now = WriteTimeNow(scratch);
+            if (now.tv_sec != first.tv_sec || now.tv_nsec != first.tv_nsec) break;
+            // A guard against a clock that stands still, some minutes of tries.
+            ASSERT_LT(tries, 200000) << "the file system's write time never moved on";
+            struct timespec pause = {0, 1000000L};
+            nanosleep(&pause, nullptr);
+        }
+    }
 
     std::string root, folder;
     DynArray<FolderWatch*> watches = {};
@@ -135,7 +154,7 @@ TEST_F(FolderWatchTest, ReportsRemovalsThenChangesThenAdditionsEachInNaturalOrde
     ASSERT_EQ(mkdir(In("rdir").c_str(), 0777), 0);
     ASSERT_EQ(mkdir(In("cdir").c_str(), 0777), 0);
     AddFolderWatch(&watches, folder.c_str(), nullptr, 0);
-    SleepMs(20);
+    WaitForTheFileClockToMoveOn();
 
     ASSERT_EQ(unlink(In("r10").c_str()), 0);
     ASSERT_EQ(unlink(In("r2").c_str()), 0);
@@ -166,7 +185,7 @@ TEST_F(FolderWatchTest, ASameSizeRewriteWithinOneSecondIsSeen)
     AddFolderWatch(&watches, folder.c_str(), nullptr, 0);
     FileInfo before;
     ASSERT_EQ(StatPath(&before, folder.c_str()), 1);
-    SleepMs(20);
+    WaitForTheFileClockToMoveOn();
     RewriteInPlace(In("tag"), "bbbb");
     FileInfo after;
     ASSERT_EQ(StatPath(&after, folder.c_str()), 1);
@@ -186,7 +205,7 @@ TEST_F(FolderWatchTest, KeptEntriesCarryTheirMarkOver)
     ASSERT_EQ(watch->entries.count, 2u);
     EXPECT_EQ(watch->entries[0]->mark, 100u);
     EXPECT_EQ(watch->entries[1]->mark, 101u);
-    SleepMs(20);
+    WaitForTheFileClockToMoveOn();
     WriteFile(In("two"), "22");
     WriteFile(In("three"), "3");
     EXPECT_EQ(Poll(), (Reports{{kWatchRescanChanged, ""}, {kWatchFileChanged, "two"}, {kWatchFileAdded, "three"}}));
@@ -237,7 +256,7 @@ TEST_F(FolderWatchTest, AFolderThatDisappearsReportsRemovalsThenGoneAndReturnsAs
     WriteFile(In("c"), "x");
     EXPECT_EQ(Poll(), (Reports{{kWatchRescanAppeared, ""}, {kWatchFileAdded, "c"}}));
     // Watched again: a rewrite in place of the returned folder is seen.
-    SleepMs(20);
+    WaitForTheFileClockToMoveOn();
     RewriteInPlace(In("c"), "y");
     EXPECT_EQ(Poll(), (Reports{{kWatchRescanChanged, ""}, {kWatchFileChanged, "c"}}));
 }
@@ -260,7 +279,7 @@ TEST_F(FolderWatchTest, AFolderReplacedBetweenPollsIsWatchedAgain)
     if (Notified()) {
         EXPECT_EQ(Poll(), Reports{});
     }
-    SleepMs(20);
+    WaitForTheFileClockToMoveOn();
     RewriteInPlace(In("kept"), "SAME");
     EXPECT_EQ(Poll(), (Reports{{kWatchRescanChanged, ""}, {kWatchFileChanged, "kept"}}));
 }
@@ -302,7 +321,7 @@ TEST_F(FolderWatchTest, WatchesShareOneDescriptorAndPollInListOrder)
     // Dropping one of two watches of a folder leaves the other one notified.
     delete again;
     watches.count = 2;
-    SleepMs(20);
+    WaitForTheFileClockToMoveOn();
     RewriteInPlace(In("f"), "2");
     EXPECT_EQ(Poll(), (Reports{{kWatchRescanChanged, ""}, {kWatchFileChanged, "f"}}));
 }
@@ -331,7 +350,7 @@ TEST_F(FolderWatchTest, AnOverflowedQueueMarksEveryWatchChanged)
     ASSERT_EQ(close(fds[0]), 0);
     ASSERT_EQ(close(fds[1]), 0);
     // Its event is lost behind the overflow; only the overflow tells the watch.
-    SleepMs(20);
+    WaitForTheFileClockToMoveOn();
     RewriteInPlace(In("quiet"), "bbbb");
     Reports got = Poll();
     ASSERT_GE(got.size(), 2u);
@@ -358,7 +377,7 @@ TEST_F(FolderWatchTest, WithoutNotificationsEveryPollRescansAndStillSeesEveryCha
     AddFolderWatch(&watches, folder.c_str(), nullptr, 0);
     EXPECT_EQ(FolderWatchNotificationsOpen(), 0);
     EXPECT_EQ(Poll(), (Reports{{kWatchRescanChanged, ""}}));
-    SleepMs(20);
+    WaitForTheFileClockToMoveOn();
     RewriteInPlace(In("tag"), "bbbb");
     ASSERT_EQ(unlink(In("gone").c_str()), 0);
     WriteFile(In("new"), "x");
@@ -398,7 +417,7 @@ TEST_F(FolderWatchTest, AListingReadsTheHeadsOfTheFilesItReportsAddedOrChanged)
                                          {kWatchFileAdded, "long=abcd"},
                                          {kWatchFileAdded, "pipe"},
                                          {kWatchFileAdded, "short"}}));
-    SleepMs(20);
+    WaitForTheFileClockToMoveOn();
     RewriteInPlace(In("long"), "ABCDEFGH");
     WriteFile(In("short"), "abcdef");
     WriteFile(In("new"), "wxyz");
@@ -445,7 +464,7 @@ TEST_F(FolderWatchTest, AWatchNotAskingAccessReportsTheSameWithOnlyTheFolderBit)
     };
     Poll();
     check("first poll");
-    SleepMs(20);
+    WaitForTheFileClockToMoveOn();
     ASSERT_EQ(chmod(In("tag").c_str(), 0400), 0);
     RewriteInPlace(In("tag"), "3");
     WriteFile(In("new"), "4");
@@ -513,7 +532,7 @@ TEST_F(FolderWatchTest, ANotifiedPollReportsWhatARescanOfTheWholeFolderReports)
         {"a skipped name", [&] { WriteFile(In("Thumbs.db"), "x"); }},
     };
     for (const auto& step : steps) {
-        SleepMs(20);
+        WaitForTheFileClockToMoveOn();
         step.change();
         Poll();
         const Reports notified = split(0), rescanned = split(1);
