@@ -692,8 +692,18 @@ gboolean AnswerTimeout(gpointer data)
     if (t->target == 2 && t->accept < 0) {
         // A key reaches a box only once it is on screen with its keyboard placed.
         if (!gtk_widget_get_mapped(a->dialog)) return G_SOURCE_CONTINUE;
-        AnswerMessage(a->dialog, -1, GTK_RESPONSE_OK);
-        return DropAnswer(t);
+        if (t->phase == 0) {
+            t->phase = 1;
+            t->bound = a->dialog;
+            g_object_add_weak_pointer(G_OBJECT(t->bound), reinterpret_cast<gpointer*>(&t->bound));
+            AnswerMessage(a->dialog, -1, GTK_RESPONSE_OK);
+        } else if (a->dialog == t->bound && !a->done) {
+            // The box is still there unanswered: the key never reached it (a popup of the
+            // dialog below may have held the keyboard). The same key again, which can only
+            // reach the same button; the answer ends when the box goes.
+            PressEnter(a->dialog);
+        }
+        return G_SOURCE_CONTINUE;
     }
     if (t->phase > 0 && a->dialog != t->bound) return G_SOURCE_CONTINUE;  // another dialog is over it
     if (t->phase == 0) {
