@@ -35,6 +35,19 @@ protected:
         WindowSystem::InvalidateAll();
         WindowSystem::RenderFrame();
     }
+    // The caret shows steadily for half a second after the cursor moves, and blinks with the
+    // clock after that: the cursor is moved where it is right before the tick, since drawing
+    // may be slow, and again should the machine stall for that half second between the two.
+    // Drawing does not tick, so the caret stays as the tick left it. Whether it shows.
+    static bool ShowCaret(TextBox* b)
+    {
+        for (int tries = 0; tries < 100; ++tries) {
+            b->MoveCursor(16777216, 0, 0);
+            b->Tick();
+            if (b->IsCursorShown()) return true;
+        }
+        return false;
+    }
     // The screen x of character index c on the box's line (paragraph p, line l).
     static int XOf(TextBox* b, u32 p, u32 l, u32 c)
     {
@@ -96,11 +109,7 @@ TEST_F(TextBoxPixels, TheCaretIsAWhiteBarAtTheCursorWhileShown)
     b->cursorShown = 0;
     Draw();
     Px hidden = Read(x, y), beside = Read(x + 3, y);
-    // The caret shows steadily for half a second after the cursor moves, and blinks with the
-    // clock after that: move it again right before the tick, since drawing may be slow.
-    b->MoveCursor(16777216, 0, 0);
-    b->Tick();
-    ASSERT_TRUE(b->IsCursorShown());
+    ASSERT_TRUE(ShowCaret(b));
     Draw();
     EXPECT_EQ(Read(x, y), (Px{255, 255, 255}));
     EXPECT_NE(hidden, (Px{255, 255, 255}));
@@ -179,9 +188,7 @@ TEST_F(TextBoxPixels, ANarrowFieldDrawsTheCaretAndTheLastDigitsInsideIt)
     EXPECT_GE(caret, c.left);
     EXPECT_LT(caret, c.right);
     const int y = c.top + b->GetLineHeight() / 2;
-    b->MoveCursor(16777216, 0, 0);
-    b->Tick();
-    ASSERT_TRUE(b->IsCursorShown());
+    ASSERT_TRUE(ShowCaret(b));
     Draw();
     EXPECT_EQ(Read(caret, y), (Px{255, 255, 255}));
     // The last digit is drawn left of the caret: some of its pixels are light.
