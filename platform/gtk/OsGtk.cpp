@@ -738,7 +738,9 @@ gboolean AnswerTimeout(gpointer data)
     }
     gint response = GTK_RESPONSE_CANCEL;
     // A dialog that keeps refusing is cancelled, so a failing test ends instead of hanging.
-    if (t->accept && ++t->phase < 50) response = a->kind == 0 ? GTK_RESPONSE_ACCEPT : GTK_RESPONSE_OK;
+    // A chooser refuses until it has loaded its folder, which on a loaded machine under the
+    // emulator can take many ticks: the count is a guard against a hang, not a wait.
+    if (t->accept && ++t->phase < 1000) response = a->kind == 0 ? GTK_RESPONSE_ACCEPT : GTK_RESPONSE_OK;
     if (a->kind == 2) NoteAnswered(a->dialog);
     t->responsesBefore = PressesTaken(a->dialog);
     gtk_dialog_response(GTK_DIALOG(a->dialog), response);
