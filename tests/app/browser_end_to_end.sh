@@ -39,7 +39,6 @@ start
 click $((bx + 40)) "$(row 5)"
 click $((bx + 40)) "$(row 5)" 3
 key Down Down Return
-sleep "$slow"
 quit
 grep -qx 'CodexWorkingSet "Foundation;Expansion;"' res/prefs.txt ||
     fail "the working set is not stored: $(grep CodexWorkingSet res/prefs.txt)"
@@ -63,24 +62,21 @@ key End
 key Right
 key Down
 key ctrl+k
-sleep "$slow"
 notes="$game/local/text/Expansion Notes"
-[ -f "$notes" ] || fail "Ctrl+K wrote no file in local: $(ls "$game/local/text")"
+wait_for 20 test -f "$notes" || fail "Ctrl+K wrote no file in local: $(ls "$game/local/text")"
 size=$(stat -c %s "$notes")
 [ "$size" = $((64 + 23)) ] || fail "the copied tag has $size bytes"
 
 # 4. The same tag opened from the tree (Enter), edited in its text editor and saved with
 #    Ctrl+S into its local file.
 key Return
-sleep $((2 * slow))
+editor_in_front() { [[ $(e2e_front_window) == TextEdit$'\t'* ]]; }
+wait_for 30 editor_in_front || fail "Enter opened no text editor (in front: $(e2e_front_shown "$(e2e_front_window)"))"
 paste_text "Edited. "
 key ctrl+s
-sleep $((2 * slow))
-data=$(tail -c +65 "$notes" | tr '\r' '\n')
-case "$data" in
-"Edited. New lands to the east."*) ;;
-*) fail "the saved text is: $data" ;;
-esac
+notes_text() { tail -c +65 "$notes" | tr '\r' '\n'; }
+notes_edited() { [[ $(notes_text) == "Edited. New lands to the east."* ]]; }
+wait_for 20 notes_edited || fail "the saved text is: $(notes_text)"
 
 # 5. Get Info on the same tag renames it: its editor closed first (Ctrl+W; a tag in use keeps
 #    its name), Ctrl+I opens the info window with the name box focused, the name is pasted over
@@ -97,11 +93,7 @@ key ctrl+a
 paste_text "Eastern Notes"
 key ctrl+s
 renamed="$game/local/text/Eastern Notes"
-for _ in $(seq 1 $((10 * slow))); do
-    [ -f "$renamed" ] && break
-    sleep 0.5
-done
-[ -f "$renamed" ] || fail "Ctrl+S in the info window renamed nothing: $(ls "$game/local/text")"
+wait_for 20 test -f "$renamed" || fail "Ctrl+S in the info window renamed nothing: $(ls "$game/local/text")"
 [ ! -e "$notes" ] || fail "the old file stayed beside the renamed one"
 name=$(head -c 36 "$renamed" | tail -c 32 | tr -d '\0')
 [ "$name" = "Eastern Notes" ] || fail "the renamed file's header names '$name'"
@@ -128,8 +120,9 @@ key ctrl+a
 paste_text "Crags"
 key ctrl+s
 crags="$game/local/collections/Crags"
-wait_for 10 test -f "$crags" || fail "Get Info wrote no local/collections/Crags: $(ls "$game/local/collections" 2>&1)"
-sleep "$slow"
+wait_for 20 test -f "$crags" || fail "Get Info wrote no local/collections/Crags: $(ls "$game/local/collections" 2>&1)"
+# Whatever else the Ctrl+S wrote has been written once the program answers a round trip.
+e2e_round_trip "Ctrl+S in Cliffs' info window"
 added=$(comm -13 <(echo "$local_before") <(local_files))
 [ "$added" = "./collections/Crags" ] || fail "local gained other files: $added"
 [ -z "$(comm -23 <(echo "$local_before") <(local_files))" ] || fail "files left local"

@@ -33,7 +33,8 @@ enter_presses() { [ "$(e2e_front_window | cut -f4)" = "$1" ]; }
 # delete_and_see <title> <text>: Delete on the tree's selection; the question answered "Delete"
 # (Shift+Tab moves the keyboard from its default "Don't Delete"); then one box with the title,
 # whose text (copied with Ctrl+C) matches the extended regular expression text, closed with
-# Return, and no other after it.
+# Return, and no other after it: a second box would have come before the program answers a
+# round trip sent after that Return (e2e_round_trip), however slow it runs.
 delete_and_see() {
     keys Delete
     wait_for 20 box_up "Confirm Deletion" || fail "Delete asked nothing (in front: $(e2e_front_shown "$(e2e_front_window)"))"
@@ -47,8 +48,7 @@ delete_and_see() {
     wait_for 10 box_says "$2" || fail "the '$1' box says: '$(copied)'"
     keys Return
     wait_for 20 no_box || fail "another box followed: $(e2e_front_shown "$(e2e_front_window)")"
-    sleep $((2 * slow))
-    no_box || fail "another box followed: $(e2e_front_shown "$(e2e_front_window)")"
+    e2e_round_trip "the Return that closed the '$1' box"
     [ "$(ls "$text")" = "$files_before" ] || fail "files went: $(ls "$text")"
 }
 
@@ -75,7 +75,6 @@ two_editors() { [ "$(grep -c '^TextEdit' "$front_file" 2>/dev/null)" = 2 ]; }
 wait_for 30 two_editors || fail "the two editors did not open: $(cat "$front_file")"
 xdotool mousemove --window "$window" $((bx + 770)) $((top + 8)) click 1
 wait_for 20 front_is ArchiveBrowser "Archive Browser" || fail "the browser did not come forward: $(e2e_front_window)"
-sleep "$slow"
 delete_and_see "Can't delete tags." "^2 tags could not be deleted:(${nl}'[^']+' is still being used by Tavik\.){2}\$"
 
 e2e_quit "$window"

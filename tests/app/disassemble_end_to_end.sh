@@ -60,18 +60,22 @@ disassemble() {
     wait_changed "$before" "the archive menu"
     keys Down Down Down Return
     dialog_answer "Choose Destination Folder" "" "" alt+s
-    wait_dialog "$plain" "the question about the existing files"
-    sleep "$slow"
+    wait_for 30 question_up || fail "no question about the existing files (in front: $(e2e_front_shown "$(e2e_front_window)"))"
+    question=$(e2e_front_window)
     keys "$@"
 }
+question_up() { [[ $(e2e_front_window) == MessageBoxWindow$'\t'* ]]; }
+question_gone() { [ "$(e2e_front_window)" != "$question" ]; }
 
 # 1. "Expansion" (the fifth entry of the active list) selected; Return, the question's default,
 #    is Cancel: the edited Welcome stays and nothing else is written.
 click_seen $((bx + 40)) "$(row 4)" "Expansion selected"
 disassemble Return
 middle_plain() { [ "$(middle)" = "$plain" ]; }
+wait_for 20 question_gone || fail "the question stayed after Return"
 wait_for 20 middle_plain || fail "the question stayed on screen"
-sleep "$slow"
+# Whatever the Return wrote has been written once the program answers a round trip.
+e2e_round_trip "Return in the question"
 [ "$(md5sum <"$out/text/Welcome")" = "$edited" ] || fail "Return replaced the edited Welcome"
 [ "$(ls "$out/text")" = Welcome ] || fail "Return wrote the archive's tags: $(ls "$out/text")"
 [ "$(find "$out" -type f | wc -l)" = 1 ] || fail "Return wrote files: $(find "$out" -type f)"

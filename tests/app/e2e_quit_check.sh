@@ -24,6 +24,9 @@ save_question=$'Save?\tSave'
 #   splash=up      the start-up splash shows at first, refuses requests, and goes after
 #                  2.5 s (it holds 1.5 s and fades for 1 s);
 #   splash=late    it comes only with the first close request (refusing it), for 2.5 s;
+#   splash=slow    it comes with the first close request for 2.5 s, but the request waits
+#                  behind it (a slow program) and brings the question 4 s after the splash
+#                  went, or as soon as a later event (a click) is handled;
 #   ask_on=<n>     the n-th request brings the first question (the ones before are dropped);
 #   ask=<title>:<button>[,...]  the questions in order, each with the button Enter presses
 #                  (default: the quit question, then "Save?" with "Save");
@@ -73,6 +76,11 @@ run_case() {
         splash_up() { [ -e "$t/splash" ]; }
         e2e_close_request() {
             if splash_up; then return; fi  # modal: a beep
+            if [ "$splash" = slow ] && [ ! -e "$t/splash_shown" ]; then
+                : >"$t/splash" >"$t/splash_shown" >"$t/pending"
+                (sleep 2.5 && rm -f "$t/splash" && sleep 4 && [ -e "$t/pending" ] && rm -f "$t/pending" && : >"$t/asked") &
+                return
+            fi
             if [ "$splash" = late ] && [ ! -e "$t/splash_shown" ]; then
                 : >"$t/splash" >"$t/splash_shown"
                 (sleep 2.5 && rm -f "$t/splash") &
@@ -85,7 +93,9 @@ run_case() {
         # The report's first line, and the step's older readings of the screen: the menu bar
         # dims behind the splash and behind a question, and the window's middle shows each.
         e2e_front_window() {
-            if splash_up; then
+            if [ -e "$t/menu" ]; then
+                printf 'MenuItem\tWindow\t102 28 160 120\n'
+            elif splash_up; then
                 echo "$splash_line"
             elif asking; then
                 local q=${asks[$(answers)]}
@@ -102,6 +112,14 @@ run_case() {
         xdotool() {
             local front button
             case "$*" in
+            # A click on the menu bar opens the Window menu unless a modal window is up;
+            # Escape closes it (the round trip of e2e_round_trip).
+            *click*)
+                # Events are handled in order: a request still waiting comes first.
+                if [ -e "$t/pending" ] && ! splash_up; then rm -f "$t/pending"; : >"$t/asked"; fi
+                splash_up || asking || : >"$t/menu"
+                ;;
+            *Escape*) rm -f "$t/menu" ;;
             *Return*)
                 front=$(e2e_front_window)
                 echo "key: Return into $(cut -f1,2 <<<"$front" | tr '\t' ' ')" >>"$t/keys"
@@ -183,6 +201,10 @@ expect "a splash that comes after the request takes no Return" \
 expect "a splash that comes after the request is a retry with its reason" \
     "RETRY: closing the window: try 2 (the start-up splash showed after the close request and refused it)" "" \
     "splash=late" "" 1 splash
+# The failed run under load: the request waited behind the splash and brought the question
+# seconds after the splash went; the step took the quiet for a refusal and asked again.
+expect "a request handled seconds after the splash went is no refusal: no retry" \
+    "code 0" "RETRY" "splash=slow" "" 1 splash
 expect "without the splash allowance a splash refusing the request fails" \
     "brought no quit question" "key:" "splash=late"
 expect "another question in front of the quit's takes no key and fails, naming it" \

@@ -98,8 +98,9 @@ pixel() {  # pixel <window> <x> <y>: "r g b", or "none"
 # edits: "Save?" comes after the quit question). With "splash", the close comes at the start,
 # where the start-up splash (modal, refusing a close with a beep) may show: a splash in front
 # is waited out before the request, and a splash that comes after it (it was still to come)
-# refused it, so the request is sent again once the splash has gone, logged as a retry with
-# that reason.
+# may have refused it: once the splash has gone, a round trip to the program tells (the quit
+# question comes first, or the menu opens for the click after the request), and a refused
+# request is sent again, logged as a retry with that reason.
 e2e_quit_limit=30 e2e_question_limit=20
 e2e_quit_question=$'Really Quit Tavik?\tQuit'
 e2e_save_question=$'Save?\tSave'
@@ -125,7 +126,7 @@ e2e_is_splash() { [[ $1 == $'Window\t\t'* ]]; }
 # e2e_ask_quit <window> [focus|""] [splash]: the close request, until the quit question is in
 # front.
 e2e_ask_quit() {
-    local try=1 front splash_seen gone_at until
+    local try=1 front splash_seen until
     [ "${2:-}" = focus ] && xdotool windowfocus --sync "$1" 2>/dev/null
     if [ "${3:-}" = splash ]; then
         e2e_no_splash() { ! e2e_is_splash "$(e2e_front_window)"; }
@@ -133,19 +134,22 @@ e2e_ask_quit() {
     fi
     while :; do
         e2e_close_request "$1"
-        splash_seen="" gone_at=""
+        splash_seen=""
         until=$((SECONDS + e2e_question_limit * slow))
         while :; do
             front=$(e2e_front_window)
             [[ $front == "MessageBoxWindow"$'\t'"${e2e_quit_question%%$'\t'*}"$'\t'* ]] && return 0
             if e2e_is_splash "$front"; then
                 # Whatever the splash refuses, the time for the question runs from its going.
-                splash_seen=1 gone_at="" until=$((SECONDS + e2e_question_limit * slow))
+                splash_seen=1 until=$((SECONDS + e2e_question_limit * slow))
             elif [ -n "$splash_seen" ]; then
-                # The splash came after the request and has gone. A request handled just after
-                # it brings the question a step later: a moment is given for that.
-                [ -n "$gone_at" ] || gone_at=$SECONDS
-                [ $((SECONDS - gone_at)) -lt $((2 * slow)) ] || break
+                # The splash came after the request and has gone. Whether it refused the
+                # request is known once the program answers a round trip sent now: a request
+                # still to be handled brings the question first (found at the next look), and a
+                # modal question opens no menu; a refused one leaves the menu to open.
+                e2e_refused_round_trip "$1" && break
+                splash_seen=""
+                continue
             fi
             if [ -n "${pid:-}" ] && ! kill -0 "$pid" 2>/dev/null; then
                 fail "the program ended after the close request, with no quit question: $(cat "${log:-/dev/null}" 2>/dev/null)"
@@ -161,6 +165,23 @@ e2e_ask_quit() {
         try=$((try + 1))
         e2e_retry "closing the window" "$try" "the start-up splash showed after the close request and refused it"
     done
+}
+# e2e_refused_round_trip <window>: the round trip of e2e_round_trip while a close request may still be
+# on its way: true once the menu has opened and closed again (the request was refused before
+# the click), false once the quit question is in front instead.
+e2e_refused_round_trip() {
+    local front
+    e2e_menu_or_question() {
+        front=$(e2e_front_window)
+        [[ $front == "$e2e_round_trip_menu"* || $front == "MessageBoxWindow"$'\t'"${e2e_quit_question%%$'\t'*}"$'\t'* ]]
+    }
+    e2e_menu_down() { front=$(e2e_front_window); [[ $front != MenuItem$'\t'* ]]; }
+    xdotool mousemove --window "$1" 102 10 click 1
+    wait_for "$e2e_question_limit" e2e_menu_or_question ||
+        fail "neither the quit question nor the Window menu came for a click on the menu bar (in front: $(e2e_front_shown "$front"))"
+    [[ $front == "$e2e_round_trip_menu"* ]] || return 1
+    xdotool key --window "$1" Escape
+    wait_for "$e2e_question_limit" e2e_menu_down || fail "Escape left the Window menu open (in front: $(e2e_front_shown "$front"))"
 }
 # e2e_answer_quit <window> [focus|""] [questions]: Return for each question once it is in front
 # with the button meant, then the program's end, waited for on the clock.
@@ -211,6 +232,27 @@ e2e_close_request() {
 }
 e2e_front_window() { head -n1 "$front_file" 2>/dev/null; }
 e2e_front_stamp() { stat -c '%i %y' "$front_file" 2>/dev/null; }
+
+# e2e_round_trip <what the step sent before>: shows that the program has handled every event
+# sent before it, however long that took: a click on the menu bar's "Window" opens its menu,
+# and Escape closes it again, each seen in the front-window report. The program takes X
+# events in order, so whatever the earlier events brought (a box, a file) has come once the
+# menu shows; a step that must show that something does NOT happen checks after this, never
+# after a number of seconds. A box in front, before or instead of the menu, fails the step,
+# naming it: a modal window takes no click on the menu bar.
+e2e_round_trip_menu=$'MenuItem\tWindow\t'
+e2e_round_trip() {
+    local front
+    e2e_menu_up() { front=$(e2e_front_window); [[ $front == "$e2e_round_trip_menu"* ]]; }
+    e2e_menu_down() { front=$(e2e_front_window); [[ $front != MenuItem$'\t'* ]]; }
+    front=$(e2e_front_window)
+    [[ $front != MessageBoxWindow$'\t'* ]] || fail "after $1 a box is in front: $(e2e_front_shown "$front")"
+    xdotool mousemove --window "$window" 102 10 click 1
+    wait_for 30 e2e_menu_up ||
+        fail "after $1 the program did not open the Window menu for a click on the menu bar (in front: $(e2e_front_shown "$front"))"
+    xdotool key --window "$window" Escape
+    wait_for 30 e2e_menu_down || fail "after $1 Escape left the Window menu open (in front: $(e2e_front_shown "$front"))"
+}
 
 # Sets window once the program's window shows, or returns with it empty when the program ended
 # or a minute (stretched by slow) went by.
