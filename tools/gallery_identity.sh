@@ -32,8 +32,8 @@ shows() {
     *) [ -z "$natives" ] && [ -n "$front" ] && [[ $title == $1 ]] ;;
     esac
 }
-# expect_shown <what> <expected>: waits a moment for it (the program writes its stack at its
+# expect_shown <what> <expected>: waits for it (the program writes its stack at its
 # next step), then fails naming what was seen instead.
 expect_shown() {
-    wait_for 5 shows "$2" || fail "$1 is not on screen: expected '$2', seen $seen"
+    wait_for 20 shows "$2" || fail "$1 is not on screen: expected '$2', seen $seen"
 }

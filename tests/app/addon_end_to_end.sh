@@ -29,19 +29,25 @@ fill_addon() {
     keys Return
 }
 
+# close_success <add-on>: the box that reports the add-on built, in front in the program's
+# report, closed with Return; the next dialog is told by the middle changing once it has gone.
+box_up() { [[ $(e2e_front_window) == MessageBoxWindow$'\t'* ]]; }
+close_success() {
+    local box
+    wait_for 30 box_up || fail "no box reported $1 built (in front: $(e2e_front_shown "$(e2e_front_window)"))"
+    box=$(e2e_front_window)
+    keys Return
+    box_gone() { [ "$(e2e_front_window)" != "$box" ]; }
+    wait_for 20 box_gone || fail "Return left the box about $1 in front: $(e2e_front_shown "$box")"
+}
+
 # 1. Build Regular Add-on: the second item starting with B.
 before=$(middle)
-plain=$before
 tools_command "b b"
 wait_dialog "$before" "the dialog Build Add-on plugin"
 fill_addon "Pack" "http://a.b/" 120
 wait_for 20 test -s "plugins/Pack" || fail "no plugins/Pack: $(ls plugins)"
-sleep "$slow"
-keys Return  # "Success"
-# The next dialog is told by the middle changing: first the message box is let go (when the
-# middle comes back as it was; the browser listing the new add-on there may keep it changed).
-middle_plain() { [ "$(middle)" = "$plain" ]; }
-wait_for 10 middle_plain || true
+close_success "Pack"
 
 # 2. Build Dtex Add-on: the first item starting with B.
 before=$(middle)
@@ -49,8 +55,7 @@ tools_command "b"
 wait_dialog "$before" "the dialog Build Add-on plugin"
 fill_addon "Land" "http://c.d/" 300
 wait_for 20 test -s "plugins/Land" || fail "no plugins/Land: $(ls plugins)"
-sleep "$slow"
-keys Return
+close_success "Land"
 
 python3 - "$game" <<'PY' || fail "the add-ons' bytes are not as expected"
 import os, struct, sys

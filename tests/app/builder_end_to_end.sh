@@ -164,16 +164,19 @@ open_tag_seen "" 1 R  # "Collections", after "Collection References"
 step "going to the Sequences page" ctrl+Right ctrl+Right
 step "choosing Roll" Down
 cell() { import -window "$window" -crop "60x60+260+290" -depth 8 rgb:- 2>/dev/null | md5sum | cut -c1-32; }
+# Each picture of the cell is taken once the program has drawn what the opening brought (a
+# round trip after it), not a moment after the screen first changed.
 step "opening Roll's sequence editor" Return
+e2e_round_trip "opening Roll's sequence editor"
 high=$(cell)
 step "closing Roll's sequence editor" ctrl+w
 keys ctrl+t  # nothing on this page shows it
 step "opening Roll's sequence editor again" Return
+e2e_round_trip "opening Roll's sequence editor again"
 [ "$(cell)" != "$high" ] || fail "frame 0 of Roll looks the same after Ctrl+T"
 step "closing Roll's sequence editor again" ctrl+w
-before=$(stat -c %Y.%s "local/collections/Rocks")
-sleep 1
-saved() { [ "$(stat -c %Y.%s "local/collections/Rocks")" != "$before" ]; }
+before=$(stat -c %i.%y.%s "local/collections/Rocks")
+saved() { [ "$(stat -c %i.%y.%s "local/collections/Rocks")" != "$before" ]; }
 ctrl_s saved "Rocks"
 again=$(info Rocks) || fail "collection_info cannot read the saved Rocks"
 [ "$(grep '^view' <<<"$again")" = "$(grep '^view' <<<"$rocks")" ] ||

@@ -53,12 +53,8 @@ keys space
 # "Color Table" is the tab before; colour 0 of "Rocks" is pure green.
 keys ctrl+Left
 cell=""
-for _ in $(seq 1 $((10 * slow))); do
-    cell=$(find_colour 0 255 0)
-    [ -n "$cell" ] && break
-    sleep 0.5
-done
-[ -n "$cell" ] || fail "no colour cell on the Color Table page"
+colour_cell() { cell=$(find_colour 0 255 0); [ -n "$cell" ]; }
+wait_for 20 colour_cell || fail "no colour cell on the Color Table page"
 read -r cx cy <<<"$cell"
 before=$(screen)
 xdotool mousemove --window "$window" $((cx + 5)) $((cy + 5)) click 3
@@ -105,7 +101,11 @@ for i in "${!page[@]}"; do
     if [ "${page[$i]%% *}" = 2 ]; then last_written=$f; else true_colour+=("${page[$i]#* }"); fi
 done
 [ "${#true_colour[@]}" -gt 0 ] && [ -n "$last_written" ] || fail "Rocks has no true-colour bitmap among 8-bit ones"
-wait_for 30 test -s "$last_written" || fail "the last 8-bit bitmap was not exported: $(ls "$work/export")"
+# The export is over once its box reports the bitmaps left out: only then is it known that no
+# file was written for them.
+box_up() { [[ $(e2e_front_window) == MessageBoxWindow$'\t'* ]]; }
+wait_for 60 box_up || fail "no box reported the bitmaps left out (${true_colour[*]}; in front: $(e2e_front_shown "$(e2e_front_window)"))"
+[ -s "$last_written" ] || fail "the last 8-bit bitmap was not exported: $(ls "$work/export")"
 for i in "${!page[@]}"; do
     f="$work/export/$(printf 'bitmap #%04d.png' "$i")"
     if [ "${page[$i]%% *}" = 2 ]; then
@@ -114,13 +114,6 @@ for i in "${!page[@]}"; do
         [ ! -e "$f" ] || fail "$f was written for the true-colour ${page[$i]#* }"
     fi
 done
-# The box is up once the picture differs from the page's before the menu and holds still.
-box_shown() {
-    local a
-    a=$(screen)
-    changed_from "$before" && sleep "$slow" && [ "$(screen)" = "$a" ]
-}
-wait_for 20 box_shown || fail "no box reported the bitmaps left out (${true_colour[*]})"
 step "closing the export report" Return
 # ---- end of the export step ----------------------------------------------------------------
 # The page's count ("9 Bitmaps:") changes once the import is done; keys sent while its long

@@ -57,12 +57,7 @@ sleep "$slow"
 paste_text "second line"
 shot 5-typed
 xdotool key ctrl+s
-for _ in $(seq 1 $((20 * slow))); do
-    [ -f "$script" ] && break
-    sleep 0.5
-done
-[ -f "$script" ] || fail "no $script after Ctrl+S: $(cat "$log")"
-sleep 0.5
+wait_for 20 test -f "$script" || fail "no $script after Ctrl+S: $(cat "$log")"
 
 expected_data=$(printf 'first line\rsecond line' | od -An -tx1 | tr -d ' \n')
 python3 - "$script" "$name" "$expected_data" <<'PY' || fail "the script file is not as typed"

@@ -37,7 +37,6 @@ e2e_wait_log_viewer
 sleep "$slow"
 e2e_focus_and_measure
 
-middle_changed_from() { [ "$(middle)" != "$1" ]; }
 data_hex() { tag_data_hex "$observer"; }
 saved_as() { [ "$(data_hex)" = "$1" ]; }
 original=$(data_hex) || fail "no local Observer Defaults"
@@ -62,7 +61,8 @@ done
 file_id() { stat -c %i-%y "$observer"; }
 unsaved=$(file_id)
 keys ctrl+s
-wait_for 20 test "$(file_id)" != "$unsaved" || fail "Ctrl+S did not save Observer Defaults"
+file_saved() { [ "$(file_id)" != "$unsaved" ]; }
+wait_for 20 file_saved || fail "Ctrl+S did not save Observer Defaults"
 saved_as "$original" || fail "the shown texts typed back saved $(data_hex)"
 
 # 2. The 32-bit time (OK has the focus; Cancel and the first field on): 71582789 is refused
@@ -70,16 +70,16 @@ saved_as "$original" || fail "the shown texts typed back saved $(data_hex)"
 keys Tab Tab Tab
 field_text "8982938.13" || fail "the time field shows '$(copied)'"
 keys ctrl+a
-before=$(middle)
 paste_text "71582789"
-wait_dialog "$before" "the message refusing 71582789"
-sleep "$slow"
-message=$(middle)
+box_up() { [[ $(e2e_front_window) == MessageBoxWindow$'\t'* ]]; }
+wait_for 20 box_up || fail "no message refused 71582789 (in front: $(e2e_front_shown "$(e2e_front_window)"))"
+message=$(e2e_front_window) message_stamp=$(e2e_front_stamp)
 keys ctrl+c
 wait_for 10 holds "Enter a number from -71582788.27 to 71582788.23." ||
     fail "the message does not name the range: '$(copied)'"
 keys Return
-wait_for 10 middle_changed_from "$message" || fail "the message did not close"
+message_gone() { [ "$(e2e_front_window)" != "$message" ] || [ "$(e2e_front_stamp)" != "$message_stamp" ]; }
+wait_for 20 message_gone || fail "the message did not close"
 field_text "8982938.13" || fail "the refused 71582789 left '$(copied)' in the time field"
 
 # 3. 20000001 is taken and saved in the file's byte order; only those four bytes change.

@@ -20,8 +20,6 @@ e2e_wait_log_viewer
 sleep "$slow"
 e2e_focus_and_measure
 
-# middle_changed_from <checksum>: the middle of the window no longer shows that picture.
-middle_changed_from() { [ "$(middle)" != "$1" ]; }
 
 # changed_bytes <local file> <tag name> <group>: the offsets (in the tag's data, comma
 # separated) where the local copy differs from the archive copy of the same tag, read straight
@@ -56,8 +54,7 @@ open_tag_seen "" 0 "R"  # Collection References, the first group
 keys Tab Tab Tab
 paste_text "77"
 keys ctrl+s
-wait_for 10 test -s "$core" || fail "Ctrl+S wrote no local copy of Rock Core: $(cat "$log")"
-sleep "$slow"
+wait_for 20 test -s "$core" || fail "Ctrl+S wrote no local copy of Rock Core: $(cat "$log")"
 diff=$(changed_bytes "$core" "Rock Core" core) || fail "Rock Core: $diff"
 [ "$diff" = "5:4d" ] || fail "Rock Core differs from the archive's at $diff, not only value 1 (bytes 4-5) = 77"
 
@@ -67,8 +64,10 @@ sleep "$slow"
 open_tag "Coll" "R"
 keys Tab Tab Tab Tab
 paste_text "300"
+saved_stamp=$(stat -c %i.%y "$core")
 keys ctrl+s
-sleep "$slow"
+core_saved_again() { [ "$(stat -c %i.%y "$core")" != "$saved_stamp" ]; }
+wait_for 20 core_saved_again || fail "Ctrl+S did not save the reopened Rock Core"
 diff=$(changed_bytes "$core" "Rock Core" core) || fail "Rock Core: $diff"
 [ "$diff" = "5:4d,6:01,7:2c" ] || fail "the reopened Rock Core saved changes at $diff"
 keys ctrl+w
@@ -85,16 +84,16 @@ field_text "1.5" || fail "the x amplitude does not hold 1.5"
 keys Tab Tab Tab
 field_text "3" || fail "the x frequency does not show its stored 3"
 keys ctrl+a
-before=$(middle)
 paste_text "70000"
-wait_dialog "$before" "the message refusing 70000"
-sleep "$slow"
-shown=$(middle)
+box_up() { [[ $(e2e_front_window) == MessageBoxWindow$'\t'* ]]; }
+wait_for 20 box_up || fail "no message refused 70000 (in front: $(e2e_front_shown "$(e2e_front_window)"))"
+message=$(e2e_front_window) message_stamp=$(e2e_front_stamp)
 keys ctrl+c
 wait_for 10 holds "Enter a number from -32768 to 32767." ||
     fail "the message does not name the range: '$(xclip -selection clipboard -o 2>/dev/null)'"
 keys Return
-wait_for 10 middle_changed_from "$shown" || fail "the message did not close"
+message_gone() { [ "$(e2e_front_window)" != "$message" ] || [ "$(e2e_front_stamp)" != "$message_stamp" ]; }
+wait_for 20 message_gone || fail "the message did not close"
 field_text "3" || fail "the refused 70000 left '$(xclip -selection clipboard -o 2>/dev/null)' in the x frequency"
 
 # 5. Its longest value, -32768, is taken and shown whole. Three tab stops on (frequency y and z)
@@ -104,8 +103,7 @@ paste_text "-32768"
 field_text "-32768" || fail "the x frequency shows '$(xclip -selection clipboard -o 2>/dev/null)', not -32768"
 keys Tab Tab Tab
 keys Return
-wait_for 10 test -s "$media" || fail "OK wrote no local copy of Water: $(cat "$log")"
-sleep "$slow"
+wait_for 20 test -s "$media" || fail "OK wrote no local copy of Water: $(cat "$log")"
 diff=$(changed_bytes "$media" "Water" medi) || fail "Water: $diff"
 [ "$diff" = "104:03,110:80,111:00" ] ||
     fail "Water differs from the archive's at $diff, not only the x amplitude (bytes 104-105) = 768 and the x frequency (bytes 110-111) = -32768"
