@@ -39,7 +39,7 @@ range="Enter a number from -132768 to -67233."
 # refused <what>: the range message is in front (read back with Ctrl+C), and goes with Return.
 refused() {
     front_is_range() { [[ $(e2e_front_window) == "MessageBoxWindow"$'\t'"Out of Range"$'\t'* ]]; }
-    wait_for $((15 * slow)) front_is_range || fail "$1 brought no range message (in front: $(e2e_front_shown "$(e2e_front_window)"))"
+    wait_for 15 front_is_range || fail "$1 brought no range message (in front: $(e2e_front_shown "$(e2e_front_window)"))"
     local message
     message=$(e2e_front_stamp)
     clipboard "(not copied)"
@@ -47,7 +47,7 @@ refused() {
     wait_for 10 holds "$range" || fail "$1: the message does not name the range: '$(copied)'"
     xdotool key Return
     message_gone() { [ "$(e2e_front_stamp)" != "$message" ] && ! front_is_range; }
-    wait_for $((15 * slow)) message_gone || fail "$1: the range message did not close"
+    wait_for 15 message_gone || fail "$1: the range message did not close"
 }
 
 select_group_seen "O" 0  # Observer Constants, the first group starting with O

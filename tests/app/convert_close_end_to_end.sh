@@ -36,7 +36,7 @@ wait_for 60 some_written || fail "the conversion did not start writing: $(writte
 at_close=$(written)
 [ "$at_close" -lt "$total" ] || fail "the conversion ended before the close could be sent"
 e2e_close_request "$window"
-until=$((SECONDS + e2e_question_limit * slow))
+until=$((SECONDS + $(e2e_limit "$e2e_question_limit")))
 while :; do
     front=$(e2e_front_window)
     [[ $front == "MessageBoxWindow"$'\t'"${e2e_quit_question%%$'\t'*}"$'\t'* ]] && break

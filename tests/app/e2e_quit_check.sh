@@ -47,7 +47,7 @@ run_case() {
         : >"$E2E_RECORD"
         unset DISPLAY
         . "$here/e2e_support.sh"
-        slow=1 log=/dev/null
+        slow=1 e2e_patience=1 log=/dev/null
         local splash="" ask_on=1 questions=1 stays="" end_after=0 exit_code=0 word i
         local -a asks=("$quit_question" "$save_question" "$save_question")
         IFS=';' read -r -a words <<<"$settings"

@@ -58,6 +58,14 @@ e2e_retry() {
     [ -z "${E2E_RECORD:-}" ] || echo "$line" >>"$E2E_RECORD"
 }
 
+# e2e_limit <seconds>: the limit of a wait for an effect, stretched by slow and by
+# e2e_patience. A wait ends as soon as its effect comes; its limit only ends a hang, so it is
+# generous: beside a busy machine (load 40 to 60 on eight cores) a bitmap window of the
+# optimised build took over 20 s to draw its picture, and a limit of 20 s failed the scenario
+# for the machine's speed.
+e2e_patience=4
+e2e_limit() { echo $(($1 * slow * e2e_patience)); }
+
 # Skips when there is no display or a tool is missing; sets slow (the wait factor: 6 under an
 # emulator) and the emulated build's Mesa settings (tools/i386-gl.sh).
 e2e_require_display() {
@@ -135,13 +143,13 @@ e2e_ask_quit() {
     while :; do
         e2e_close_request "$1"
         splash_seen=""
-        until=$((SECONDS + e2e_question_limit * slow))
+        until=$((SECONDS + $(e2e_limit "$e2e_question_limit")))
         while :; do
             front=$(e2e_front_window)
             [[ $front == "MessageBoxWindow"$'\t'"${e2e_quit_question%%$'\t'*}"$'\t'* ]] && return 0
             if e2e_is_splash "$front"; then
                 # Whatever the splash refuses, the time for the question runs from its going.
-                splash_seen=1 until=$((SECONDS + e2e_question_limit * slow))
+                splash_seen=1 until=$((SECONDS + $(e2e_limit "$e2e_question_limit")))
             elif [ -n "$splash_seen" ]; then
                 # The splash came after the request and has gone. Whether it refused the
                 # request is known once the program answers a round trip sent now: a request
@@ -207,16 +215,16 @@ e2e_answer_quit() {
             [ -n "${pid:-}" ] && ! kill -0 "$pid" 2>/dev/null && return 0
             [ "$(e2e_front_window)" != "$asked" ] || [ "$(e2e_front_stamp)" != "$asked_stamp" ]
         }
-        until=$((SECONDS + e2e_question_limit * slow))
+        until=$((SECONDS + $(e2e_limit "$e2e_question_limit")))
         until e2e_question_gone; do
             [ "$SECONDS" -lt "$until" ] || fail "the question '${meant%%$'\t'*}' stayed in front after Return"
             sleep 0.2
         done
     done
-    until=$((SECONDS + e2e_quit_limit * slow))
+    until=$((SECONDS + $(e2e_limit "$e2e_quit_limit")))
     while kill -0 "$pid" 2>/dev/null; do
         [ "$SECONDS" -lt "$until" ] ||
-            fail "the program did not end within $((e2e_quit_limit * slow)) s of its last answer (in front: $(e2e_front_shown "$(e2e_front_window)"))"
+            fail "the program did not end within $(e2e_limit "$e2e_quit_limit") s of its last answer (in front: $(e2e_front_shown "$(e2e_front_window)"))"
         sleep 0.2
     done
     wait "$pid"
@@ -255,9 +263,10 @@ e2e_round_trip() {
 }
 
 # Sets window once the program's window shows, or returns with it empty when the program ended
-# or a minute (stretched by slow) went by.
+# or a minute (stretched: e2e_limit) went by.
 wait_for_window_or_end() {
-    for _ in $(seq 1 $((120 * slow))); do
+    local until=$((SECONDS + $(e2e_limit 60)))
+    while [ "$SECONDS" -lt "$until" ]; do
         window=$(find_window '^Tavik$')
         [ -n "$window" ] && return 0
         kill -0 "$pid" 2>/dev/null || return 0
@@ -266,11 +275,11 @@ wait_for_window_or_end() {
 }
 
 # wait_for <seconds> <command...>: runs the command every half second until it succeeds
-# (the time stretched by slow); fails when the program ended meanwhile, answers 1 on time-out.
+# (the time stretched: e2e_limit); fails when the program ended meanwhile, answers 1 on time-out.
 # The limit is the clock's, not a number of tries: a check that reads the screen can take
 # seconds on a loaded machine, and counted tries once stretched a two-minute wait to twenty.
 wait_for() {
-    local until=$((SECONDS + $1 * slow))
+    local until=$((SECONDS + $(e2e_limit "$1")))
     shift
     while :; do
         "$@" && return 0
@@ -296,7 +305,7 @@ bright() {
 # the colour it had before the step (the emulated build draws a frame in seconds, so each
 # stage waits for the screen rather than for a fixed time); fails naming what did not show.
 wait_change() {
-    local now until=$((SECONDS + 15 * slow))
+    local now until=$((SECONDS + $(e2e_limit 15)))
     while [ "$SECONDS" -lt "$until" ]; do
         sleep 0.5
         now=$(pixel "$window" "$1" "$2")
@@ -401,13 +410,34 @@ dialog_settled() {
 # clipboard <text>: the X clipboard holds the text (xclip serves it until the scenario's X
 # server ends or another text replaces it). Text is pasted rather than typed: a paste is one
 # key, which a slow dialog cannot cut short.
-# xclip returns once its copy has forked, which takes the selection some time later: until then
-# a paste gets the text before. So the text is read back until the clipboard holds it.
+# xclip takes the selection some time after it starts: until then a paste gets the text
+# before. So the text is read back until the clipboard holds it.
+# A paste reads the clipboard when the program handles the key, which on a loaded machine can
+# be long after it was sent: a text put in meanwhile would be pasted instead (seen: an
+# add-on's name field got the URL meant for the next field). So after a Ctrl+V (e2e_pasted)
+# the text stays until the program has asked xclip for it, counted from xclip's -verbose
+# record ("Waiting for selection request number <n>" before each request).
+e2e_clip_record="" e2e_clip_served=0 e2e_clip_text="" e2e_clip_pasted=""
+e2e_clip_requests() {
+    local n
+    n=$(sed -n 's/.*selection request number \([0-9]*\).*/\1/p' "$e2e_clip_record" 2>/dev/null | tail -n1)
+    echo $((${n:-1} - 1))
+}
+e2e_paste_taken() { [ "$(e2e_clip_requests)" -gt "$e2e_clip_served" ]; }
+# e2e_pasted: a Ctrl+V was sent; waits until the program has asked for the clipboard's text.
+e2e_pasted() {
+    e2e_clip_pasted=1
+    wait_for 20 e2e_paste_taken || fail "the program never asked for the pasted text '$e2e_clip_text'"
+    e2e_clip_pasted=""
+}
 clipboard() {
     local text=$1
-    printf %s "$text" | xclip -selection clipboard -i 2>/dev/null || fail "xclip could not take the clipboard"
+    [ -z "$e2e_clip_pasted" ] || e2e_pasted
+    e2e_clip_record=$(mktemp "${TMPDIR:-/tmp}/clipboard-XXXXXX") e2e_clip_text=$text
+    printf %s "$text" | xclip -selection clipboard -i -verbose >"$e2e_clip_record" 2>&1 &
     clipboard_holds() { [ "$(xclip -selection clipboard -o 2>/dev/null)" = "$text" ]; }
     wait_for 20 clipboard_holds || fail "the clipboard does not hold '$text'"
+    e2e_clip_served=$(e2e_clip_requests)
 }
 
 # holds <text>: the X clipboard holds exactly the text.
@@ -454,6 +484,8 @@ dialog_answer() {
         if [ -n "$before" ]; then xdotool key --window "$d" $before; sleep "$slow"; fi
         if [ -n "$text" ]; then
             xdotool key --window "$d" ctrl+v
+            # A try after this one pastes again: the text stays until asked for.
+            e2e_clip_pasted=1
             sleep "$slow"
             xdotool key --window "$d" Delete
             sleep 0.3
@@ -469,7 +501,7 @@ dialog_answer() {
 # where keys sent straight to the window can be lost. typed sends one key at a time, with a
 # pause between, so that a chooser's completion keeps up.
 e2e_keys_to_focus() {
-    keys() { xdotool key "$@"; sleep "$slow"; }
+    keys() { xdotool key "$@"; e2e_keys_pasted "$@"; sleep "$slow"; }
     typed() {
         local i
         for ((i = 0; i < ${#1}; i++)); do
@@ -501,15 +533,17 @@ window_command() { menu_command 102 120 "Down" "$1"; }
 
 # paste_text <text>: into the program's focused text box, at its cursor (Ctrl+A before it
 # replaces what the box holds). The key goes through the X test extension to the focused
-# window.
+# window; the step ends once the program has taken the text.
 paste_text() {
     clipboard "$1"
     xdotool key ctrl+v
-    sleep "$slow"
+    e2e_pasted
 }
 
 # keys <key>...: to $window, after giving it the keyboard.
-keys() { xdotool windowfocus "$window" 2>/dev/null; sleep 0.3; xdotool key --window "$window" "$@"; sleep "$slow"; }
+keys() { xdotool windowfocus "$window" 2>/dev/null; sleep 0.3; xdotool key --window "$window" "$@"; e2e_keys_pasted "$@"; sleep "$slow"; }
+# e2e_keys_pasted <key>...: a Ctrl+V among the keys keeps the clipboard's text until asked for.
+e2e_keys_pasted() { [[ " $* " != *" ctrl+v "* ]] || e2e_clip_pasted=1; }
 # typed <text>: all at once, so that the list's type-ahead (reset after half a second of the
 # program's time) sees one word even when the program draws slowly.
 typed() { xdotool windowfocus "$window" 2>/dev/null; sleep 0.3; xdotool type --window "$window" --delay 0 "$1"; sleep "$slow"; }
@@ -565,7 +599,7 @@ middle() { import -window "$window" -crop "200x120+$((cx - 100))+$((cy - 60))" -
 # that no key meant for it reaches the window under it (under an emulator on a loaded machine a
 # dialog can take many seconds to come up); fails naming what did not show.
 wait_dialog() {
-    local now until=$((SECONDS + 15 * slow))
+    local now until=$((SECONDS + $(e2e_limit 15)))
     while [ "$SECONDS" -lt "$until" ]; do
         sleep 0.5
         now=$(middle)

@@ -59,13 +59,7 @@ xdotool windowfocus --sync "$window" 2>/dev/null
 menu_then_wait_for 16 10 1 Down Up Up Up -- "Import Model"
 dialog_answer "^Import Model\$" "ctrl+l ctrl+a" "$folder/models/$name.lwo"
 
-for _ in $(seq 1 $((40 * slow))); do
-    all=1
-    for t in "${tags[@]}"; do [ -f "$t" ] || all=0; done
-    [ $all = 1 ] && break
-    sleep 0.5
-done
-for t in "${tags[@]}"; do [ -f "$t" ] || fail "no $t after the import: $(cat "$log")"; done
+for t in "${tags[@]}"; do wait_for 40 test -f "$t" || fail "no $t after the import: $(cat "$log")"; done
 
 python3 - "${tags[@]}" <<'PY' || fail "the imported tags are not as expected"
 import struct, sys
@@ -121,22 +115,15 @@ else:
 '
 }
 vx=0 vy=0
-for _ in $(seq 1 $((20 * slow))); do
-    sleep 1
-    read -r vx vy < <(viewer_spot)
-    [ "${vx:-0}" != 0 ] && break
-done
-[ "${vx:-0}" != 0 ] || fail "the geometry viewer did not open"
+viewer_open() { read -r vx vy < <(viewer_spot); [ "${vx:-0}" != 0 ]; }
+wait_for 20 viewer_open || fail "the geometry viewer did not open"
 menu_then_wait_for "$vx" "$vy" 3 Down Down -- "Choose a destination folder"
 # The chooser opens in the remembered export folder; its default button (bottom right) picks it.
 eval "$(xdotool getwindowgeometry --shell "$dialog")"
 xdotool mousemove --window "$dialog" $((WIDTH - 40)) $((HEIGHT - 22)) click 1
-for _ in $(seq 1 $((40 * slow))); do
-    [ -f "$export_dir/$name.lwo" ] && break
-    sleep 0.5
-done
-[ -f "$export_dir/$name.lwo" ] || fail "no $name.lwo in the export folder: $(ls "$export_dir")"
-[ -f "$export_dir/tent.png" ] || fail "no tent.png beside the object: $(ls "$export_dir")"
+# Each file is waited for: the picture may be written after the object.
+wait_for 40 test -f "$export_dir/$name.lwo" || fail "no $name.lwo in the export folder: $(ls "$export_dir")"
+wait_for 40 test -f "$export_dir/tent.png" || fail "no tent.png beside the object: $(ls "$export_dir")"
 
 info=$($emulator ./lwo_info "$export_dir/$name.lwo") || fail "our reader cannot read the export"
 grep -qx "points 5" <<<"$info" && grep -qx "triangles 4" <<<"$info" && grep -qx "polygons 4" <<<"$info" \
