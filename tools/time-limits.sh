@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Writes tests/time-limits.txt from the test times of tools/test-all.sh runs (their
 # build/logs/*.log): each test's limit is three times its slowest time in that kind of build over
-# all the runs given, rounded up to ten seconds, at least a minute and at most twenty. Take the
+# all the runs given, rounded up to ten seconds, at least five minutes (ten in the emulated build)
+# and at most thirty. Take the
 # times from the loaded runs: the cold rehearsals (tools/rehearse-fresh.sh), whose builds run
 # beside the test stages at a load near 30 on 8 cores, and two-core runs with other work beside
 # them. Three times the slowest of those still covers a worse moment, and a real hang is
-# reported in minutes, not after one limit for all. The real-program scenarios are held to
-# the same rule between five minutes (each starts an X server and the program) and thirty; the
+# reported in minutes, not after one limit for all. A limit guards against a hang and never
+# decides a verdict, so its floor leaves room for a machine many times busier than those runs
+# (at a load near 100 on 8 cores a windowed test of the emulated build took four minutes). The
+# real-program scenarios are held to the same rule between ten minutes and forty-five; the
 # limits given with them in app/CMakeLists.txt stand for scenarios the table does not name.
 # KEEP=higher keeps a limit of the table that is higher than the one these logs give, and every
 # test they do not name: for runs of one kind of machine added to a table made from another
@@ -38,8 +41,11 @@ kind_of() {
                 for (k in t) {
                     limit = int((3 * t[k] + 9.999) / 10) * 10
                     scenario = k ~ / app\/[A-Za-z]*EndToEnd/
-                    if (limit < (scenario ? 300 : 60)) limit = scenario ? 300 : 60
-                    if (limit > (scenario ? 1800 : 1200)) limit = scenario ? 1800 : 1200
+                    emulated = k ~ /^emulated /
+                    low = scenario ? 600 : (emulated ? 600 : 300)
+                    high = scenario ? 2700 : 1800
+                    if (limit < low) limit = low
+                    if (limit > high) limit = high
                     print k, limit
                 }
             }'
