@@ -64,7 +64,7 @@ TextBox::TextBox(u32 style, Window* parent) : ScrollableWindow(WF_VISIBLE | WF_E
     undo = row.undo;
     maxLength = row.maxLength;
     scrollX = 0;
-    hasRange = rangeRefused = settingText = 0;
+    hasRange = rangeRefused = lengthRefused = settingText = 0;
     rangeLo = rangeHi = 0.0;
     wrapWidth = u32(GetContentWidth() > 0 ? GetContentWidth() : 0);
     ResetText();

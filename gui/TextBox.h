@@ -264,6 +264,7 @@ public:
     double rangeLo;
     double rangeHi;
     u32 rangeRefused;     // a typed value was out of range; the message is still to show
+    u32 lengthRefused;    // a text in the range was too long for the box; the message is still to show
     u32 settingText;      // SetText is inserting: the program's value is not range-checked
 
     // Layout internals.
@@ -279,6 +280,9 @@ public:
 private:
     friend class TextBoxAction;
     int ValidateInput(const char* text) const;
+    // A box with a range refuses `text` for its length only: notes the message to show, the
+    // range's when the text would make a value outside it, else the length's.
+    void NoteRefusedLength(const char* text);
     void SaveNumericState();
     int CheckNumericInput();
     void ResetText();
@@ -293,7 +297,7 @@ private:
     void SetTopFromLine(u32 line);
     // Keeps scrollX within the line and the cursor in view (boxes that do not wrap).
     void ScrollCursorIntoViewX();
-    // Shows the pending range message, if any; the last thing a key or paste handler does,
+    // Shows the pending range or length message, if any; the last thing a key or paste handler does,
     // since the box may be gone once the message's modal loop returns.
     void ReportRefusedRange();
     void NoteRenumberFrom(TextParagraph* p);

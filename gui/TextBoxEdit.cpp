@@ -32,6 +32,37 @@ int TextBox::ValidateInput(const char* text) const
     return current + length <= maxLength;
 }
 
+void TextBox::NoteRefusedLength(const char* text)
+{
+    if (!hasRange || settingText) return;
+    for (const char* c = text; *c; ++c) {
+        const u8 ch = u8(*c);
+        if (kind == TEXTKIND_INTEGER && !(ch >= '0' && ch <= '9') && !(ch == '-' && c == text)) return;
+        if (kind == TEXTKIND_NUMBER && !strchr("0123456789-.", ch)) return;
+    }
+    // The text the box would hold: the selection (within one paragraph) replaced.
+    String whole;
+    GetText(&whole);
+    std::string result = whole.c_str();
+    u32 from = cursor.character, to = cursor.character;
+    if (HasSelection()) {
+        TextPosition s, e;
+        GetSelection(&s, &e);
+        if (s.paragraph != e.paragraph) return;
+        from = s.character;
+        to = e.character;
+    }
+    if (from > result.size() || to > result.size() || from > to) return;
+    result.replace(from, to - from, text);
+    char* end = nullptr;
+    const double v = strtod(result.c_str(), &end);
+    if (end == result.c_str() || *end) return;
+    if (v < rangeLo || v > rangeHi)
+        rangeRefused = 1;
+    else
+        lengthRefused = 1;
+}
+
 // Numeric state.
 
 void TextBox::SaveNumericState()
@@ -135,10 +166,16 @@ String TextBox::RangeMessage() const
 
 void TextBox::ReportRefusedRange()
 {
-    if (!rangeRefused) return;
-    rangeRefused = 0;
-    String message = RangeMessage();
-    ShowReportBox("Out of Range", message.c_str());
+    if (rangeRefused) {
+        rangeRefused = lengthRefused = 0;
+        String message = RangeMessage();
+        ShowReportBox("Out of Range", message.c_str());
+    } else if (lengthRefused) {
+        lengthRefused = 0;
+        char message[64];
+        snprintf(message, sizeof message, "Enter at most %u characters.", maxLength);
+        ShowReportBox("Too Long", message);
+    }
 }
 
 // Plain editing.
@@ -159,6 +196,7 @@ int TextBox::InsertText(const char* text)
     restored = 0;
     // Checked before anything changes: a refused text leaves the selection in place.
     if (!ValidateInput(text)) {
+        NoteRefusedLength(text);
         WindowSystem::Beep();
         return 0;
     }
