@@ -317,6 +317,12 @@ public:
     // value it cannot take): the focus change under way does not happen and answers
     // FOCUS_SWALLOW. The handler gives the focus back itself after any box it showed.
     static void KeepFocus();
+    // After a modal loop on `ended` (null when it is gone): when the focus is nowhere or in a
+    // closed or hidden window, it goes back to `before` (the window that had it when the loop
+    // began; null when gone) unless that is inside `ended`, or else to the front window of the
+    // normal layer, down to a control that takes keys, so that the next key reaches the window
+    // below. Also for a dialog that is hidden rather than closed, once it is.
+    static void FocusAfterModal(Window* ended, Window* before);
     // Moves the focus along the tab ring to the next enabled, visible window; stops after
     // one full cycle when none can take it.
     static void FocusNext(Window* w, int backwards);

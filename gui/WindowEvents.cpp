@@ -158,6 +158,47 @@ FocusAnswer Window::SetFocus(Window* w, u32 reason)
     return SetFocusInner(w, reason, g_ws.focus, 0, 0);
 }
 
+namespace {
+
+bool HoldsKeys(Window* w)
+{
+    Window* top = w ? w->GetTopLevel() : nullptr;
+    return w && w->IsShownInTree() && top && top->state != WS_CLOSED;
+}
+
+// The first window inside w, depth-first, that can take the keys.
+Window* FirstFocusable(Window* w, u32 depth)
+{
+    if (depth > 64) return nullptr;
+    for (Window* c = w->firstChild; c; c = c->nextSibling) {
+        if (!c->IsVisible() || !c->IsEnabled() || c->state == WS_CLOSED) continue;
+        if (c->flags & WF_FOCUSABLE) return c;
+        if (Window* inner = FirstFocusable(c, depth + 1)) return inner;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void Window::FocusAfterModal(Window* ended, Window* before)
+{
+    // A loop that leaves the focus where keys reach it (a drag inside a field) changes nothing.
+    if (HoldsKeys(g_ws.focus)) return;
+    Window* target = nullptr;
+    if (HoldsKeys(before) && !(ended && ended->Contains(before))) {
+        target = before;
+    } else if (g_ws.layer0) {
+        for (Window* w = g_ws.layer0->firstChild; w && !target; w = w->nextSibling)
+            if (w != ended && w->IsVisible() && w->state != WS_CLOSED) target = w;
+    }
+    if (!target) return;
+    SetFocus(target, FOCUS_PROGRAM);
+    Window* top = target->GetTopLevel();
+    if (HoldsKeys(g_ws.focus) && top && top->Contains(g_ws.focus)) return;
+    // Nothing inside remembered a focused control: the first one that takes keys.
+    if (Window* first = top ? FirstFocusable(top, 0) : nullptr) SetFocus(first, FOCUS_PROGRAM);
+}
+
 static bool CanTakeTabFocus(Window* w)
 {
     return w->IsVisible() && !w->IsHiddenInTopLevel() && w->IsEnabled() && w->state != WS_CLOSED;

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "gui/Button.h"
 #include "gui/WindowSystemState.h"
 #include "gui/core/Charmap.h"
 #include "platform/Clipboard.h"
@@ -513,6 +514,8 @@ void WindowSystem::PopModal()
 u64 WindowSystem::RunModal(Window* window, u32 flags, u32* closedByQuit)
 {
     if (flags & MODAL_DIM) InvalidateAll();
+    WindowWatch endedWatch(window), beforeWatch(g_ws.focus);
+    Window* before = g_ws.focus;
     ModalResultSlot slot = {0, 0, 0};
     ++g_ws.modalLoopsRun;
     PushModal(window, flags);
@@ -537,6 +540,7 @@ u64 WindowSystem::RunModal(Window* window, u32 flags, u32* closedByQuit)
     // The slot is about to go out of scope: no entry may keep pointing at it.
     for (u32 i = 0; i < g_ws.modalStack.count; ++i)
         if (g_ws.modalStack.data[i].slot == &slot) g_ws.modalStack.data[i].slot = nullptr;
+    Window::FocusAfterModal(endedWatch.IsAlive() ? window : nullptr, beforeWatch.IsAlive() ? before : nullptr);
     if (flags & MODAL_DIM) InvalidateAll();
     if (closedByQuit) *closedByQuit = slot.closedByQuit;
     return slot.result;
