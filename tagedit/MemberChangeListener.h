@@ -29,9 +29,15 @@ public:
     void OnSubStructButton();
     // Number and integer fields: shows the stored element again, storing nothing.
     void ShowStoredValue();
-    // Number and integer fields: the text shown now stands for the stored element (the field
-    // was set from it, or takes the focus to be edited).
+    // Number and integer fields: the edit begins from the stored element; the text that stands
+    // for it is the one shown when it does, else the one the stored value shows.
     void HoldShownValue();
+    // Number and integer fields: whether the text is a value whose stored units are those of
+    // the element now.
+    bool ShowsStoredValue() const;
+    // The control shows what the record holds now, storing nothing. A field holding text the
+    // user typed that was not stored keeps it, under the range its bound gives now.
+    void ShowRecord();
     // Number and integer fields: whether the field holds a value (typed to its end) that the
     // element cannot take with its lower bound, above its range or below it.
     bool HoldsValueOutOfRange() const;
@@ -39,7 +45,8 @@ public:
     // range and gives the field the focus back, in front.
     void RefuseValue();
     // A number or integer field holding a value out of its range is refused (RefuseValue) and
-    // false answered; true otherwise and for other controls.
+    // false answered; one holding a value in the range that is not what is stored stores it; one
+    // holding no value shows the stored one again. True then, and for other controls.
     bool FinishEdit();
 
     StructMember* member;
@@ -54,6 +61,7 @@ public:
     u32 isField;            // the control is a number or integer field
     String heldText;        // number and integer fields: the text that stands for heldRaw
     u32 heldRaw;            // the element's own bits when the edit began, without its bound
+    u32 pending;            // number and integer fields: the text was typed and is not what is stored
 
 private:
     // Stores heldRaw when the field shows heldText again, no value, or a value out of its
@@ -66,4 +74,8 @@ private:
     // the member bounds.
     void StoreUnits(double units);
     void StoreRaw(u32 raw);
+    // The text the stored element shows.
+    String StoredText() const;
+    // The field's range (and an integer field's length) follow the bound as it is now.
+    void FollowRange();
 };

@@ -20,6 +20,7 @@
 #include "tagedit/StructEditor.h"
 #include "tagedit/StructValues.h"
 #include "tagedit/SubStructArrayEdit.h"
+#include "tagedit/Table.h"
 
 namespace {
 
@@ -70,7 +71,10 @@ public:
     {
         if (!HoldsValue(this)) {
             listener->ShowStoredValue();
-        } else if (listener->HoldsValueOutOfRange() && (reason == FOCUS_CLICK || reason == FOCUS_TAB)) {
+        } else if (!listener->HoldsValueOutOfRange()) {
+            // A value typed before its bound moved into reach of it is stored as it is left.
+            listener->FinishEdit();
+        } else if (reason == FOCUS_CLICK || reason == FOCUS_TAB) {
             listener->RefuseValue();
             Window::KeepFocus();
             return;
@@ -103,17 +107,43 @@ MemberChangeListener::MemberChangeListener(StructEditor* owner, StructMember* m,
 {
 }
 
-void MemberChangeListener::HoldShownValue()
+void MemberChangeListener::FollowRange()
 {
     TextBox* box = static_cast<TextBox*>(control);
-    if (!box) return;
-    box->GetText(&heldText);
-    heldRaw = ReadScopedRaw(editor->GetScope(), member, index);
-    // The lower bound may have changed since: the range follows it.
     double lo = 0, hi = 0;
     ShownValueRange(editor->GetScope(), member, index, &lo, &hi);
     box->SetRange(lo, hi);
     if (box->GetKind() == TEXTKIND_INTEGER) box->SetMaxLength(IntFieldLength(lo, hi));
+}
+
+String MemberChangeListener::StoredText() const
+{
+    const TextBox* box = static_cast<const TextBox*>(control);
+    if (box->GetKind() != TEXTKIND_INTEGER) return ScopedShownText(editor->GetScope(), member, index);
+    char text[32];
+    snprintf(text, sizeof text, "%lld", static_cast<long long>(ReadScopedSum(editor->GetScope(), member, index)));
+    return String(text);
+}
+
+bool MemberChangeListener::ShowsStoredValue() const
+{
+    double units = 0;
+    return TypedUnits(&units) && units == double(ReadScopedSum(editor->GetScope(), member, index));
+}
+
+void MemberChangeListener::HoldShownValue()
+{
+    TextBox* box = static_cast<TextBox*>(control);
+    if (!box) return;
+    // Text that stands for another value (typed and not stored) must not type back to these
+    // bits: the text of the stored value does.
+    if (ShowsStoredValue())
+        box->GetText(&heldText);
+    else
+        heldText = StoredText();
+    heldRaw = ReadScopedRaw(editor->GetScope(), member, index);
+    // The lower bound may have changed since: the range follows it.
+    FollowRange();
 }
 
 bool MemberChangeListener::TypedUnits(double* units) const
@@ -147,7 +177,7 @@ void MemberChangeListener::StoreRaw(u32 raw)
     if (ReadScopedRaw(editor->GetScope(), member, index) == raw) return;
     editor->EmitChanged();
     WriteScopedRaw(editor->GetScope(), member, raw, index);
-    editor->ShowFieldsBoundBy(member, this);
+    editor->ShowRecord(this);
 }
 
 // The text the field held, typed back, stands for the bits it held. Text that is no value
@@ -167,8 +197,13 @@ void MemberChangeListener::OnIntChanged()
 {
     TextBox* box = static_cast<TextBox*>(control);
     double units = 0;
-    if (showing || StoreHeldValue(box) || !TypedUnits(&units)) return;
+    if (showing) return;
+    if (StoreHeldValue(box) || !TypedUnits(&units)) {
+        pending = !ShowsStoredValue();
+        return;
+    }
     StoreUnits(units);
+    pending = 0;
 }
 
 // TypedUnits reads either kind of field: a number field stores as an integer one does.
@@ -181,7 +216,7 @@ void MemberChangeListener::StoreUnits(double units)
     if (ReadScopedSum(editor->GetScope(), member, index) == value) return;
     editor->EmitChanged();
     editor->WriteValue(member, value, index);
-    editor->ShowFieldsBoundBy(member, this);
+    editor->ShowRecord(this);
 }
 
 void MemberChangeListener::RefuseValue()
@@ -200,9 +235,28 @@ void MemberChangeListener::RefuseValue()
 
 bool MemberChangeListener::FinishEdit()
 {
-    if (!isField || !control || !HoldsValueOutOfRange()) return true;
-    RefuseValue();
-    return false;
+    if (!isField || !control) return true;
+    if (!HoldsValue(static_cast<TextBox*>(control))) {
+        if (!ShowsStoredValue()) ShowStoredValue();
+        return true;
+    }
+    if (HoldsValueOutOfRange()) {
+        RefuseValue();
+        return false;
+    }
+    if (ShowsStoredValue()) {
+        pending = 0;
+        return true;
+    }
+    // A value the user typed and that was not stored (its bound has moved into reach since) is
+    // what the field shows: that is what is kept. Any other text is the record's older value.
+    double units = 0;
+    if (pending && TypedUnits(&units))
+        StoreUnits(units);
+    else
+        ShowStoredValue();
+    pending = 0;
+    return true;
 }
 
 void MemberChangeListener::ShowStoredValue()
@@ -211,30 +265,87 @@ void MemberChangeListener::ShowStoredValue()
     if (!box) return;
     // Shown without the handlers storing it: the text stands for the stored value already.
     showing = 1;
-    if (box->GetKind() == TEXTKIND_INTEGER) {
-        // Set after the range (and its length) follow a moved bound, so that the text fits.
-        double lo = 0, hi = 0;
-        ShownValueRange(editor->GetScope(), member, index, &lo, &hi);
-        box->SetRange(lo, hi);
-        box->SetMaxLength(IntFieldLength(lo, hi));
-        box->SetTextf("%lld", static_cast<long long>(ReadScopedSum(editor->GetScope(), member, index)));
-    } else {
-        box->SetText(ScopedShownText(editor->GetScope(), member, index).c_str());
-    }
+    // Set after the range (and an integer field's length) follow a moved bound, so that the
+    // text fits.
+    FollowRange();
+    box->SetText(StoredText().c_str());
     showing = 0;
+    pending = 0;
     HoldShownValue();
 }
 
-void StructEditor::ShowFieldsBoundBy(const StructMember* bound, const MemberChangeListener* except)
+namespace {
+
+// An enum picker shows the entry of the value; a stored -1 that no entry carries shows the
+// entry of 0, any other value the first entry.
+void ShowEnumValue(ComboBox* combo, const EnumMember* e, s32 value)
 {
-    for (MemberChangeListener* l : listeners)
-        if (l != except && l->isField && l->control && IsBoundBy(&scope, l->member, bound)) l->ShowStoredValue();
+    bool found = false;
+    for (const EnumItem& item : e->items) found = found || item.value == value;
+    if (found)
+        combo->SelectByData(u32(value));
+    else if (value == -1)
+        combo->SelectByData(0);
+    else if (combo->GetTopItem())
+        combo->SelectItem(combo->GetTopItem());
+}
+
+}  // namespace
+
+void MemberChangeListener::ShowRecord()
+{
+    if (!control || !member) return;
+    if (isField) {
+        if (pending || ShowsStoredValue()) {
+            // Typed text stays; the range it is checked against is the one the record gives
+            // now, and its bits held are the element's now.
+            HoldShownValue();
+        } else {
+            ShowStoredValue();
+        }
+        return;
+    }
+    const char* kind = control->GetClassName();
+    const StructScope* scope = editor->GetScope();
+    if (!strcmp(kind, "CheckBox")) {
+        const u32 value = ReadScopedRaw(scope, member, 0);
+        static_cast<CheckBox*>(control)->SetState((value >> (bit & 31)) & 1 ? BUTTON_ON : BUTTON_NORMAL, 1);
+    } else if (!strcmp(kind, "SubStructArrayEdit")) {
+        static_cast<SubStructArrayEdit*>(control)->ShowRecord();
+    } else if (!strcmp(kind, "ComboBox")) {
+        ComboBox* combo = static_cast<ComboBox*>(control);
+        const u32 type = TypeOf(member);
+        if (type == kMemberTag) {
+            const u32 raw = ReadScopedRaw(scope, member, index);
+            if (combo->GetSelectedData() != raw) combo->SelectByData(raw);
+            if (combo->GetSelectedData() != raw) combo->SelectByData(0xFFFFFFFF);
+        } else if (type == kMemberShortEnum || type == kMemberByteEnum) {
+            ShowEnumValue(combo, static_cast<const EnumMember*>(member), editor->ReadSigned(member, index));
+        } else {
+            combo->SelectByData(u32(editor->ReadSigned(member, index)));
+        }
+    }
+}
+
+void StructEditor::ShowRecord(const MemberChangeListener* except)
+{
+    // A nested editor may edit members of the records enclosing it: their controls follow.
+    for (StructEditor* e = this; e; e = e->parentEditor)
+        for (MemberChangeListener* l : e->listeners)
+            if (l != except) l->ShowRecord();
 }
 
 bool StructEditor::FinishEditing()
 {
     for (MemberChangeListener* l : listeners)
         if (!l->FinishEdit()) return false;
+    return true;
+}
+
+bool StructEditor::FinishSubDialog(const Table* table)
+{
+    for (MemberChangeListener* l : listeners)
+        if (l->control && table->Contains(l->control) && !l->FinishEdit()) return false;
     return true;
 }
 
@@ -248,18 +359,21 @@ void MemberChangeListener::OnCheckChanged()
     else
         value &= ~mask;
     editor->WriteValue(member, s32(value), 0);
+    editor->ShowRecord(this);
 }
 
 void MemberChangeListener::OnComboChanged(ListItem*, u32 data)
 {
     editor->EmitChanged();
     editor->WriteValue(member, s32(data), index);
+    editor->ShowRecord(this);
 }
 
 void MemberChangeListener::OnTagComboChanged(ListItem*, u32 data)
 {
     editor->EmitChanged();
     editor->OnTagChanged(this, data);
+    editor->ShowRecord(this);
 }
 
 void MemberChangeListener::OnSubStructButton()
@@ -267,6 +381,8 @@ void MemberChangeListener::OnSubStructButton()
     u8* element = editor->GetElementData(member, 0);
     if (!element) return;
     if (OpenSubStructEditor(member->nested, editor, element, control->GetTitle())) editor->EmitChanged();
+    // OK kept the nested edits and Cancel took them back: either way the record has moved.
+    editor->ShowRecord(nullptr);
 }
 
 Window* StructEditor::CreateItemWidget(const TiXmlElement* element)
@@ -363,13 +479,7 @@ Window* StructEditor::CreateEnumCombo(MemberChangeListener* listener)
     for (const EnumItem& item : e->items) combo->AddItem(u32(item.value), item.text.c_str(), 0);
     if (combo->GetTopItem()) combo->SelectItem(combo->GetTopItem());
     combo->SetVisibleRows(16, 1);
-    const s32 value = ReadSigned(listener->member, listener->index);
-    bool found = false;
-    for (const EnumItem& item : e->items) found = found || item.value == value;
-    if (found)
-        combo->SelectByData(u32(value));
-    else if (value == -1)
-        combo->SelectByData(0);
+    ShowEnumValue(combo, e, ReadSigned(listener->member, listener->index));
     combo->selectionChanged.Connect<&MemberChangeListener::OnComboChanged>(listener);
     return combo;
 }

@@ -83,8 +83,9 @@ void StructEditor::ReleaseCollectionReference(u32 id)
 
 void StructEditor::SaveBackup()
 {
-    if (!backup) backup = new StructData(definition);
-    if (data->GetSize()) memcpy(backup->GetData(), data->GetData(), data->GetSize());
+    StructData* whole = GetTopEditor()->data;
+    if (!backup) backup = new StructData(whole->GetDefinition());
+    if (whole->GetSize()) memcpy(backup->GetData(), whole->GetData(), whole->GetSize());
 }
 
 StructMember* StructEditor::FindMember(const char* name) const
@@ -262,6 +263,7 @@ Window* StructEditor::CreateSubDialogButton(Table* table)
     button->SizeToFit();
     button->clickedWithId.Connect<&StructEditor::ShowSubDialog>(this);
     table->SetFlags((table->GetFlags() | 0x4AC) & ~WF_VISIBLE);
+    table->editor = this;
     subDialogs.Push(table);
     table->SetParent(this);
     return button;
@@ -273,10 +275,18 @@ void StructEditor::ShowSubDialog(s32 index)
     Table* table = subDialogs[u32(index)];
     table->SetParent(WindowSystem::GetLayerRoot(0));
     table->CenterInParent();
+    WindowWatch beforeWatch(WindowSystem::GetFocus());
+    Window* before = WindowSystem::GetFocus();
     table->SetFlags(table->GetFlags() | WF_VISIBLE);
+    // The keys go to the control used last in it, or else to its first one.
+    Window::SetFocus(table, FOCUS_PROGRAM);
+    Window* focus = WindowSystem::GetFocus();
+    if ((!focus || !table->Contains(focus)) && table->firstFocusable) Window::SetFocus(table->firstFocusable, FOCUS_PROGRAM);
     WindowSystem::RunModal(table, 5, nullptr);
     table->SetFlags(table->GetFlags() & ~WF_VISIBLE);
     table->SetParent(this);
+    // Hidden, the sub-dialog may still hold the focus: the editor takes the keys again.
+    Window::FocusAfterModal(table, beforeWatch.IsAlive() ? before : nullptr);
 }
 
 void StructEditor::OnOk()
@@ -289,7 +299,8 @@ void StructEditor::OnOk()
 
 void StructEditor::OnCancel()
 {
-    if (backup && data->GetSize()) memcpy(data->GetData(), backup->GetData(), data->GetSize());
+    StructData* whole = GetTopEditor()->data;
+    if (backup && whole->GetSize()) memcpy(whole->GetData(), backup->GetData(), whole->GetSize());
     if (!parentEditor) return;
     if (WindowSystem::IsOnModalStack(this, 0)) WindowSystem::EndModal(this, 0);
     TryClose(0);

@@ -32,7 +32,9 @@ public:
     // Builds the controls from the definition's layout; 0 when no layout names it.
     int BuildUI();
     bool IsBuilt() const { return ok != nullptr; }
-    // Copies the record's bytes into the backup (made on first use).
+    // Copies the bytes of the tag's whole record into the backup (made on first use): a nested
+    // editor may edit members of the records enclosing its element, and Cancel takes those
+    // back too.
     void SaveBackup();
     void OnOk();
     void OnCancel();
@@ -45,14 +47,17 @@ public:
     s32 ReadSigned(const StructMember* member, u32 i) const;
     u32 ReadUnsigned(const StructMember* member, u32 i) const;
     void WriteValue(const StructMember* member, s64 value, u32 i);
-    // Every number or integer field whose member `bound` bounds, directly or along its chain of
-    // lower bounds, shows its stored value again (but the one of `except`).
-    void ShowFieldsBoundBy(const StructMember* bound, const MemberChangeListener* except);
+    // After any change to the record: every control of this editor and of the editors
+    // enclosing it (but the one of `except`, which made the change) shows what the record
+    // holds (MemberChangeListener::ShowRecord).
+    void ShowRecord(const MemberChangeListener* except);
     // A field left holding a value its element cannot take (the focus moved by the program)
     // is refused now: it shows its stored value again, takes the focus and a message names its
-    // range; answers false then, so that a save, a close or OK waits. True when every field
-    // stands for its stored value.
+    // range; answers false then, so that a save, a close or OK waits. A value in the range that
+    // is not the stored one is stored. True when every field stands for its stored value.
     bool FinishEditing();
+    // FinishEditing for the fields of one sub-dialog, as it closes.
+    bool FinishSubDialog(const Table* table);
     // Element i of a "substruct" member in the record that holds it, or null.
     u8* GetElementData(const StructMember* member, u32 i) const;
 
@@ -113,7 +118,8 @@ private:
 };
 
 // Opens a nested editor on one element as a modal dialog titled `title` and answers 1 after
-// OK (the edits stay), 0 after Cancel (the element's bytes are restored). A definition
+// OK (the edits stay), 0 after Cancel (the record's bytes are restored, the enclosing
+// records' included). A definition
 // without a layout opens nothing (a dialog without buttons could not be left): logged, 0.
 // Fills a combo box with the existing tags of the group, sorted, "<no tag>" (-1) in front and
 // selected.

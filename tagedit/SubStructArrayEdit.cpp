@@ -1,6 +1,8 @@
 #include "tagedit/SubStructArrayEdit.h"
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 #include "codex/Codex.h"
 #include "codex/TagHeader.h"
 #include "collection/Collection.h"
@@ -79,45 +81,67 @@ u8* SubStructArrayEdit::Element(u32 i) const
     return owner->GetElementData(arrayMember, i);
 }
 
+void SubStructArrayEdit::CollectRows(std::vector<Row>* rows)
+{
+    const u32 count = CountInUse();
+    if (!textMember || !elementDefinition) return;
+    const u32 type = TypeOf(textMember);
+    if (type == kMemberTag) {
+        const u32 group = static_cast<const TagMember*>(textMember)->group;
+        for (u32 i = 0; i < count; ++i) {
+            StructData element(elementDefinition, Element(i));
+            TagEntry* tag = FindTag(group, element.GetMemberInt(textMember));
+            if (!tag || !TagExists(tag)) continue;
+            TagHeader h;
+            GetTagHeader(tag, &h);
+            rows->push_back(Row{i, h.name});
+        }
+    } else if (type == kMemberSequenceIndex) {
+        StructMember* collectionMember = owner->FindMember("collection");
+        Collection* c = nullptr;
+        u32 held = 0;
+        bool holds = false;
+        if (collectionMember && TypeOf(collectionMember) == kMemberTag)
+            c = owner->LoadReferencedCollection(collectionMember, 0, &held, &holds);
+        for (u32 i = 0; i < count; ++i) {
+            StructData element(elementDefinition, Element(i));
+            const u32 seq = element.GetMemberInt(textMember);
+            const Sequence* s = c ? c->GetSequence(seq) : nullptr;
+            char name[80];
+            if (s)
+                snprintf(name, sizeof name, "%s", s->name);
+            else
+                snprintf(name, sizeof name, "Sequence #%u", i + 1);
+            rows->push_back(Row{i, name});
+        }
+        // The rows are text now; the reference is not kept past the refill.
+        if (holds) owner->ReleaseCollectionReference(held);
+    }
+}
+
 void SubStructArrayEdit::Refresh()
 {
     list->Clear();
-    const u32 count = CountInUse();
-    if (textMember && elementDefinition) {
-        const u32 type = TypeOf(textMember);
-        if (type == kMemberTag) {
-            const u32 group = static_cast<const TagMember*>(textMember)->group;
-            for (u32 i = 0; i < count; ++i) {
-                StructData element(elementDefinition, Element(i));
-                TagEntry* tag = FindTag(group, element.GetMemberInt(textMember));
-                if (!tag || !TagExists(tag)) continue;
-                TagHeader h;
-                GetTagHeader(tag, &h);
-                list->AddItem(nullptr, 0, LIF_TEXT, reinterpret_cast<void*>(uintptr_t(i)), h.name);
-            }
-        } else if (type == kMemberSequenceIndex) {
-            StructMember* collectionMember = owner->FindMember("collection");
-            Collection* c = nullptr;
-            u32 held = 0;
-            bool holds = false;
-            if (collectionMember && TypeOf(collectionMember) == kMemberTag)
-                c = owner->LoadReferencedCollection(collectionMember, 0, &held, &holds);
-            for (u32 i = 0; i < count; ++i) {
-                StructData element(elementDefinition, Element(i));
-                const u32 seq = element.GetMemberInt(textMember);
-                const Sequence* s = c ? c->GetSequence(seq) : nullptr;
-                char name[80];
-                if (s)
-                    snprintf(name, sizeof name, "%s", s->name);
-                else
-                    snprintf(name, sizeof name, "Sequence #%u", i + 1);
-                list->AddItem(nullptr, 0, LIF_TEXT, reinterpret_cast<void*>(uintptr_t(i)), name);
-            }
-            // The rows are text now; the reference is not kept past the refill.
-            if (holds) owner->ReleaseCollectionReference(held);
-        }
-    }
+    std::vector<Row> rows;
+    CollectRows(&rows);
+    for (const Row& row : rows)
+        list->AddItem(nullptr, 0, LIF_TEXT, reinterpret_cast<void*>(uintptr_t(row.element)), row.name.c_str());
     UpdateButtons();
+}
+
+void SubStructArrayEdit::ShowRecord()
+{
+    std::vector<Row> rows;
+    CollectRows(&rows);
+    bool same = rows.size() == list->GetItemCount();
+    size_t k = 0;
+    for (ListItem* item = list->GetFirstItem(); same && item; item = item->next, ++k)
+        same = k < rows.size() && uintptr_t(item->userData) == rows[k].element && item->text &&
+               rows[k].name == item->text;
+    if (same)
+        UpdateButtons();
+    else
+        Refresh();
 }
 
 void SubStructArrayEdit::UpdateButtons()
@@ -156,6 +180,7 @@ void SubStructArrayEdit::AddElement(s32 source)
     if (runtimeCountMember) owner->WriteValue(runtimeCountMember, s32(n + 1), 0);
     const u32 size = elementDefinition->GetSize();
     if (source >= 0 && u32(source) < declared && size) memmove(Element(n), Element(u32(source)), size);
+    owner->ShowRecord(nullptr);
     char title[96];
     snprintf(title, sizeof title, "%s #%u", elementDefinition->GetName(), n + 1);
     if (OpenSubStructEditor(elementDefinition, owner, Element(n), title)) {
@@ -164,6 +189,7 @@ void SubStructArrayEdit::AddElement(s32 source)
     } else if (runtimeCountMember) {
         owner->WriteValue(runtimeCountMember, s32(n), 0);
     }
+    owner->ShowRecord(nullptr);
 }
 
 void SubStructArrayEdit::DeleteSelected()
@@ -179,6 +205,7 @@ void SubStructArrayEdit::DeleteSelected()
     if (size && now < arrayMember->count) memset(Element(now), 0, u64(arrayMember->count - now) * size);
     owner->EmitChanged();
     Refresh();
+    owner->ShowRecord(nullptr);
 }
 
 void SubStructArrayEdit::EditElement(ListItem* item)
@@ -186,7 +213,10 @@ void SubStructArrayEdit::EditElement(ListItem* item)
     if (!item || !elementDefinition) return;
     const u32 i = u32(uintptr_t(item->userData));
     if (i >= arrayMember->count) return;
-    if (OpenSubStructEditor(elementDefinition, owner, Element(i), item->text)) owner->EmitChanged();
+    // The row's text is the nested editor's title: copied, since the row may be refilled.
+    const std::string title = item->text ? item->text : "";
+    if (OpenSubStructEditor(elementDefinition, owner, Element(i), title.c_str())) owner->EmitChanged();
+    owner->ShowRecord(nullptr);
 }
 
 void SubStructArrayEdit::OnSelectionChanged()

@@ -5,6 +5,9 @@
 // element in a nested editor. The elements are edited in place in the owner's record. A count
 // in use outside 0..declared (damaged data) is taken as clamped, and Add or Duplicate with the
 // array full does nothing, so nothing outside the array is ever read or written.
+#include <string>
+#include <vector>
+
 #include "foundation/Signal.h"
 #include "gui/Window.h"
 
@@ -25,6 +28,9 @@ public:
     // Elements in use: the runtime count clamped to 0..declared, or the declared count.
     u32 CountInUse() const;
     void Refresh();
+    // The rows follow the record (Refresh) when they no longer list what it holds; the
+    // selection stays otherwise.
+    void ShowRecord();
     void UpdateButtons();
     // Adds element n (a copy of `sourceRow`'s element with one) and opens it; Cancel takes
     // the count back. Does nothing when the array is full.
@@ -41,6 +47,12 @@ public:
     Button* GetDuplicateButton() const { return duplicateButton; }
 
 private:
+    struct Row {
+        u32 element;
+        std::string name;
+    };
+    // The rows the record gives: each element's index and name.
+    void CollectRows(std::vector<Row>* rows);
     u8* Element(u32 i) const;
     s32 CurrentRowElement() const;
 

@@ -2,6 +2,7 @@
 #include "gui/Button.h"
 #include "gui/Skin.h"
 #include "gui/WindowSystem.h"
+#include "tagedit/StructEditor.h"
 
 Table::Table(const char* text, u32 stretchCells, u32 alignCells) : Window(WF_VISIBLE, nullptr)
 {
@@ -12,6 +13,7 @@ Table::Table(const char* text, u32 stretchCells, u32 alignCells) : Window(WF_VIS
     }
     stretch = stretchCells;
     align = alignCells;
+    editor = nullptr;
 }
 
 Table::~Table()
@@ -28,6 +30,7 @@ const char* Table::GetClassName() const
 
 int Table::CanClose(u32)
 {
+    if (editor && !editor->FinishSubDialog(this)) return 0;
     if (WindowSystem::IsOnModalStack(this, 0)) WindowSystem::EndModal(this, 0);
     return 0;
 }

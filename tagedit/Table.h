@@ -9,6 +9,7 @@
 #include "gui/Window.h"
 
 class Button;
+class StructEditor;
 
 // Window id of every table.
 constexpr u32 kTableWindowId = 0x7461626C;  // 'tabl'
@@ -24,7 +25,9 @@ public:
     Table(const char* caption, u32 stretch, u32 align);
     ~Table() override;
     const char* GetClassName() const override;
-    // A sub-dialog's close box only hides it: ends the table's modal loop with 0 and refuses.
+    // A sub-dialog's close box (or the close shortcut) only hides it: its fields are finished
+    // first (StructEditor::FinishSubDialog), and a field refused keeps it open; then the
+    // table's modal loop ends with 0. Refuses the close either way.
     int CanClose(u32 reason) override;
     void DrawContent() override;
 
@@ -58,6 +61,7 @@ public:
     DynArray<u32> columnWidths;
     u32 stretch;
     u32 align;  // 0 left, 1 right, 2 centre
+    StructEditor* editor;  // a sub-dialog's: the editor whose fields it shows
     Button* ok;
     Button* cancel;
     // The ends of the tab order BuildTabOrder made for this table (null without controls).

@@ -1,0 +1,543 @@
+// The structure editor keeps every control showing what the record holds, whatever changed
+// it: a field, a bit box, a combo, a tag combo, a nested editor's OK or Cancel, an array edit
+// or a bound. Each member here is shown by two controls, one in the editor and one in its
+// sub-dialog, so that a change through either must reach the other. Also: a field's typed text
+// is never dropped or stored as another value without a word (a sub-dialog closed with a value
+// it refuses, a bound moved under a refused value, a paste too long for its field), and the
+// keys reach the window below once a dialog closes. Runs headless.
+#include <functional>
+
+#include "StructDefSupport.h"
+#include "TagEditSupport.h"
+#include "gui/Button.h"
+#include "gui/ComboBox.h"
+#include "gui/ListWindow.h"
+#include "gui/WindowSystem.h"
+#include "platform/Clipboard.h"
+#include "tagedit/MemberChangeListener.h"
+#include "tagedit/StructData.h"
+#include "tagedit/StructDef.h"
+#include "tagedit/StructEditor.h"
+#include "tagedit/StructValues.h"
+#include "tagedit/SubStructArrayEdit.h"
+#include "tagedit/Table.h"
+#include "tagedit/TagStructEdit.h"
+#include "tagedit/XmlDefinitions.h"
+
+using namespace tetest;
+
+namespace {
+
+// 'unit' records: 4 + 4 + 2 + 2 + 2 + 4 + 8 + 2 + 24 = 52 bytes.
+const char* kDefinitions = R"(<tavikxmlfile>
+<struct name="pair"><short name="px" lower_bound="base"/><short name="pad"/><tag name="who" group="text"/></struct>
+<struct name="unit">
+  <long name="base"/><long name="flags"/><short_world name="lift" lower_bound="base"/>
+  <fixed_fraction name="share"/>
+  <short_enum name="kind"><member text="Zero" value="0"/><member text="One" value="1"/><member text="Two" value="2"/></short_enum>
+  <tag name="text" group="text"/>
+  <substruct name="one" struct="pair"/>
+  <short name="used"/>
+  <substruct name="rows" struct="pair" count="3" runtime_count="used"/>
+</struct>
+<structedit struct="pair" caption="Pair">
+  <item target="px"/><item target="base"/><item target="flags" bit="2" text="Far"/><item target="who"/>
+</structedit>
+<structedit struct="unit" caption="Show">
+  <item target="base"/><item target="flags" bit="1" text="Flying"/><item target="lift"/><item target="share"/>
+  <item target="kind"/><item target="text"/><item target="one" text="One..."/><item target="used"/>
+  <item target="rows" text_target="who"/>
+  <structedit caption="More">
+    <item target="flags"/><item target="base"/><item target="lift"/><item target="share"/>
+    <item target="kind"/><item target="text"/>
+  </structedit>
+</structedit>
+</tavikxmlfile>)";
+
+constexpr u32 kRecordSize = 52;
+
+std::deque<std::function<void()>>& ModalActions()
+{
+    static std::deque<std::function<void()>> a;
+    return a;
+}
+
+int ScriptedStep()
+{
+    if (!ModalActions().empty()) {
+        auto action = ModalActions().front();
+        ModalActions().pop_front();
+        action();
+    }
+    return AnsweringStep();
+}
+
+StructEditor* TopNestedEditor()
+{
+    Window* layer = WindowSystem::GetLayerRoot(1);
+    StructEditor* found = nullptr;
+    for (Window* w = layer ? layer->GetFirstChild() : nullptr; w; w = w->GetNextSibling())
+        if (!strcmp(w->GetClassName(), "StructEditor") && w->GetState() != WS_CLOSED) found = static_cast<StructEditor*>(w);
+    return found;
+}
+
+u32 TypeOf(const StructMember* m) { return static_cast<const VornStructMember*>(m)->typeCode; }
+
+std::string Shown(Window* w)
+{
+    String s;
+    static_cast<TextBox*>(w)->GetText(&s);
+    return s.c_str();
+}
+
+// Every control of the editor whose shown value is not what the record holds, one line each;
+// empty when all agree. A field stands for the stored units its text types to.
+std::string Mismatches(StructEditor* se)
+{
+    std::string out;
+    const StructScope* scope = se->GetScope();
+    for (u32 i = 0; i < se->ListenerCount(); ++i) {
+        MemberChangeListener* l = se->ListenerAt(i);
+        if (!l->member || !l->control) continue;
+        const std::string name = std::string(l->member->name.c_str()) + "#" + std::to_string(i);
+        const char* cls = l->control->GetClassName();
+        if (l->isField) {
+            const std::string text = Shown(l->control);
+            const s64 sum = ReadScopedSum(scope, l->member, l->index);
+            double units = 0;
+            if (static_cast<TextBox*>(l->control)->GetKind() == TEXTKIND_INTEGER)
+                units = strtod(text.c_str(), nullptr);
+            else
+                units = UnitsForNumber(l->member, strtod(text.c_str(), nullptr));
+            if (text.empty() || units != double(sum))
+                out += name + " shows '" + text + "', stored " + std::to_string(sum) + "\n";
+        } else if (!strcmp(cls, "CheckBox")) {
+            const bool bit = (ReadScopedRaw(scope, l->member, 0) >> (l->bit & 31)) & 1;
+            if (static_cast<CheckBox*>(l->control)->IsChecked() != bit)
+                out += name + " bit " + std::to_string(l->bit) + " shows " +
+                       std::to_string(static_cast<CheckBox*>(l->control)->IsChecked()) + "\n";
+        } else if (!strcmp(cls, "ComboBox")) {
+            const u32 shown = static_cast<ComboBox*>(l->control)->GetSelectedData();
+            const u32 stored = TypeOf(l->member) == kMemberTag ? ReadScopedRaw(scope, l->member, l->index)
+                                                                : u32(ReadScopedSigned(scope, l->member, l->index));
+            if (shown != stored) out += name + " selects " + std::to_string(shown) + ", stored " + std::to_string(stored) + "\n";
+        } else if (!strcmp(cls, "SubStructArrayEdit")) {
+            SubStructArrayEdit* arr = static_cast<SubStructArrayEdit*>(l->control);
+            StructMember* used = se->FindMember("used");
+            const s32 n = ReadScopedSigned(scope, used, 0);
+            const u32 count = n < 0 ? 0 : n > 3 ? 3 : u32(n);
+            if (arr->GetList()->GetItemCount() != count)
+                out += name + " lists " + std::to_string(arr->GetList()->GetItemCount()) + " rows, stored " +
+                       std::to_string(count) + "\n";
+        }
+    }
+    return out;
+}
+
+class StructShowTest : public TagEditFixture {
+protected:
+    void SetUp() override
+    {
+        TagEditFixture::SetUp();
+        WindowSystem::SetStepHook(ScriptedStep);
+        ModalActions().clear();
+        FreeXmlDefinitions();
+        ASSERT_TRUE(LoadXmlDefinitionText(kDefinitions, "test.xml"));
+        RegisterStructEditors();
+        registered.push_back(FourCC("unit"));
+    }
+    void TearDown() override
+    {
+        TagEditFixture::TearDown();
+        StructDefinitions().Clear();
+        FreeXmlDefinitions();
+    }
+    static std::string Folder(u32 group)
+    {
+        std::string f = GetTagGroupName(group);
+        for (char& c : f) c = char(tolower(c));
+        return f;
+    }
+    // The 'unit' tag "Show" with base 10, flags 0, two rows naming "Welcome", opened.
+    TagStructEdit* Open(s32 base = 10)
+    {
+        ByteBuilder b;
+        b.U32(u32(base)).U32(0).U16(0).U16(0).U16(0).U32(FourCC("Welc"));
+        b.U16(1).U16(0).U32(FourCC("Welc"));  // one
+        b.U16(2);
+        for (int i = 0; i < 3; ++i) b.U16(u16(i)).U16(0).U32(i < 2 ? FourCC("Welc") : 0xFFFFFFFF);
+        EXPECT_EQ(b.bytes.size(), kRecordSize);
+        WriteLocalTag(Folder(FourCC("text")), "Welcome", "Welcome", FourCC("text"), FourCC("Welc"), Data("hi"));
+        WriteLocalTag(Folder(FourCC("text")), "Hall", "Hall", FourCC("text"), FourCC("Hall"), Data("ho"));
+        WriteLocalTag(Folder(FourCC("unit")), "Show", "Show", FourCC("unit"), FourCC("show"), b.bytes);
+        StartDatabase();
+        TagEntry* e = FindTag(FourCC("unit"), FourCC("show"));
+        return e ? static_cast<TagStructEdit*>(OpenTagEditor(e)) : nullptr;
+    }
+    static Bytes Record(StructEditor* se) { return Bytes(se->GetData()->GetData(), se->GetData()->GetData() + kRecordSize); }
+    // The saved file's data read back as the editor holds a record.
+    Bytes SavedRecord(StructEditor* se) const
+    {
+        Bytes file = ReadFile(Local() + Folder(FourCC("unit")) + "/Show");
+        if (file.size() != 64 + kRecordSize) return Bytes();
+        FILE* f = tmpfile();
+        fwrite(file.data() + 64, 1, kRecordSize, f);
+        rewind(f);
+        StructData data(se->GetDefinition());
+        data.Read(f);
+        fclose(f);
+        return Bytes(data.GetData(), data.GetData() + kRecordSize);
+    }
+    static MemberChangeListener* Nth(StructEditor* se, const char* member, int nth = 0)
+    {
+        for (u32 i = 0; i < se->ListenerCount(); ++i) {
+            MemberChangeListener* l = se->ListenerAt(i);
+            if (l->member && l->member->name == member && l->control && nth-- == 0) return l;
+        }
+        return nullptr;
+    }
+    static Table* SubDialog(StructEditor* se) { return se->SubDialogAt(0); }
+    static bool InSubDialog(StructEditor* se, Window* w) { return SubDialog(se)->Contains(w); }
+    void TypeInto(Window* field, const char* text)
+    {
+        Window::SetFocus(field, FOCUS_TAB);
+        static_cast<TextBox*>(field)->SelectAll();
+        Type(text);
+    }
+    // A user's choice in a combo: the entry shown, then the selection signal.
+    static void Choose(Window* control, u32 data)
+    {
+        ComboBox* combo = static_cast<ComboBox*>(control);
+        combo->SelectByData(data);
+        combo->selectionChanged.Emit(combo->list->GetCurrentItem(), data);
+    }
+    static void Toggle(Window* control)
+    {
+        CheckBox* box = static_cast<CheckBox*>(control);
+        box->SetState(box->IsChecked() ? BUTTON_NORMAL : BUTTON_ON, 0);
+    }
+    // Runs `inside` with the sub-dialog open, then closes it by its close box.
+    void InSubDialogDo(StructEditor* se, std::function<void()> inside)
+    {
+        ModalActions().push_back([this, se, inside] {
+            inside();
+            SubDialog(se)->TryClose(0);
+        });
+        se->ShowSubDialog(0);
+        Settle();
+    }
+    // Every field's text typed over it again changes no byte; the sub-dialog's inside it.
+    void TypeEveryFieldBack(StructEditor* se, const std::string& row)
+    {
+        auto typeBack = [this, se, row](bool sub) {
+            for (u32 i = 0; i < se->ListenerCount(); ++i) {
+                MemberChangeListener* l = se->ListenerAt(i);
+                if (!l->isField || !l->control || InSubDialog(se, l->control) != sub) continue;
+                const Bytes before = Record(se);
+                const std::string text = Shown(l->control);
+                TypeInto(l->control, text.c_str());
+                EXPECT_EQ(Record(se), before) << row << ": " << l->member->name.c_str() << " typed back as '" << text << "'";
+            }
+        };
+        typeBack(false);
+        InSubDialogDo(se, [typeBack] { typeBack(true); });
+    }
+};
+
+}  // namespace
+
+// Each row changes the record one way; then every control, in the editor and in its
+// sub-dialog, shows what the record holds, each field typed back changes nothing, and the
+// saved file holds the record.
+TEST_F(StructShowTest, EveryControlShowsTheRecordAfterEveryKindOfChange)
+{
+    TagStructEdit* ed = Open();
+    ASSERT_NE(ed, nullptr);
+    StructEditor* se = ed->GetEditor();
+    ASSERT_EQ(Mismatches(se), "");
+    StructDef* def = se->GetDefinition();
+    auto value = [se, def](const char* member) { return se->GetData()->GetMemberInt(def->FindMember(member)); };
+
+    struct Row {
+        const char* what;
+        std::function<void()> change;
+        std::function<bool()> happened;
+    };
+    const std::vector<Row> rows = {
+        {"integer field", [&] { TypeInto(Nth(se, "base")->control, "12"); }, [&] { return value("base") == 12; }},
+        {"integer field of the sub-dialog",
+         [&] { InSubDialogDo(se, [&] { TypeInto(Nth(se, "flags", 1)->control, "6"); }); },
+         [&] { return value("flags") == 6; }},
+        {"bit box", [&] { Toggle(Nth(se, "flags")->control); }, [&] { return value("flags") == 4; }},
+        {"number field with a bound", [&] { TypeInto(Nth(se, "lift")->control, "3.5"); },
+         [&] { return value("lift") == u32((3.5 * 512) - 12); }},
+        {"fraction field", [&] { TypeInto(Nth(se, "share")->control, "0.25"); },
+         [&] { return value("share") == 0x4000; }},
+        {"combo", [&] { Choose(Nth(se, "kind")->control, 2); }, [&] { return value("kind") == 2; }},
+        {"tag combo", [&] { Choose(Nth(se, "text")->control, FourCC("Hall")); },
+         [&] { return value("text") == FourCC("Hall"); }},
+        {"nested editor's OK",
+         [&] {
+             ModalActions().push_back([&] {
+                 StructEditor* nested = TopNestedEditor();
+                 ASSERT_NE(nested, nullptr);
+                 TypeInto(Nth(nested, "base")->control, "30");
+                 Toggle(Nth(nested, "flags")->control);
+                 EXPECT_EQ(Mismatches(nested), "") << "inside the nested editor";
+                 nested->ok->SetState(BUTTON_ON, 0);
+             });
+             static_cast<Button*>(Nth(se, "one")->control)->SetState(BUTTON_ON, 0);
+             Settle();
+         },
+         [&] { return value("base") == 30 && value("flags") == 0; }},
+        {"nested editor's Cancel",
+         [&] {
+             ModalActions().push_back([&] {
+                 StructEditor* nested = TopNestedEditor();
+                 ASSERT_NE(nested, nullptr);
+                 TypeInto(Nth(nested, "base")->control, "44");
+                 TypeInto(Nth(nested, "px")->control, "50");
+                 Toggle(Nth(nested, "flags")->control);
+                 nested->cancel->SetState(BUTTON_ON, 0);
+             });
+             static_cast<Button*>(Nth(se, "one")->control)->SetState(BUTTON_ON, 0);
+             Settle();
+         },
+         [&] { return value("base") == 30 && value("flags") == 0; }},
+        {"array row added",
+         [&] {
+             ModalActions().push_back([&] {
+                 StructEditor* nested = TopNestedEditor();
+                 ASSERT_NE(nested, nullptr);
+                 Choose(Nth(nested, "who")->control, FourCC("Hall"));
+                 nested->ok->SetState(BUTTON_ON, 0);
+             });
+             static_cast<SubStructArrayEdit*>(Nth(se, "rows")->control)->OnAdd();
+             Settle();
+         },
+         [&] { return value("used") == 3; }},
+        {"array row deleted",
+         [&] {
+             SubStructArrayEdit* arr = static_cast<SubStructArrayEdit*>(Nth(se, "rows")->control);
+             arr->GetList()->SelectItem(arr->GetList()->GetFirstItem(), 0);
+             arr->DeleteSelected();
+         },
+         [&] { return value("used") == 2; }},
+        {"a bound", [&] { TypeInto(Nth(se, "base")->control, "-20"); }, [&] { return value("base") == u32(-20); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        row.change();
+        EXPECT_TRUE(row.happened()) << "the change did not happen";
+        EXPECT_EQ(Mismatches(se), "") << "after a change by: " << row.what;
+        TypeEveryFieldBack(se, row.what);
+        CtrlS();
+        Settle();
+        EXPECT_FALSE(ed->IsModified());
+        EXPECT_EQ(SavedRecord(se), Record(se));
+    }
+    EXPECT_TRUE(Seen().empty());
+}
+
+// A nested editor's Cancel puts back every byte it changed, the enclosing record's included,
+// and leaves the tag as modified as it was: a change made before it is still unsaved.
+TEST_F(StructShowTest, NestedCancelRestoresEnclosingMembersAndKeepsAnUnsavedChangeMarked)
+{
+    TagStructEdit* ed = Open();
+    ASSERT_NE(ed, nullptr);
+    StructEditor* se = ed->GetEditor();
+    TypeInto(Nth(se, "share")->control, "0.5");
+    ASSERT_TRUE(ed->IsModified());
+    const Bytes before = Record(se);
+    ModalActions().push_back([&] {
+        StructEditor* nested = TopNestedEditor();
+        ASSERT_NE(nested, nullptr);
+        TypeInto(Nth(nested, "base")->control, "44");
+        TypeInto(Nth(nested, "px")->control, "50");
+        Toggle(Nth(nested, "flags")->control);
+        nested->cancel->SetState(BUTTON_ON, 0);
+    });
+    static_cast<Button*>(Nth(se, "one")->control)->SetState(BUTTON_ON, 0);
+    Settle();
+    EXPECT_EQ(Record(se), before);
+    EXPECT_EQ(Mismatches(se), "");
+    EXPECT_TRUE(ed->IsModified());
+    EXPECT_EQ(std::string(ed->GetTitle()), "Show*");
+    Answer(0);  // "Save?": Save
+    ed->TryClose(0);
+    Settle();
+    ASSERT_EQ(Seen().size(), 1u);
+    EXPECT_EQ(Seen()[0].title, "Save?");
+    EXPECT_EQ(SavedRecord(se), before);
+}
+
+// OK in a nested editor finishes its fields first: a value below its range, left there by
+// the program, is refused with the range named and the editor stays open.
+TEST_F(StructShowTest, NestedOkRefusesAFieldLeftBelowItsRange)
+{
+    TagStructEdit* ed = Open(100000);
+    ASSERT_NE(ed, nullptr);
+    StructEditor* se = ed->GetEditor();
+    bool stillOpen = false;
+    ModalActions().push_back([&] {
+        StructEditor* nested = TopNestedEditor();
+        ASSERT_NE(nested, nullptr);
+        TypeInto(Nth(nested, "px")->control, "5");  // below 67232: let through while typing
+        Window::SetFocus(Nth(nested, "base")->control, FOCUS_PROGRAM);
+        Answer(0);
+        nested->ok->SetState(BUTTON_ON, 0);
+        stillOpen = TopNestedEditor() == nested;
+        if (stillOpen) nested->cancel->SetState(BUTTON_ON, 0);
+    });
+    static_cast<Button*>(Nth(se, "one")->control)->SetState(BUTTON_ON, 0);
+    Settle();
+    EXPECT_TRUE(stillOpen) << "OK closed the editor with a value it cannot store";
+    ASSERT_EQ(Seen().size(), 1u);
+    EXPECT_EQ(Seen()[0].title, "Out of Range");
+    EXPECT_EQ(Seen()[0].text, "Enter a number from 67232 to 132767.");
+    EXPECT_FALSE(ed->IsModified());
+}
+
+// A sub-dialog closed by its close box finishes its fields as OK does: a value it cannot
+// take keeps it open with the range named, the text shown is the stored value again, and
+// a value in the range typed then is stored on close.
+TEST_F(StructShowTest, ClosingASubDialogFinishesItsFields)
+{
+    TagStructEdit* ed = Open(100000);
+    ASSERT_NE(ed, nullptr);
+    StructEditor* se = ed->GetEditor();
+    MemberChangeListener* lift = Nth(se, "lift", 1);
+    ASSERT_TRUE(InSubDialog(se, lift->control));
+    const std::string shown = Shown(lift->control);
+    bool stillOpen = false;
+    ModalActions().push_back([&] {
+        TypeInto(lift->control, "5");  // below 131.312: let through while typing
+        Answer(0);
+        SubDialog(se)->TryClose(0);
+        stillOpen = WindowSystem::IsOnModalStack(SubDialog(se), 0);
+        EXPECT_TRUE(lift->control->IsFocused());
+        EXPECT_EQ(Shown(lift->control), shown);
+        SubDialog(se)->TryClose(0);
+    });
+    se->ShowSubDialog(0);
+    Settle();
+    EXPECT_TRUE(stillOpen) << "the close box dropped a value the field cannot store";
+    ASSERT_EQ(Seen().size(), 1u);
+    EXPECT_EQ(Seen()[0].text, "Enter a number from 131.312 to 259.31.");
+    EXPECT_FALSE(ed->IsModified());
+    EXPECT_EQ(Mismatches(se), "");
+}
+
+// A value a field refused, left there when the program moved the focus, stays when a bound
+// moves; it is checked against the new range, so a save stores it once it fits and names the
+// new range while it does not.
+TEST_F(StructShowTest, ARefusedValueSurvivesAMovedBoundAndIsCheckedAgainstTheNewRange)
+{
+    TagStructEdit* ed = Open(100000);
+    ASSERT_NE(ed, nullptr);
+    StructEditor* se = ed->GetEditor();
+    Window* lift = Nth(se, "lift")->control;
+    TypeInto(lift, "100");  // below 131.312: let through while typing
+    Window::SetFocus(Nth(se, "share")->control, FOCUS_PROGRAM);
+    TypeInto(Nth(se, "base")->control, "90000");
+    EXPECT_EQ(Shown(lift), "100");
+    Answer(0);
+    CtrlS();
+    ASSERT_EQ(Seen().size(), 1u);
+    EXPECT_EQ(Seen()[0].text, "Enter a number from 111.781 to 239.78.");
+    EXPECT_TRUE(lift->IsFocused());
+    EXPECT_TRUE(ed->IsModified());
+
+    TypeInto(lift, "100");
+    Window::SetFocus(Nth(se, "share")->control, FOCUS_PROGRAM);
+    TypeInto(Nth(se, "base")->control, "70000");  // 100 fits now
+    EXPECT_EQ(Shown(lift), "100");
+    CtrlS();
+    Settle();
+    EXPECT_FALSE(ed->IsModified());
+    EXPECT_EQ(ReadScopedSum(se->GetScope(), Nth(se, "lift")->member, 0), 100 * 512);
+    EXPECT_EQ(SavedRecord(se), Record(se));
+    EXPECT_EQ(Mismatches(se), "");
+}
+
+// A pasted text too long for its field is refused with its reason, as a value out of range is.
+TEST_F(StructShowTest, APasteTooLongForItsFieldNamesWhy)
+{
+    TagStructEdit* ed = Open();
+    ASSERT_NE(ed, nullptr);
+    Window* used = Nth(ed->GetEditor(), "used")->control;
+    const struct {
+        const char* pasted;
+        const char* title;
+        const char* text;
+    } cases[] = {
+        {"99999999999", "Out of Range", "Enter a number from -32768 to 32767."},
+        {"9999999999999", "Out of Range", "Enter a number from -32768 to 32767."},
+        {"0000000000001", "Too Long", "Enter at most 11 characters."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pasted);
+        TypeInto(used, "2");
+        ClipboardSetText(c.pasted);
+        static_cast<TextBox*>(used)->SelectAll();
+        Seen().clear();
+        Answer(0);
+        PressKey('V', 0, 1);
+        EXPECT_EQ(Shown(used), "2");
+        ASSERT_EQ(Seen().size(), 1u);
+        EXPECT_EQ(Seen()[0].title, c.title);
+        EXPECT_EQ(Seen()[0].text, c.text);
+    }
+}
+
+// Once a nested editor or a sub-dialog closes, a control of the editor below has the focus,
+// so the next key (Ctrl+S) reaches it.
+TEST_F(StructShowTest, TheKeysReachTheEditorBelowOnceADialogCloses)
+{
+    TagStructEdit* ed = Open();
+    ASSERT_NE(ed, nullptr);
+    StructEditor* se = ed->GetEditor();
+    const struct {
+        const char* how;
+        std::function<void()> run;
+    } cases[] = {
+        {"nested OK by key",
+         [&] {
+             ModalActions().push_back([&] {
+                 StructEditor* nested = TopNestedEditor();
+                 ASSERT_NE(nested, nullptr);
+                 TypeInto(Nth(nested, "px")->control, "7");
+                 Window::SetFocus(nested->ok, FOCUS_TAB);
+                 PressKey(' ');
+             });
+             Window::SetFocus(Nth(se, "one")->control, FOCUS_TAB);
+             PressKey(' ');
+             Settle();
+         }},
+        {"nested OK by click",
+         [&] {
+             ModalActions().push_back([&] {
+                 StructEditor* nested = TopNestedEditor();
+                 ASSERT_NE(nested, nullptr);
+                 TypeInto(Nth(nested, "px")->control, "8");
+                 nested->ok->SetState(BUTTON_ON, 0);
+             });
+             static_cast<Button*>(Nth(se, "one")->control)->SetState(BUTTON_ON, 0);
+             Settle();
+         }},
+        {"sub-dialog closed",
+         [&] { InSubDialogDo(se, [&] { TypeInto(Nth(se, "flags", 1)->control, "9"); }); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        c.run();
+        ASSERT_TRUE(ed->IsModified());
+        Window* focus = WindowSystem::GetFocus();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_TRUE(ed->Contains(focus) && focus->IsShownInTree()) << focus->GetClassName();
+        CtrlS();
+        Settle();
+        EXPECT_FALSE(ed->IsModified());
+        EXPECT_EQ(SavedRecord(se), Record(se));
+    }
+}
