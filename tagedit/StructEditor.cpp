@@ -278,10 +278,9 @@ void StructEditor::ShowSubDialog(s32 index)
     WindowWatch beforeWatch(WindowSystem::GetFocus());
     Window* before = WindowSystem::GetFocus();
     table->SetFlags(table->GetFlags() | WF_VISIBLE);
-    // The keys go to the control used last in it, or else to its first one.
-    Window::SetFocus(table, FOCUS_PROGRAM);
-    Window* focus = WindowSystem::GetFocus();
-    if ((!focus || !table->Contains(focus)) && table->firstFocusable) Window::SetFocus(table->firstFocusable, FOCUS_PROGRAM);
+    // The keys go to its first control (the modal loop focuses what the table remembers,
+    // which is the last control built into it).
+    if (table->firstFocusable) Window::SetFocus(table->firstFocusable, FOCUS_PROGRAM);
     WindowSystem::RunModal(table, 5, nullptr);
     table->SetFlags(table->GetFlags() & ~WF_VISIBLE);
     table->SetParent(this);

@@ -526,7 +526,13 @@ TEST_F(StructShowTest, TheKeysReachTheEditorBelowOnceADialogCloses)
              Settle();
          }},
         {"sub-dialog closed",
-         [&] { InSubDialogDo(se, [&] { TypeInto(Nth(se, "flags", 1)->control, "9"); }); }},
+         [&] {
+             InSubDialogDo(se, [&] {
+                 // It opens with its first field taking the keys.
+                 EXPECT_EQ(WindowSystem::GetFocus(), Nth(se, "flags", 1)->control);
+                 TypeInto(Nth(se, "flags", 1)->control, "9");
+             });
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.how);
