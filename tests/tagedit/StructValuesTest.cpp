@@ -424,7 +424,7 @@ TEST(BoundChains, FieldsOverAChainPastThirtyThreeBitsShowAndTakeEveryValue)
     const u32 lows[] = {0x80000000u, 0x8000u, 0x80000000u}, highs[] = {0x7FFFFFFFu, 0x7FFFu, 0x7FFFFFFFu};
     const char* links[] = {"L1", "S1", "C"};
 
-    // The issue's own case first: every link at its low end, W one above its own.
+    // The reported case first: every link at its low end, W one above its own.
     for (int k = 0; k < 3; ++k) SetRawBits(&scope, M(links[k]), lows[k]);
     SetRawBits(&scope, M("W"), 0x80000001u);
     EXPECT_EQ(ReadScopedSum(&scope, M("W"), 0), -6442483711LL);
