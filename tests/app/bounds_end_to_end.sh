@@ -12,7 +12,6 @@ set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/e2e_support.sh"
 e2e_begin "$@"
-observer="$folder/local/observer constants/Observer Defaults"
 cat >res/bounds.xml <<'XML'
 <?xml version="1.0" ?>
 <tavikxmlfile>
@@ -25,16 +24,7 @@ cat >res/bounds.xml <<'XML'
     </structedit>
 </tavikxmlfile>
 XML
-printf 'ShowSplash 0\n' >res/prefs.txt
-e2e_start
-e2e_wait_log_viewer
-sleep "$slow"
-e2e_focus_and_measure
-
-data_hex() { tag_data_hex "$observer"; }
-saved_as() { [ "$(data_hex)" = "$1" ]; }
-original=$(data_hex) || fail "no local Observer Defaults"
-[ "$original" = "$(printf '10%.0s' $(seq 32))" ] || fail "Observer Defaults holds $original, not 32 bytes of 0x10"
+e2e_start_on_observer
 range="Enter a number from -132768 to -67233."
 # refused <what>: the range message is in front (read back with Ctrl+C), and goes with Return.
 refused() {

@@ -461,6 +461,24 @@ print(b[offset:offset + size].hex())
 PY
 }
 
+# e2e_start_on_observer: for the scenarios that lay a definition of their own (written to res/
+# first) over the sample game's 'obpc' tag "Observer Defaults": starts the program without its
+# splash, waits for the start-up Log Viewer and takes the keyboard; observer is the local tag's
+# file, data_hex prints its data, and original holds it, checked to be 32 bytes of 0x10.
+e2e_start_on_observer() {
+    observer="$folder/local/observer constants/Observer Defaults"
+    printf 'ShowSplash 0\n' >res/prefs.txt
+    e2e_start
+    e2e_wait_log_viewer
+    sleep "$slow"
+    e2e_focus_and_measure
+    original=$(data_hex) || fail "no local Observer Defaults"
+    [ "$original" = "$(printf '10%.0s' $(seq 32))" ] || fail "Observer Defaults holds $original, not 32 bytes of 0x10"
+}
+data_hex() { tag_data_hex "$observer"; }
+# saved_as <hex>: the local tag holds that data.
+saved_as() { [ "$(data_hex)" = "$1" ]; }
+
 # dialog_answer <title> <keys before pasting> <text> [<keys after>]: pastes the text into a
 # native dialog and confirms it (Return unless other keys are given), again until the dialog has
 # gone. The keys before are a list ("ctrl+l ctrl+a": the chooser's name line whatever has the

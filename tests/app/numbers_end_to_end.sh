@@ -13,7 +13,6 @@ set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/e2e_support.sh"
 e2e_begin "$@"
-observer="$folder/local/observer constants/Observer Defaults"
 cat >res/numbers.xml <<'XML'
 <?xml version="1.0" ?>
 <tavikxmlfile>
@@ -31,16 +30,7 @@ cat >res/numbers.xml <<'XML'
     </structedit>
 </tavikxmlfile>
 XML
-printf 'ShowSplash 0\n' >res/prefs.txt
-e2e_start
-e2e_wait_log_viewer
-sleep "$slow"
-e2e_focus_and_measure
-
-data_hex() { tag_data_hex "$observer"; }
-saved_as() { [ "$(data_hex)" = "$1" ]; }
-original=$(data_hex) || fail "no local Observer Defaults"
-[ "$original" = "$(printf '10%.0s' $(seq 32))" ] || fail "Observer Defaults holds $original, not 32 bytes of 0x10"
+e2e_start_on_observer
 
 # 1. The dialog opens with OK focused; two tab stops on (Cancel) the first field. Every field
 #    shows its stored value exactly. Each is then given 0 and left, so that its text stands for

@@ -18,7 +18,6 @@ set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/e2e_support.sh"
 e2e_begin "$@"
-observer="$folder/local/observer constants/Observer Defaults"
 cat >res/show.xml <<'XML'
 <?xml version="1.0" ?>
 <tavikxmlfile>
@@ -37,16 +36,8 @@ cat >res/show.xml <<'XML'
     </structedit>
 </tavikxmlfile>
 XML
-printf 'ShowSplash 0\n' >res/prefs.txt
-e2e_start
-e2e_wait_log_viewer
-sleep "$slow"
-e2e_focus_and_measure
-
-data_hex() { tag_data_hex "$observer"; }
+e2e_start_on_observer
 tens() { printf '10%.0s' $(seq "$1"); }
-original=$(data_hex) || fail "no local Observer Defaults"
-[ "$original" = "$(tens 32)" ] || fail "Observer Defaults holds $original, not 32 bytes of 0x10"
 # saved <hex> <what>: Ctrl+S, and the file holds the data.
 saved() {
     saved_now() { [ "$(data_hex)" = "$1" ]; }

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "StructDefSupport.h"
+#include "NestedEditorScript.h"
 #include "TagEditSupport.h"
 #include "collection/Collection.h"
 #include "collection/Sequence.h"
@@ -79,32 +80,6 @@ const char* kDefinitions = R"(<tavikxmlfile>
 </tavikxmlfile>)";
 
 constexpr u32 kUnitSize = 2 + 2 + 1 + 2 + 4 + 8 + 2 + 16 + 1;
-
-// Actions run, one a step, while a nested editor or sub-dialog is the top modal window.
-std::deque<std::function<void()>>& ModalActions()
-{
-    static std::deque<std::function<void()>> a;
-    return a;
-}
-
-int ScriptedStep()
-{
-    if (!ModalActions().empty()) {
-        auto action = ModalActions().front();
-        ModalActions().pop_front();
-        action();
-    }
-    return AnsweringStep();
-}
-
-StructEditor* TopNestedEditor()
-{
-    Window* layer = WindowSystem::GetLayerRoot(1);
-    StructEditor* found = nullptr;
-    for (Window* w = layer ? layer->GetFirstChild() : nullptr; w; w = w->GetNextSibling())
-        if (!strcmp(w->GetClassName(), "StructEditor") && w->GetState() != WS_CLOSED) found = static_cast<StructEditor*>(w);
-    return found;
-}
 
 class StructEditTest : public TagEditFixture {
 protected:

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "StructDefSupport.h"
+#include "NestedEditorScript.h"
 #include "TagEditSupport.h"
 #include "gui/Button.h"
 #include "gui/ComboBox.h"
@@ -55,31 +56,6 @@ const char* kDefinitions = R"(<tavikxmlfile>
 </tavikxmlfile>)";
 
 constexpr u32 kRecordSize = 52;
-
-std::deque<std::function<void()>>& ModalActions()
-{
-    static std::deque<std::function<void()>> a;
-    return a;
-}
-
-int ScriptedStep()
-{
-    if (!ModalActions().empty()) {
-        auto action = ModalActions().front();
-        ModalActions().pop_front();
-        action();
-    }
-    return AnsweringStep();
-}
-
-StructEditor* TopNestedEditor()
-{
-    Window* layer = WindowSystem::GetLayerRoot(1);
-    StructEditor* found = nullptr;
-    for (Window* w = layer ? layer->GetFirstChild() : nullptr; w; w = w->GetNextSibling())
-        if (!strcmp(w->GetClassName(), "StructEditor") && w->GetState() != WS_CLOSED) found = static_cast<StructEditor*>(w);
-    return found;
-}
 
 u32 TypeOf(const StructMember* m) { return static_cast<const VornStructMember*>(m)->typeCode; }
 
