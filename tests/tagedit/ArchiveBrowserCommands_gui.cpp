@@ -198,7 +198,7 @@ TEST_F(BrowserCommandTest, DeleteConfirmsAndNamesTheTagsThatCannotGoInOneBox)
     EXPECT_EQ(alpha->item->color, kRowColorArchive);
 
     // Three local tags: one whose file cannot be removed, one in use and one that goes; the
-    // two left are named in one box.
+    // two left are named in one box, the first with the system's reason.
     WriteLocal("text", "stuck", "stuck", kText, FourCC("stuc"), Data("s"));
     PollLocalFolder(true);
     SelectEntry(b, "local");
@@ -210,7 +210,7 @@ TEST_F(BrowserCommandTest, DeleteConfirmsAndNamesTheTagsThatCannotGoInOneBox)
     Expected().push_back({"Confirm Deletion", "Are you sure you want to delete 3 tags?", nullptr, 0});
     Expected().push_back({"Error",
                           "2 tags could not be deleted:\n"
-                          "Couldn't delete 'stuck'. It might be locked, or in use by another program.\n"
+                          "Couldn't delete 'stuck' (Directory not empty).\n"
                           "'own' is still being used by Tavik.",
                           nullptr, 0});
     b->RunTreeMenuCommand(kBrowserDelete);
