@@ -399,7 +399,7 @@ TEST_F(StructShowTest, ClosingASubDialogFinishesItsFields)
     Settle();
     EXPECT_TRUE(stillOpen) << "the close box dropped a value the field cannot store";
     ASSERT_EQ(Seen().size(), 1u);
-    EXPECT_EQ(Seen()[0].text, "Enter a number from 131.312 to 259.31.");
+    EXPECT_EQ(Seen()[0].text, "Enter a number from 131.312 to 259.310.");
     EXPECT_FALSE(ed->IsModified());
     EXPECT_EQ(Mismatches(se), "");
 }
@@ -420,7 +420,7 @@ TEST_F(StructShowTest, ARefusedValueSurvivesAMovedBoundAndIsCheckedAgainstTheNew
     Answer(0);
     CtrlS();
     ASSERT_EQ(Seen().size(), 1u);
-    EXPECT_EQ(Seen()[0].text, "Enter a number from 111.781 to 239.78.");
+    EXPECT_EQ(Seen()[0].text, "Enter a number from 111.781 to 239.780.");
     EXPECT_TRUE(lift->IsFocused());
     EXPECT_TRUE(ed->IsModified());
 
