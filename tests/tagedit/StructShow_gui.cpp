@@ -151,15 +151,15 @@ protected:
         return e ? static_cast<TagStructEdit*>(OpenTagEditor(e)) : nullptr;
     }
     static Bytes Record(StructEditor* se) { return Bytes(se->GetData()->GetData(), se->GetData()->GetData() + kRecordSize); }
-    // The saved file's data read back as the editor holds a record.
-    Bytes SavedRecord(StructEditor* se) const
+    // The saved file's data read back as a record of the definition (which outlives the editor).
+    Bytes SavedRecord(StructDef* definition) const
     {
         Bytes file = ReadFile(Local() + Folder(FourCC("unit")) + "/Show");
         if (file.size() != 64 + kRecordSize) return Bytes();
         FILE* f = tmpfile();
         fwrite(file.data() + 64, 1, kRecordSize, f);
         rewind(f);
-        StructData data(se->GetDefinition());
+        StructData data(definition);
         data.Read(f);
         fclose(f);
         return Bytes(data.GetData(), data.GetData() + kRecordSize);
@@ -310,7 +310,7 @@ TEST_F(StructShowTest, EveryControlShowsTheRecordAfterEveryKindOfChange)
         CtrlS();
         Settle();
         EXPECT_FALSE(ed->IsModified());
-        EXPECT_EQ(SavedRecord(se), Record(se));
+        EXPECT_EQ(SavedRecord(se->GetDefinition()), Record(se));
     }
     EXPECT_TRUE(Seen().empty());
 }
@@ -339,12 +339,13 @@ TEST_F(StructShowTest, NestedCancelRestoresEnclosingMembersAndKeepsAnUnsavedChan
     EXPECT_EQ(Mismatches(se), "");
     EXPECT_TRUE(ed->IsModified());
     EXPECT_EQ(std::string(ed->GetTitle()), "Show*");
+    StructDef* definition = se->GetDefinition();  // the editor is gone once closed
     Answer(0);  // "Save?": Save
     ed->TryClose(0);
     Settle();
     ASSERT_EQ(Seen().size(), 1u);
     EXPECT_EQ(Seen()[0].title, "Save?");
-    EXPECT_EQ(SavedRecord(se), before);
+    EXPECT_EQ(SavedRecord(definition), before);
 }
 
 // OK in a nested editor finishes its fields first: a value below its range, left there by
@@ -432,7 +433,7 @@ TEST_F(StructShowTest, ARefusedValueSurvivesAMovedBoundAndIsCheckedAgainstTheNew
     Settle();
     EXPECT_FALSE(ed->IsModified());
     EXPECT_EQ(ReadScopedSum(se->GetScope(), Nth(se, "lift")->member, 0), 100 * 512);
-    EXPECT_EQ(SavedRecord(se), Record(se));
+    EXPECT_EQ(SavedRecord(se->GetDefinition()), Record(se));
     EXPECT_EQ(Mismatches(se), "");
 }
 
@@ -520,6 +521,6 @@ TEST_F(StructShowTest, TheKeysReachTheEditorBelowOnceADialogCloses)
         CtrlS();
         Settle();
         EXPECT_FALSE(ed->IsModified());
-        EXPECT_EQ(SavedRecord(se), Record(se));
+        EXPECT_EQ(SavedRecord(se->GetDefinition()), Record(se));
     }
 }
