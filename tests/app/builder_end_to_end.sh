@@ -60,20 +60,32 @@ wait_for 60 test -s "local/collections/Walker" || fail "no local/collections/Wal
 # written). It draws its table once the tabs have moved on and back; a double click on the
 # first row ("idle01", at (100, 186)) opens that bitmap's window, where the figure's colours
 # (indices 100 to 129 of the Rocks colour table, which the builder took over) show. The log
-# window may come forward meanwhile (the local folder's poll logs): the Window menu brings the
-# editor back, "Walker" being its only item starting with W after "Close All".
+# window may come forward at any time (the local folder's poll logs): the Window menu brings
+# the editor back, "Walker" being its only item starting with W after "Close All", and a
+# double click that met the log window in front is tried again.
 editor_shown() { local now; now=$(pixel "$window" 150 400); [ "$now" != "$list_place" ] && [ "$now" != none ]; }
 wait_for 60 editor_shown || fail "the built collection's editor did not show"
-sleep "$slow"
-window_command "w"
-keys ctrl+Right
-keys ctrl+Left
+editor_in_front() { [[ $(e2e_front_window) == X256Edit$'\t'Walker$'\t'* ]]; }
+bitmap_in_front() { [[ $(e2e_front_window) == Window$'\t'idle01$'\t'* ]]; }
 colours=()
 for i in $(seq 100 129); do colours+=("$i,$((255 - i)),$(((i * 7) & 255))"); done
 figure_shown() { [ "$(count_colours "${colours[@]}")" -gt 20 ]; }
-# One double click, the two clicks at once: the program times them by the X server's stamps,
-# so a long step between them does not split it.
-xdotool mousemove --window "$window" 100 186 click --repeat 2 --delay 1 1
+for try in 1 2 3; do
+    editor_in_front || window_command "w"
+    wait_for 30 editor_in_front || fail "the Window menu did not bring Walker forward (in front: $(e2e_front_shown "$(e2e_front_window)"))"
+    keys ctrl+Right
+    keys ctrl+Left
+    # The table is laid out when it is drawn: the round trip shows the pages' moves handled
+    # and drawn before the click comes, however slow the machine.
+    e2e_round_trip "the pages moved on and back"
+    editor_in_front || { e2e_retry "the log window came forward" "$try" "$(e2e_front_window)"; continue; }
+    # One double click, the two clicks at once: the program times them by the X server's
+    # stamps, so a long step between them does not split it.
+    xdotool mousemove --window "$window" 100 186 click --repeat 2 --delay 1 1
+    wait_for 20 bitmap_in_front && break
+    e2e_retry "the double click on idle01 opened no window" "$try" "in front: $(e2e_front_shown "$(e2e_front_window)")"
+done
+bitmap_in_front || fail "the double click on idle01 opened no window (in front: $(e2e_front_shown "$(e2e_front_window)"))"
 wait_for 20 figure_shown || fail "the new collection's first bitmap is not shown"
 
 walker=$(info Walker) || fail "collection_info cannot read the new Walker"

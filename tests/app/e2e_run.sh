@@ -45,13 +45,15 @@ claim_display() {
     for ((n = 300; n < 400; n++)); do
         # A lock file left by a server that was killed names a process that is gone: the new
         # server takes such a number over (it removes the stale file itself).
-        holder=$(tr -d ' \n' <"/tmp/.X$n-lock" 2>/dev/null) || holder=""
+        holder=$(tr -d ' \n' 2>/dev/null <"/tmp/.X$n-lock") || holder=""
         if [ -n "$holder" ] && kill -0 "$holder" 2>/dev/null; then continue; fi
         [ -z "$holder" ] && [ -e "/tmp/.X11-unix/X$n" ] && continue
         Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset >>"$run/xvfb.log" 2>&1 9>&- &
         xvfb=$!
-        for _ in $(seq 1 600); do
-            [ "$(tr -d ' \n' <"/tmp/.X$n-lock" 2>/dev/null)" = "$xvfb" ] && { display=$n; return 0; }
+        # The server writes its lock file or ends; however long a loaded machine makes that
+        # take, only a hang (10 minutes) gives the number up.
+        for _ in $(seq 1 12000); do
+            [ "$(tr -d ' \n' 2>/dev/null <"/tmp/.X$n-lock")" = "$xvfb" ] && { display=$n; return 0; }
             kill -0 "$xvfb" 2>/dev/null || break
             sleep 0.05
         done
