@@ -6,8 +6,9 @@
 #
 #   bash tools/test-under-load.sh [runs] [build folder]
 #
-# runs: how many rounds one after another (default 5); each round runs the windowed tests, then
-# the scenarios, as tools/test-all.sh does. build folder: default build/i386 (built already).
+# runs: how many rounds one after another (default 5); each round runs the windowed tests and
+# the scenarios side by side, as tools/test-all.sh does. build folder: default build/i386 (built
+# already).
 # TESTS=<ctest regex> runs other windowed tests instead of platform/ and gui/; SCENARIOS=0 leaves
 # the scenarios out. Each round's logs are kept under build/logs/load-<n>-*.log, and the run ends
 # with a table: round, stage, result, time, load average (1 minute) at its end.
@@ -44,25 +45,38 @@ record() {
     [ "$rc" = 0 ] || grep -E '^[[:space:]]*[0-9]+ - ' "$log" | sed 's/^/        /' | tee -a "$table"
 }
 
+windowed() {
+    xvfb-run -a -n $((200 + $1)) -s "-screen 0 1280x1024x24 -noreset" \
+        ctest --test-dir "$build" --output-on-failure -j "$jobs" -R "$tests" -L gui -LE 'e2e|explore'
+}
+scenarios() { ctest --test-dir "$build" --output-on-failure -L e2e -j $((2 * jobs)); }
+# run_stage <round> <stage> <function>: in the background; its line goes into the table when
+# it ends, and its status into $logs/load-<round>-<stage>.status.
+run_stage() {
+    local n=$1 name=$2 log=$logs/load-$1-$2.log
+    (
+        start=$SECONDS
+        "$3" "$n" >"$log" 2>&1
+        rc=$?
+        # A skip is not a pass here either (tools/ctest-not-run.sh).
+        [ -z "$(bash tools/ctest-not-run.sh "$log")" ] || rc=1
+        record "$n" "$name" "$rc" $((SECONDS - start)) "$log"
+        echo "$rc" >"$logs/load-$n-$name.status"
+    ) &
+    stagePids+=($!)
+}
+
 failed=0
 for n in $(seq 1 "$runs"); do
-    log=$logs/load-$n-gui.log
-    start=$SECONDS
-    xvfb-run -a -n $((200 + n)) -s "-screen 0 1280x1024x24 -noreset" \
-        ctest --test-dir "$build" --output-on-failure -j "$jobs" -R "$tests" -L gui -LE 'e2e|explore' >"$log" 2>&1
-    rc=$?
-    # A skip is not a pass here either (tools/ctest-not-run.sh).
-    [ -z "$(bash tools/ctest-not-run.sh "$log")" ] || rc=1
-    record "$n" windowed "$rc" $((SECONDS - start)) "$log"
-    [ "$rc" = 0 ] || failed=1
-    [ "${SCENARIOS:-1}" = 0 ] && continue
-    log=$logs/load-$n-scenarios.log
-    start=$SECONDS
-    ctest --test-dir "$build" --output-on-failure -L e2e -j $((2 * jobs)) >"$log" 2>&1
-    rc=$?
-    [ -z "$(bash tools/ctest-not-run.sh "$log")" ] || rc=1
-    record "$n" scenarios "$rc" $((SECONDS - start)) "$log"
-    [ "$rc" = 0 ] || failed=1
+    rm -f "$logs"/load-"$n"-*.status
+    stagePids=()
+    run_stage "$n" windowed windowed
+    [ "${SCENARIOS:-1}" = 0 ] || run_stage "$n" scenarios scenarios
+    # Not a bare wait: the busy loops are this shell's children too.
+    wait "${stagePids[@]}"
+    for s in "$logs"/load-"$n"-*.status; do
+        [ "$(cat "$s")" = 0 ] || failed=1
+    done
 done
 echo "=== under load ($busy busy loops, $(nproc) processors), $build:"
 cat "$table"
