@@ -76,9 +76,9 @@ step "going to the Bitmaps page" ctrl+Left ctrl+Left ctrl+Left ctrl+Left
 # it; the folder chooser opens on the export folder and Alt+S selects it ("By Numbering", PNG).
 # Every 8-bit bitmap of the page is written, those after the true-colour one too, and one box
 # names what was left out (its text is checked by the page's own tests); Enter closes it.
-before=$(screen)
 xdotool mousemove --window "$window" $((cx + 150)) $((cy + 120)) click 3
-wait_changed "$before" "the Bitmaps menu"
+menu_up() { [[ $(e2e_front_window) == MenuItem$'\t'* ]]; }
+wait_for 20 menu_up || fail "a right click on the Bitmaps page opened no menu (in front: $(e2e_front_shown "$(e2e_front_window)"))"
 keys a
 keys Right
 keys Return
@@ -114,16 +114,20 @@ for i in "${!page[@]}"; do
         [ ! -e "$f" ] || fail "$f was written for the true-colour ${page[$i]#* }"
     fi
 done
-step "closing the export report" Return
+# The report names the box before its frame is drawn: a picture taken now can still lack the
+# box, so its going shows in the report, not on the screen.
+keys Return
+box_gone() { ! box_up; }
+wait_for 20 box_gone || fail "Return did not close the export report (in front: $(e2e_front_shown "$(e2e_front_window)"))"
 # ---- end of the export step ----------------------------------------------------------------
 # The page's count ("9 Bitmaps:") changes once the import is done; keys sent while its long
 # step runs can be dropped.
 count_label() { import -window "$window" -crop 100x18+72+150 -depth 8 rgb:- 2>/dev/null | md5sum | cut -c1-32; }
 count_before=$(count_label)
 recounted() { [ "$(count_label)" != "$count_before" ] && [ "$(bright 72 150 100 18)" -gt 20 ]; }
-before=$(screen)
 xdotool mousemove --window "$window" $((cx + 150)) $((cy + 120)) click 3
-wait_changed "$before" "the Bitmaps menu"
+menu_up() { [[ $(e2e_front_window) == MenuItem$'\t'* ]]; }
+wait_for 20 menu_up || fail "a right click on the Bitmaps page opened no menu (in front: $(e2e_front_shown "$(e2e_front_window)"))"
 keys a
 keys a
 keys Return
