@@ -35,7 +35,7 @@ int RealStep()
     return 1;
 }
 
-// Runs steps until done() holds or twenty seconds have passed (the emulated build is slow).
+// Runs steps until done() holds; the two minutes only end a hang.
 template <typename F>
 bool StepUntil(F done)
 {
