@@ -25,7 +25,7 @@ mapfile -t targets < <(find "$build" -maxdepth 1 -name 'test_*' -type f -perm -u
 with_x() {
     local dfile xpid rc
     dfile=$(mktemp)
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$dfile" 2>/dev/null &
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset -r 3>"$dfile" 2>/dev/null &
     xpid=$!
     while [ ! -s "$dfile" ]; do sleep 0.1; done
     DISPLAY=:$(head -1 "$dfile") "$@"

@@ -26,11 +26,12 @@ rm -rf build/*/Testing/e2e
 # GUI tests need an X server: each suite runs inside its own Xvfb. Suites start from different
 # display numbers so that servers started at the same moment do not race for one. -noreset: a
 # server resets when its last client leaves, and a test that connects during the reset finds
-# no display (seen on two loaded cores).
+# no display (seen on two loaded cores). -r: no key auto-repeat: a script's key press held past
+# the repeat delay by a loaded machine would arrive as two or more presses.
 run_ctest() {
     local display=$1 dir=$2
     shift 2
-    xvfb-run -a -n "$display" -s "-screen 0 1280x1024x24 -noreset" \
+    xvfb-run -a -n "$display" -s "-screen 0 1280x1024x24 -noreset -r" \
         ctest --test-dir "$dir" --output-on-failure -j "$jobs" "$@"
 }
 

@@ -15,7 +15,7 @@ cmake --preset sanitize-all >/dev/null
 cmake --build --preset sanitize-all -j "$jobs" >/dev/null
 . tools/sanitizer-env.sh build/sanitize-all
 mkdir -p build/logs
-xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset -r" \
     ctest --test-dir build/sanitize-all --output-on-failure -j "$jobs" --timeout 900 "$@" | tee build/logs/sanitize-all.log
 # A skipped test is not a pass.
 bash tools/ctest-not-run.sh build/logs/sanitize-all.log

@@ -46,7 +46,7 @@ record() {
 }
 
 windowed() {
-    xvfb-run -a -n $((200 + $1)) -s "-screen 0 1280x1024x24 -noreset" \
+    xvfb-run -a -n $((200 + $1)) -s "-screen 0 1280x1024x24 -noreset -r" \
         ctest --test-dir "$build" --output-on-failure -j "$jobs" -R "$tests" -L gui -LE 'e2e|explore'
 }
 scenarios() { ctest --test-dir "$build" --output-on-failure -L e2e -j $((2 * jobs)); }

@@ -40,6 +40,8 @@ rm -f "$game/res/prefs.txt"
 # starters, xvfb-run -a among them, respect). Waiting for the server to answer
 # happens outside the lock: on a loaded machine a server can take long to answer, and fifteen
 # scenarios starting at once must not wait for each other's servers one after another.
+# The server repeats no key (-r): on a loaded machine xdotool can hold a key longer than the
+# repeat delay between its press and its release, and one Ctrl+Left moved two tabs.
 claim_display() {
     local n holder
     for ((n = 300; n < 400; n++)); do
@@ -48,7 +50,7 @@ claim_display() {
         holder=$(tr -d ' \n' 2>/dev/null <"/tmp/.X$n-lock") || holder=""
         if [ -n "$holder" ] && kill -0 "$holder" 2>/dev/null; then continue; fi
         [ -z "$holder" ] && [ -e "/tmp/.X11-unix/X$n" ] && continue
-        Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset >>"$run/xvfb.log" 2>&1 9>&- &
+        Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset -r >>"$run/xvfb.log" 2>&1 9>&- &
         xvfb=$!
         # The server writes its lock file or ends; however long a loaded machine makes that
         # take, only a hang (10 minutes) gives the number up.
