@@ -62,7 +62,7 @@ wait_for 60 test -s "local/collections/Walker" || fail "no local/collections/Wal
 # (indices 100 to 129 of the Rocks colour table, which the builder took over) show. The log
 # window may come forward at any time (the local folder's poll logs): the Window menu brings
 # the editor back, "Walker" being its only item starting with W after "Close All", and a
-# double click that met the log window in front is tried again.
+# double click that met the log window in front is tried again (one the editor took is not).
 editor_shown() { local now; now=$(pixel "$window" 150 400); [ "$now" != "$list_place" ] && [ "$now" != none ]; }
 wait_for 60 editor_shown || fail "the built collection's editor did not show"
 editor_in_front() { [[ $(e2e_front_window) == X256Edit$'\t'Walker$'\t'* ]]; }
@@ -83,7 +83,9 @@ for try in 1 2 3; do
     # stamps, so a long step between them does not split it.
     xdotool mousemove --window "$window" 100 186 click --repeat 2 --delay 1 1
     wait_for 20 bitmap_in_front && break
-    e2e_retry "the double click on idle01 opened no window" "$try" "in front: $(e2e_front_shown "$(e2e_front_window)")"
+    # The editor still in front with no window opened is the program's fault, not the log's.
+    editor_in_front && fail "the double click on idle01 opened no window"
+    e2e_retry "another window came over the double click" "$try" "in front: $(e2e_front_shown "$(e2e_front_window)")"
 done
 bitmap_in_front || fail "the double click on idle01 opened no window (in front: $(e2e_front_shown "$(e2e_front_window)"))"
 wait_for 20 figure_shown || fail "the new collection's first bitmap is not shown"

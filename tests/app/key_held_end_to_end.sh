@@ -41,19 +41,13 @@ subprocess.run(["xdotool", "keyup", "Right"], check=True)
 subprocess.run(["xdotool", "key", "F12"], check=True)
 event = Event()
 presses = releases = 0
-until = time.time() + 600
-while time.time() < until:
-    if not x.XPending(d):
-        time.sleep(0.05)
-        continue
+while True:  # a hang is ended by the test's time limit
     x.XNextEvent(d, C.byref(event))
     if event.key.keycode == marker:
         break
     if event.key.keycode == held:
         presses += event.key.type == 2
         releases += event.key.type == 3
-else:
-    sys.exit("F12 never came")
 print("a key held 2 s: %d press(es), %d release(s)" % (presses, releases))
 sys.exit(0 if (presses, releases) == (1, 1) else 1)
 PY
