@@ -70,15 +70,19 @@ flags_copy=$(info Rocks) || fail "collection_info cannot read the first saved Ro
 # "Bitmaps" is four tabs to the left; it lies where the colour grid was. In its right-button
 # menu "a" highlights "All Bitmaps" and a second "a" "Add Bitmap(s) from File(s)".
 step "going to the Bitmaps page" ctrl+Left ctrl+Left ctrl+Left ctrl+Left
+# Its right-button menu is waited for in the front-window report.
+bitmaps_menu() {
+    menu_up() { [[ $(e2e_front_window) == MenuItem$'\t'* ]]; }
+    xdotool mousemove --window "$window" $((cx + 150)) $((cy + 120)) click 3
+    wait_for 20 menu_up || fail "a right click on the Bitmaps page opened no menu (in front: $(e2e_front_shown "$(e2e_front_window)"))"
+}
 
 # ---- All Bitmaps > Export with a true-colour bitmap among the 8-bit ones ---------------------
 # In the right-button menu "a" opens "All Bitmaps", Right highlights its "Export", Enter runs
 # it; the folder chooser opens on the export folder and Alt+S selects it ("By Numbering", PNG).
 # Every 8-bit bitmap of the page is written, those after the true-colour one too, and one box
 # names what was left out (its text is checked by the page's own tests); Enter closes it.
-xdotool mousemove --window "$window" $((cx + 150)) $((cy + 120)) click 3
-menu_up() { [[ $(e2e_front_window) == MenuItem$'\t'* ]]; }
-wait_for 20 menu_up || fail "a right click on the Bitmaps page opened no menu (in front: $(e2e_front_shown "$(e2e_front_window)"))"
+bitmaps_menu
 keys a
 keys Right
 keys Return
@@ -125,9 +129,7 @@ wait_for 20 box_gone || fail "Return did not close the export report (in front: 
 count_label() { import -window "$window" -crop 100x18+72+150 -depth 8 rgb:- 2>/dev/null | md5sum | cut -c1-32; }
 count_before=$(count_label)
 recounted() { [ "$(count_label)" != "$count_before" ] && [ "$(bright 72 150 100 18)" -gt 20 ]; }
-xdotool mousemove --window "$window" $((cx + 150)) $((cy + 120)) click 3
-menu_up() { [[ $(e2e_front_window) == MenuItem$'\t'* ]]; }
-wait_for 20 menu_up || fail "a right click on the Bitmaps page opened no menu (in front: $(e2e_front_shown "$(e2e_front_window)"))"
+bitmaps_menu
 keys a
 keys a
 keys Return

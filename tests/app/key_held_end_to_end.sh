@@ -43,6 +43,8 @@ event = Event()
 presses = releases = 0
 while True:  # a hang is ended by the test's time limit
     x.XNextEvent(d, C.byref(event))
+    if event.key.type not in (2, 3):  # only key events carry a key code
+        continue
     if event.key.keycode == marker:
         break
     if event.key.keycode == held:
