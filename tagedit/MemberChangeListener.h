@@ -7,12 +7,28 @@
 #include "foundation/Signal.h"
 #include "foundation/String.h"
 #include "foundation/Types.h"
+#include "tagedit/FollowedCollection.h"
 
 class StructEditor;
 class StructMember;
 class TextBox;
 class Window;
 struct ListItem;
+
+// The kind of control a listener drives, set where the control is built. The control is shown
+// by one routine per kind (MemberChangeListener::ShowRecord), when it is built and every time
+// the record changes after, so that the two showings cannot differ.
+enum MemberControlKind : u32 {
+    kControlNone,
+    kControlIntField,
+    kControlNumberField,
+    kControlBitBox,
+    kControlEnumPicker,
+    kControlTagPicker,
+    kControlSequencePicker,
+    kControlSubStructButton,
+    kControlSubStructArray,
+};
 
 class MemberChangeListener : public CleanHeapObject<has_slots<void>> {
 public:
@@ -35,9 +51,13 @@ public:
     // Number and integer fields: whether the text is a value whose stored units are those of
     // the element now.
     bool ShowsStoredValue() const;
-    // The control shows what the record holds now, storing nothing. A field holding text the
-    // user typed that was not stored keeps it, under the range its bound gives now.
+    // The control shows what the record holds now, storing nothing; the building of every
+    // control ends with it. A field holding text the user typed that was not stored keeps it,
+    // under the range its bound gives now, until its element is written by another control:
+    // the newer edit is then what the field shows. A sequence picker lists its collection
+    // again when the member selecting it holds another value.
     void ShowRecord();
+    bool IsField() const { return kind == kControlIntField || kind == kControlNumberField; }
     // Number and integer fields: whether the field holds a value (typed to its end) that the
     // element cannot take with its lower bound, above its range or below it.
     bool HoldsValueOutOfRange() const;
@@ -53,17 +73,19 @@ public:
     Window* control;
     u32 index;
     u32 bit;
+    MemberControlKind kind;
     StructMember* tagMember;  // sequence pickers: the member whose value selects the collection
     StructEditor* editor;
-    u32 heldCollection;     // sequence pickers: the collection id whose reference they hold
-    u32 holdsCollection;    // 1 while heldCollection is a reference the editor holds
+    FollowedCollection sequences;  // sequence pickers: the collection listed
     u32 showing;            // 1 while the field is set from the record, not typed
-    u32 isField;            // the control is a number or integer field
     String heldText;        // number and integer fields: the text that stands for heldRaw
     u32 heldRaw;            // the element's own bits when the edit began, without its bound
     u32 pending;            // number and integer fields: the text was typed and is not what is stored
 
 private:
+    void ShowField();
+    void ShowBit();
+    void ShowSequences();
     // Stores heldRaw when the field shows heldText again, no value, or a value out of its
     // range: answers whether so.
     bool StoreHeldValue(TextBox* box);

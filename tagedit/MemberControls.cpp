@@ -235,7 +235,7 @@ void MemberChangeListener::RefuseValue()
 
 bool MemberChangeListener::FinishEdit()
 {
-    if (!isField || !control) return true;
+    if (!IsField() || !control) return true;
     if (!HoldsValue(static_cast<TextBox*>(control))) {
         if (!ShowsStoredValue()) ShowStoredValue();
         return true;
@@ -290,40 +290,80 @@ void ShowEnumValue(ComboBox* combo, const EnumMember* e, s32 value)
         combo->SelectItem(combo->GetTopItem());
 }
 
+// A tag or sequence picker shows the entry of the value, or its "<no ...>" entry (-1) when
+// none carries it: the entry shown before stands for nothing the record holds.
+void ShowEntryOrNone(ComboBox* combo, u32 value)
+{
+    if (combo->GetSelectedData() != value) combo->SelectByData(value);
+    if (combo->GetSelectedData() != value) combo->SelectByData(0xFFFFFFFF);
+}
+
 }  // namespace
+
+void MemberChangeListener::ShowField()
+{
+    // Text kept for an element that another control (a second field, a bit box, a nested
+    // editor, an array) has written since stands for nothing the user wants any longer: the
+    // newer edit is what is shown, and what a save stores.
+    if (pending && ReadScopedRaw(editor->GetScope(), member, index) != heldRaw) {
+        ShowStoredValue();
+        return;
+    }
+    if (pending || ShowsStoredValue()) {
+        // Typed text stays; the range it is checked against is the one the record gives now,
+        // and its bits held are the element's now.
+        HoldShownValue();
+    } else {
+        ShowStoredValue();
+    }
+}
+
+// A bit box stands for a bit of the value its member shows (with its lower bound), as its
+// clicks store it.
+void MemberChangeListener::ShowBit()
+{
+    const u32 value = u32(editor->ReadSigned(member, 0));
+    static_cast<CheckBox*>(control)->SetState((value >> (bit & 31)) & 1 ? BUTTON_ON : BUTTON_NORMAL, 1);
+}
+
+void MemberChangeListener::ShowSequences()
+{
+    ComboBox* combo = static_cast<ComboBox*>(control);
+    if (sequences.Follow(editor, tagMember)) {
+        combo->Clear();
+        FillSequenceCombo(combo, sequences.Get());
+    }
+    // A stored 0xFFFF reads as -1 and picks "<no sequence>".
+    ShowEntryOrNone(combo, u32(editor->ReadSigned(member, index)));
+}
 
 void MemberChangeListener::ShowRecord()
 {
     if (!control || !member) return;
-    if (isField) {
-        if (pending || ShowsStoredValue()) {
-            // Typed text stays; the range it is checked against is the one the record gives
-            // now, and its bits held are the element's now.
-            HoldShownValue();
-        } else {
-            ShowStoredValue();
-        }
-        return;
-    }
-    const char* kind = control->GetClassName();
-    const StructScope* scope = editor->GetScope();
-    if (!strcmp(kind, "CheckBox")) {
-        const u32 value = ReadScopedRaw(scope, member, 0);
-        static_cast<CheckBox*>(control)->SetState((value >> (bit & 31)) & 1 ? BUTTON_ON : BUTTON_NORMAL, 1);
-    } else if (!strcmp(kind, "SubStructArrayEdit")) {
+    switch (kind) {
+    case kControlIntField:
+    case kControlNumberField:
+        ShowField();
+        break;
+    case kControlBitBox:
+        ShowBit();
+        break;
+    case kControlEnumPicker:
+        ShowEnumValue(static_cast<ComboBox*>(control), static_cast<const EnumMember*>(member),
+                      editor->ReadSigned(member, index));
+        break;
+    case kControlTagPicker:
+        ShowEntryOrNone(static_cast<ComboBox*>(control), ReadScopedRaw(editor->GetScope(), member, index));
+        break;
+    case kControlSequencePicker:
+        ShowSequences();
+        break;
+    case kControlSubStructArray:
         static_cast<SubStructArrayEdit*>(control)->ShowRecord();
-    } else if (!strcmp(kind, "ComboBox")) {
-        ComboBox* combo = static_cast<ComboBox*>(control);
-        const u32 type = TypeOf(member);
-        if (type == kMemberTag) {
-            const u32 raw = ReadScopedRaw(scope, member, index);
-            if (combo->GetSelectedData() != raw) combo->SelectByData(raw);
-            if (combo->GetSelectedData() != raw) combo->SelectByData(0xFFFFFFFF);
-        } else if (type == kMemberShortEnum || type == kMemberByteEnum) {
-            ShowEnumValue(combo, static_cast<const EnumMember*>(member), editor->ReadSigned(member, index));
-        } else {
-            combo->SelectByData(u32(editor->ReadSigned(member, index)));
-        }
+        break;
+    case kControlNone:
+    case kControlSubStructButton:
+        break;
     }
 }
 
@@ -373,7 +413,6 @@ void MemberChangeListener::OnTagComboChanged(ListItem*, u32 data)
 {
     editor->EmitChanged();
     editor->OnTagChanged(this, data);
-    editor->ShowRecord(this);
 }
 
 void MemberChangeListener::OnSubStructButton()
@@ -425,6 +464,9 @@ Window* StructEditor::CreateItemWidget(const TiXmlElement* element)
         break;
     }
     listener->control = control;
+    if (!control) listener->kind = kControlNone;
+    // Built, the control is shown as it is shown after every change.
+    listener->ShowRecord();
     return control;
 }
 
@@ -435,9 +477,7 @@ Window* StructEditor::CreateIntField(MemberChangeListener* listener)
     TextBox* box = new MemberField(2, listener);
     box->SetFlags(box->GetFlags() | 0x100);
     box->SetSize(64, box->GetLineHeight() + 4);
-    listener->control = box;
-    listener->isField = 1;
-    listener->ShowStoredValue();
+    listener->kind = kControlIntField;
     double lo = 0, hi = 0;
     ShownValueRange(GetScope(), listener->member, listener->index, &lo, &hi);
     String low = TextBox::FormatRangeBound(lo), high = TextBox::FormatRangeBound(hi);
@@ -453,9 +493,7 @@ Window* StructEditor::CreateNumberField(MemberChangeListener* listener)
     box->SetSize(64, box->GetLineHeight() + 4);
     box->SetMaxLength(NumberFieldLength(GetScope(), listener->member));
     box->FitWidthTo(LongestNumberText(GetScope(), listener->member).c_str(), 64);
-    listener->control = box;
-    listener->isField = 1;
-    listener->ShowStoredValue();
+    listener->kind = kControlNumberField;
     box->textChanged.Connect<&MemberChangeListener::OnNumberChanged>(listener);
     return box;
 }
@@ -466,8 +504,7 @@ Window* StructEditor::CreateBitCheckBox(const TiXmlElement* element, MemberChang
     const char* text = element->Attribute("text");
     box->SetTitle(text ? text : "");
     box->SizeToFit();
-    const u32 value = u32(ReadSigned(listener->member, 0));
-    if ((value >> (listener->bit & 31)) & 1) box->SetState(BUTTON_ON, 1);
+    listener->kind = kControlBitBox;
     box->clicked.Connect<&MemberChangeListener::OnCheckChanged>(listener);
     return box;
 }
@@ -479,7 +516,7 @@ Window* StructEditor::CreateEnumCombo(MemberChangeListener* listener)
     for (const EnumItem& item : e->items) combo->AddItem(u32(item.value), item.text.c_str(), 0);
     if (combo->GetTopItem()) combo->SelectItem(combo->GetTopItem());
     combo->SetVisibleRows(16, 1);
-    ShowEnumValue(combo, e, ReadSigned(listener->member, listener->index));
+    listener->kind = kControlEnumPicker;
     combo->selectionChanged.Connect<&MemberChangeListener::OnComboChanged>(listener);
     return combo;
 }
@@ -504,10 +541,7 @@ Window* StructEditor::CreateTagCombo(MemberChangeListener* listener)
 {
     ComboBox* combo = new ComboBox(nullptr, COMBO_EDITABLE);
     FillTagCombo(combo, static_cast<const TagMember*>(listener->member)->group);
-    const u8* p = ScopedElementPointer(&scope, listener->member, listener->index);
-    u32 raw = 0xFFFFFFFF;
-    if (p) memcpy(&raw, p, 4);
-    combo->SelectByData(raw);
+    listener->kind = kControlTagPicker;
     combo->selectionChanged.Connect<&MemberChangeListener::OnTagComboChanged>(listener);
     return combo;
 }
@@ -542,17 +576,12 @@ Collection* StructEditor::LoadReferencedCollection(const StructMember* member, u
     return c;
 }
 
+// The picker is filled by its first showing: its collection follows the selecting member.
 Window* StructEditor::CreateSequenceCombo(const TiXmlElement* element, MemberChangeListener* listener)
 {
     listener->tagMember = FindMember(element->Attribute("tag"));
-    bool held = false;
-    Collection* c = LoadReferencedCollection(listener->tagMember, 0, &listener->heldCollection, &held);
-    listener->holdsCollection = held;
+    listener->kind = kControlSequencePicker;
     ComboBox* combo = new ComboBox(nullptr, COMBO_EDITABLE);
-    FillSequenceCombo(combo, c);
-    const s32 value = ReadSigned(listener->member, listener->index);
-    // A stored 0xFFFF reads as -1 and picks "<no sequence>".
-    combo->SelectByData(u32(value));
     combo->selectionChanged.Connect<&MemberChangeListener::OnComboChanged>(listener);
     return combo;
 }
@@ -561,26 +590,18 @@ void StructEditor::OnTagChanged(MemberChangeListener* listener, u32 newId)
 {
     StructMember* member = listener->member;
     WriteValue(member, s32(newId), listener->index);
-    u32 probeId = 0;
-    bool probeHeld = false;
-    Collection* c = LoadReferencedCollection(member, 0, &probeId, &probeHeld);
-    if (!c) {
-        if (probeHeld) ReleaseCollectionReference(probeId);
-        return;
+    // The pickers that list the member's collection, in this editor and in those enclosing it
+    // (a nested editor may edit its parent's collection), list the new one; each sequence they
+    // name is reset, since its index means another sequence there. A tag that gives no
+    // collection keeps the sequences stored.
+    for (StructEditor* e = this; e; e = e->parentEditor) {
+        for (MemberChangeListener* l : e->listeners) {
+            if (l->kind != kControlSequencePicker || l->tagMember != member || !l->control) continue;
+            l->ShowRecord();
+            if (l->sequences.Get()) e->WriteValue(l->member, -1, l->index);
+        }
     }
-    for (MemberChangeListener* l : listeners) {
-        if (l->tagMember != member || !l->control) continue;
-        WriteValue(l->member, -1, l->index);
-        ComboBox* combo = static_cast<ComboBox*>(l->control);
-        combo->Clear();
-        if (l->holdsCollection) ReleaseCollectionReference(l->heldCollection);
-        // Each picker holds its own reference to the collection it lists.
-        bool held = false;
-        Collection* mine = LoadReferencedCollection(member, 0, &l->heldCollection, &held);
-        l->holdsCollection = held;
-        FillSequenceCombo(combo, mine);
-    }
-    ReleaseCollectionReference(probeId);
+    ShowRecord(listener);
 }
 
 Window* StructEditor::CreateSubStructWidget(const TiXmlElement* element, MemberChangeListener* listener)
@@ -594,7 +615,9 @@ Window* StructEditor::CreateSubStructWidget(const TiXmlElement* element, MemberC
         button->SetTitle(text ? text : "");
         button->SizeToFit();
         button->clicked.Connect<&MemberChangeListener::OnSubStructButton>(listener);
+        listener->kind = kControlSubStructButton;
         return button;
     }
+    listener->kind = kControlSubStructArray;
     return new SubStructArrayEdit(this, member, runtimeCount, element->Attribute("text_target"));
 }

@@ -83,7 +83,8 @@ public:
     // "tag" member of group 'core'. A reference taken in the cache is recorded in *heldId
     // (1 answered) and in the editor's list; null when no collection could be read.
     Collection* LoadReferencedCollection(const StructMember* member, u32 i, u32* heldId, bool* held);
-    // A tag picker chose a tag: stores it and relists the sequence pickers that depend on it.
+    // A tag picker chose a tag: stores it, relists the sequence pickers that depend on it in
+    // this editor and the ones enclosing it, and shows the record.
     void OnTagChanged(MemberChangeListener* listener, u32 newId);
 
     Button* ok;

@@ -126,18 +126,6 @@ s64 ReadScopedSum(const StructScope* scope, const StructMember* member, u32 i)
     return SumWithBound(scope, member, i, !IsUnsignedFraction(member));
 }
 
-bool IsBoundBy(const StructScope* scope, const StructMember* member, const StructMember* bound)
-{
-    if (!member || !bound) return false;
-    const StructMember* m = LowerBoundOf(scope, member);
-    for (u32 steps = 0; m && steps < kMaxLowerBoundChain; ++steps) {
-        if (m == bound) return true;
-        if (m == member) return false;
-        m = LowerBoundOf(scope, m);
-    }
-    return false;
-}
-
 u32 ReadScopedRaw(const StructScope* scope, const StructMember* member, u32 i)
 {
     const u8* p = ScopedElementPointer(scope, member, i);
@@ -231,26 +219,6 @@ String ScopedShownText(const StructScope* scope, const StructMember* member, u32
 double UnitsForNumber(const StructMember* member, double number)
 {
     return std::floor(number / GetMemberScale(member) + 0.5);
-}
-
-s32 StoredValueForNumber(const StructMember* member, double number)
-{
-    const double v = UnitsForNumber(member, number);
-    s64 n;
-    if (!(v >= -2147483648.0))  // NaN lands here too
-        n = -2147483647LL - 1;
-    else if (v >= 2147483647.0)
-        n = 2147483647;
-    else
-        n = s64(v);
-    const bool fraction = IsUnsignedFraction(member);
-    s64 lo = fraction ? 0 : -128, hi = fraction ? 255 : 127;
-    if (member->elementWidth == 2) {
-        lo = fraction ? 0 : -32768;
-        hi = fraction ? 65535 : 32767;
-    }
-    if (member->elementWidth == 1 || member->elementWidth == 2) n = n < lo ? lo : n > hi ? hi : n;
-    return s32(n);
 }
 
 int ShownDecimals(const StructMember* member)

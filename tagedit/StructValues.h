@@ -40,8 +40,6 @@ u32 ReadScopedUnsigned(const StructScope* scope, const StructMember* member, u32
 // The value element i stands for, as its field shows it: the element as its own type reads it
 // plus its lower bound, in 64 bits, never wrapped.
 s64 ReadScopedSum(const StructScope* scope, const StructMember* member, u32 i);
-// Whether `bound` is the member's lower bound, or its bound's, and so on along the chain.
-bool IsBoundBy(const StructScope* scope, const StructMember* member, const StructMember* bound);
 // The bits element i holds, without its lower bound (zero-extended); 0 outside the member.
 u32 ReadScopedRaw(const StructScope* scope, const StructMember* member, u32 i);
 // Stores the low 1, 2 or 4 bytes of raw into element i as they are.
@@ -65,9 +63,6 @@ String ScopedShownText(const StructScope* scope, const StructMember* member, u32
 // The stored units a typed number stands for: number / scale rounded to the nearest integer
 // (halves up), before any clamping.
 double UnitsForNumber(const StructMember* member, double number);
-// The stored integer for a typed number: UnitsForNumber clamped to 32 bits and then to the
-// element's range (unsigned for the two fraction types).
-s32 StoredValueForNumber(const StructMember* member, double number);
 // The most decimals ShownNumberText writes for the member: the fewest with a step below one
 // stored unit (1 for plain integers, 5 for the 1/65536 types).
 int ShownDecimals(const StructMember* member);

@@ -55,7 +55,6 @@ SubStructArrayEdit::SubStructArrayEdit(StructEditor* editor, StructMember* membe
     list->deleteRequested.Connect<&SubStructArrayEdit::DeleteSelected>(this);
     list->itemActivated.Connect<&SubStructArrayEdit::EditElement>(this);
     list->selectionChanged.Connect<&SubStructArrayEdit::OnSelectionChanged>(this);
-    Refresh();
 }
 
 const char* SubStructArrayEdit::GetClassName() const
@@ -97,12 +96,11 @@ void SubStructArrayEdit::CollectRows(std::vector<Row>* rows)
             rows->push_back(Row{i, h.name});
         }
     } else if (type == kMemberSequenceIndex) {
+        // The collection is followed, not read: the rows are collected after every change.
         StructMember* collectionMember = owner->FindMember("collection");
-        Collection* c = nullptr;
-        u32 held = 0;
-        bool holds = false;
-        if (collectionMember && TypeOf(collectionMember) == kMemberTag)
-            c = owner->LoadReferencedCollection(collectionMember, 0, &held, &holds);
+        if (collectionMember && TypeOf(collectionMember) != kMemberTag) collectionMember = nullptr;
+        sequences.Follow(owner, collectionMember);
+        const Collection* c = sequences.Get();
         for (u32 i = 0; i < count; ++i) {
             StructData element(elementDefinition, Element(i));
             const u32 seq = element.GetMemberInt(textMember);
@@ -114,8 +112,6 @@ void SubStructArrayEdit::CollectRows(std::vector<Row>* rows)
                 snprintf(name, sizeof name, "Sequence #%u", i + 1);
             rows->push_back(Row{i, name});
         }
-        // The rows are text now; the reference is not kept past the refill.
-        if (holds) owner->ReleaseCollectionReference(held);
     }
 }
 
@@ -177,18 +173,20 @@ void SubStructArrayEdit::AddElement(s32 source)
     const u32 n = CountInUse();
     const u32 declared = arrayMember->count;
     if (n >= declared || !elementDefinition) return;
+    // Cancel puts back every byte, the element a duplicate copied over included: the nested
+    // editor's own backup is taken after the copy.
+    StructData* whole = owner->GetTopEditor()->GetData();
+    const std::vector<u8> before(whole->GetData(), whole->GetData() + whole->GetSize());
     if (runtimeCountMember) owner->WriteValue(runtimeCountMember, s32(n + 1), 0);
     const u32 size = elementDefinition->GetSize();
     if (source >= 0 && u32(source) < declared && size) memmove(Element(n), Element(u32(source)), size);
     owner->ShowRecord(nullptr);
     char title[96];
     snprintf(title, sizeof title, "%s #%u", elementDefinition->GetName(), n + 1);
-    if (OpenSubStructEditor(elementDefinition, owner, Element(n), title)) {
+    if (OpenSubStructEditor(elementDefinition, owner, Element(n), title))
         owner->EmitChanged();
-        Refresh();
-    } else if (runtimeCountMember) {
-        owner->WriteValue(runtimeCountMember, s32(n), 0);
-    }
+    else if (!before.empty())
+        memcpy(whole->GetData(), before.data(), before.size());
     owner->ShowRecord(nullptr);
 }
 
@@ -204,7 +202,6 @@ void SubStructArrayEdit::DeleteSelected()
     if (runtimeCountMember) owner->WriteValue(runtimeCountMember, s32(now), 0);
     if (size && now < arrayMember->count) memset(Element(now), 0, u64(arrayMember->count - now) * size);
     owner->EmitChanged();
-    Refresh();
     owner->ShowRecord(nullptr);
 }
 

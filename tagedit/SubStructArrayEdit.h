@@ -10,6 +10,7 @@
 
 #include "foundation/Signal.h"
 #include "gui/Window.h"
+#include "tagedit/FollowedCollection.h"
 
 class Button;
 class ListWindow;
@@ -29,11 +30,11 @@ public:
     u32 CountInUse() const;
     void Refresh();
     // The rows follow the record (Refresh) when they no longer list what it holds; the
-    // selection stays otherwise.
+    // selection stays otherwise. The control's building ends with it: the rows are filled then.
     void ShowRecord();
     void UpdateButtons();
-    // Adds element n (a copy of `sourceRow`'s element with one) and opens it; Cancel takes
-    // the count back. Does nothing when the array is full.
+    // Adds element n (a copy of `sourceRow`'s element with one) and opens it; Cancel puts
+    // back every byte of the record. Does nothing when the array is full.
     void AddElement(s32 sourceRow);
     void OnAdd();
     void OnDuplicate();
@@ -65,4 +66,5 @@ private:
     StructMember* arrayMember;
     StructMember* runtimeCountMember;
     StructMember* textMember;
+    FollowedCollection sequences;  // rows named by sequences: the collection that names them
 };

@@ -1,11 +1,14 @@
 // The structure editor keeps every control showing what the record holds, whatever changed
-// it: a field, a bit box, a combo, a tag combo, a nested editor's OK or Cancel, an array edit
-// or a bound. Each member here is shown by two controls, one in the editor and one in its
-// sub-dialog, so that a change through either must reach the other. Also: a field's typed text
-// is never dropped or stored as another value without a word (a sub-dialog closed with a value
-// it refuses, a bound moved under a refused value, a paste too long for its field), and the
-// keys reach the window below once a dialog closes. Runs headless.
+// it: a field, a bit box, a combo, a tag combo, a sequence picker and the collection it lists,
+// a nested editor's OK or Cancel, an array edit or a bound. Each member here is shown by two
+// controls, one in the editor and one in its sub-dialog or a nested editor, so that a change
+// through either must reach the other. Also: a field's typed text is never dropped or stored
+// as another value without a word (a sub-dialog closed with a value it refuses, a bound moved
+// under a refused value, a paste too long for its field), a text kept for a member gives way
+// to a newer edit of it elsewhere, Cancel after Duplicate puts back every byte, and the keys
+// reach the window below once a dialog closes. Runs headless.
 #include <functional>
+#include <map>
 
 #include "StructDefSupport.h"
 #include "NestedEditorScript.h"
@@ -15,6 +18,7 @@
 #include "gui/ListWindow.h"
 #include "gui/WindowSystem.h"
 #include "platform/Clipboard.h"
+#include "tagedit/StructCollections.h"
 #include "tagedit/MemberChangeListener.h"
 #include "tagedit/StructData.h"
 #include "tagedit/StructDef.h"
@@ -29,7 +33,9 @@ using namespace tetest;
 
 namespace {
 
-// 'unit' records: 4 + 4 + 2 + 2 + 2 + 4 + 8 + 2 + 24 = 52 bytes.
+// 'unit' records: 4 + 4 + 2 + 2 + 2 + 4 + 8 + 2 + 24 + 4 + 4 + 2 = 62 bytes. "mask" is bounded
+// below by "base" and has a bit box; "look" names the collection whose sequences "seq" picks,
+// and the nested editor of "one" and of each row edits both as well.
 const char* kDefinitions = R"(<tavikxmlfile>
 <struct name="pair"><short name="px" lower_bound="base"/><short name="pad"/><tag name="who" group="text"/></struct>
 <struct name="unit">
@@ -40,22 +46,28 @@ const char* kDefinitions = R"(<tavikxmlfile>
   <substruct name="one" struct="pair"/>
   <short name="used"/>
   <substruct name="rows" struct="pair" count="3" runtime_count="used"/>
+  <long name="mask" lower_bound="base"/><tag name="look" group=".256"/><sequence_index name="seq"/>
 </struct>
 <structedit struct="pair" caption="Pair">
   <item target="px"/><item target="base"/><item target="flags" bit="2" text="Far"/><item target="who"/>
+  <item target="look"/><item target="seq" tag="look"/><item target="mask" bit="3" text="Deep"/><item target="lift"/>
 </structedit>
 <structedit struct="unit" caption="Show">
   <item target="base"/><item target="flags" bit="1" text="Flying"/><item target="lift"/><item target="share"/>
   <item target="kind"/><item target="text"/><item target="one" text="One..."/><item target="used"/>
   <item target="rows" text_target="who"/>
+  <item target="mask" bit="1" text="Marked"/><item target="mask"/><item target="look"/><item target="seq" tag="look"/>
   <structedit caption="More">
     <item target="flags"/><item target="base"/><item target="lift"/><item target="share"/>
-    <item target="kind"/><item target="text"/>
+    <item target="kind"/><item target="text"/><item target="mask"/><item target="seq" tag="look"/>
   </structedit>
 </structedit>
 </tavikxmlfile>)";
 
-constexpr u32 kRecordSize = 52;
+constexpr u32 kRecordSize = 62;
+
+// The two collections "look" may name, by id: their sequences in stored order.
+const std::map<u32, std::vector<std::string>> kCollections = {{1, {"Walk", "Attack"}}, {2, {"Walk", "Die"}}};
 
 u32 TypeOf(const StructMember* m) { return static_cast<const VornStructMember*>(m)->typeCode; }
 
@@ -66,8 +78,47 @@ std::string Shown(Window* w)
     return s.c_str();
 }
 
+// A picker's entries, in list order: each one's value and text.
+std::vector<std::pair<u32, std::string>> Entries(ComboBox* combo)
+{
+    std::vector<std::pair<u32, std::string>> out;
+    for (ListItem* i = combo->list->GetFirstItem(); i; i = i->next)
+        out.emplace_back(u32(uintptr_t(i->userData)), i->text ? i->text : "");
+    return out;
+}
+
+bool Carries(ComboBox* combo, u32 value)
+{
+    for (const auto& e : Entries(combo))
+        if (e.first == value) return true;
+    return false;
+}
+
+// The names the rows of the "rows" array must show: each element in use whose "who" tag exists.
+std::vector<std::string> RowNames(StructEditor* se)
+{
+    std::vector<std::string> names;
+    const StructScope* scope = se->GetScope();
+    StructMember* rows = se->FindMember("rows");
+    const s32 n = ReadScopedSigned(scope, se->FindMember("used"), 0);
+    const u32 count = n < 0 ? 0 : n > 3 ? 3 : u32(n);
+    for (u32 i = 0; i < count; ++i) {
+        u32 who = 0;
+        memcpy(&who, se->GetElementData(rows, i) + 4, 4);
+        TagEntry* tag = FindTag(FourCC("text"), who);
+        if (!tag || !TagExists(tag)) continue;
+        TagHeader h;
+        GetTagHeader(tag, &h);
+        names.push_back(h.name);
+    }
+    return names;
+}
+
 // Every control of the editor whose shown value is not what the record holds, one line each;
-// empty when all agree. A field stands for the stored units its text types to.
+// empty when all agree. A field stands for the stored units its text types to; a bit box for a
+// bit of the value its member shows; a picker for the entry carrying the stored value, or its
+// "<no ...>" entry when none does; a sequence picker lists the sequences of the collection its
+// tag member names; the array lists the names of its elements' tags.
 std::string Mismatches(StructEditor* se)
 {
     std::string out;
@@ -77,7 +128,7 @@ std::string Mismatches(StructEditor* se)
         if (!l->member || !l->control) continue;
         const std::string name = std::string(l->member->name.c_str()) + "#" + std::to_string(i);
         const char* cls = l->control->GetClassName();
-        if (l->isField) {
+        if (l->IsField()) {
             const std::string text = Shown(l->control);
             const s64 sum = ReadScopedSum(scope, l->member, l->index);
             double units = 0;
@@ -88,23 +139,49 @@ std::string Mismatches(StructEditor* se)
             if (text.empty() || units != double(sum))
                 out += name + " shows '" + text + "', stored " + std::to_string(sum) + "\n";
         } else if (!strcmp(cls, "CheckBox")) {
-            const bool bit = (ReadScopedRaw(scope, l->member, 0) >> (l->bit & 31)) & 1;
+            const bool bit = (u32(ReadScopedSigned(scope, l->member, 0)) >> (l->bit & 31)) & 1;
             if (static_cast<CheckBox*>(l->control)->IsChecked() != bit)
                 out += name + " bit " + std::to_string(l->bit) + " shows " +
                        std::to_string(static_cast<CheckBox*>(l->control)->IsChecked()) + "\n";
         } else if (!strcmp(cls, "ComboBox")) {
-            const u32 shown = static_cast<ComboBox*>(l->control)->GetSelectedData();
-            const u32 stored = TypeOf(l->member) == kMemberTag ? ReadScopedRaw(scope, l->member, l->index)
-                                                                : u32(ReadScopedSigned(scope, l->member, l->index));
-            if (shown != stored) out += name + " selects " + std::to_string(shown) + ", stored " + std::to_string(stored) + "\n";
+            ComboBox* combo = static_cast<ComboBox*>(l->control);
+            const u32 type = TypeOf(l->member);
+            const u32 stored = type == kMemberTag ? ReadScopedRaw(scope, l->member, l->index)
+                                                  : u32(ReadScopedSigned(scope, l->member, l->index));
+            u32 expected = stored;
+            if (!Carries(combo, stored)) {
+                if (type == kMemberShortEnum || type == kMemberByteEnum)
+                    expected = stored == 0xFFFFFFFF ? 0 : Entries(combo).front().first;
+                else
+                    expected = 0xFFFFFFFF;
+            }
+            const u32 shown = combo->GetSelectedData();
+            if (shown != expected)
+                out += name + " selects " + std::to_string(s32(shown)) + ", stored " + std::to_string(s32(stored)) + "\n";
+            if (type == kMemberSequenceIndex) {
+                std::vector<std::pair<u32, std::string>> want = {{0xFFFFFFFF, "<no sequence>"}};
+                const auto c = kCollections.find(ReadScopedRaw(scope, se->FindMember("look"), 0));
+                std::vector<std::pair<u32, std::string>> sequences;
+                if (c != kCollections.end())
+                    for (u32 k = 0; k < c->second.size(); ++k) sequences.emplace_back(k, c->second[k]);
+                std::sort(sequences.begin(), sequences.end(),
+                          [](const auto& a, const auto& b) { return a.second < b.second; });
+                want.insert(want.end(), sequences.begin(), sequences.end());
+                if (Entries(combo) != want) out += name + " lists another collection's sequences\n";
+            }
         } else if (!strcmp(cls, "SubStructArrayEdit")) {
             SubStructArrayEdit* arr = static_cast<SubStructArrayEdit*>(l->control);
-            StructMember* used = se->FindMember("used");
-            const s32 n = ReadScopedSigned(scope, used, 0);
-            const u32 count = n < 0 ? 0 : n > 3 ? 3 : u32(n);
-            if (arr->GetList()->GetItemCount() != count)
-                out += name + " lists " + std::to_string(arr->GetList()->GetItemCount()) + " rows, stored " +
-                       std::to_string(count) + "\n";
+            std::vector<std::string> listed;
+            for (ListItem* item = arr->GetList()->GetFirstItem(); item; item = item->next)
+                listed.push_back(item->text ? item->text : "");
+            const std::vector<std::string> want = RowNames(se);
+            if (listed != want) {
+                out += name + " lists";
+                for (const std::string& r : listed) out += " '" + r + "'";
+                out += ", the record names";
+                for (const std::string& r : want) out += " '" + r + "'";
+                out += "\n";
+            }
         }
     }
     return out;
@@ -125,6 +202,9 @@ protected:
     void TearDown() override
     {
         TagEditFixture::TearDown();
+        // Every collection reference the editors took was given back.
+        EXPECT_EQ(CollectionCacheEntryCount(), 0u);
+        ClearCollectionCache();
         StructDefinitions().Clear();
         FreeXmlDefinitions();
     }
@@ -134,7 +214,8 @@ protected:
         for (char& c : f) c = char(tolower(c));
         return f;
     }
-    // The 'unit' tag "Show" with base 10, flags 0, two rows naming "Welcome", opened.
+    // The 'unit' tag "Show" with base 10, flags 0, two rows naming "Welcome", mask 0 (showing
+    // the base), look naming collection 1 and seq 5, which it does not have, opened.
     TagStructEdit* Open(s32 base = 10)
     {
         ByteBuilder b;
@@ -142,9 +223,16 @@ protected:
         b.U16(1).U16(0).U32(FourCC("Welc"));  // one
         b.U16(2);
         for (int i = 0; i < 3; ++i) b.U16(u16(i)).U16(0).U32(i < 2 ? FourCC("Welc") : 0xFFFFFFFF);
+        b.U32(0).U32(1).U16(5);  // mask, look, seq
         EXPECT_EQ(b.bytes.size(), kRecordSize);
         WriteLocalTag(Folder(FourCC("text")), "Welcome", "Welcome", FourCC("text"), FourCC("Welc"), Data("hi"));
         WriteLocalTag(Folder(FourCC("text")), "Hall", "Hall", FourCC("text"), FourCC("Hall"), Data("ho"));
+        const char* names[] = {"", "Cliffs", "Caves"};
+        for (const auto& c : kCollections) {
+            EXPECT_EQ(c.second.size(), 2u);
+            WriteLocalTag(Folder(FourCC(".256")), names[c.first], names[c.first], FourCC(".256"), c.first,
+                          CollectionTagBytes({c.second[0].c_str(), c.second[1].c_str()}));
+        }
         WriteLocalTag(Folder(FourCC("unit")), "Show", "Show", FourCC("unit"), FourCC("show"), b.bytes);
         StartDatabase();
         TagEntry* e = FindTag(FourCC("unit"), FourCC("show"));
@@ -208,7 +296,7 @@ protected:
         auto typeBack = [this, se, row](bool sub) {
             for (u32 i = 0; i < se->ListenerCount(); ++i) {
                 MemberChangeListener* l = se->ListenerAt(i);
-                if (!l->isField || !l->control || InSubDialog(se, l->control) != sub) continue;
+                if (!l->IsField() || !l->control || InSubDialog(se, l->control) != sub) continue;
                 const Bytes before = Record(se);
                 const std::string text = Shown(l->control);
                 TypeInto(l->control, text.c_str());
@@ -252,6 +340,50 @@ TEST_F(StructShowTest, EveryControlShowsTheRecordAfterEveryKindOfChange)
         {"combo", [&] { Choose(Nth(se, "kind")->control, 2); }, [&] { return value("kind") == 2; }},
         {"tag combo", [&] { Choose(Nth(se, "text")->control, FourCC("Hall")); },
          [&] { return value("text") == FourCC("Hall"); }},
+        {"bit box on a bounded member", [&] { Toggle(Nth(se, "mask")->control); },
+         [&] { return value("mask") == 2; }},  // 12 shown, 14 once ticked: 2 over the base
+        {"nested editor's sequence picker, then Cancel",
+         [&] {
+             ModalActions().push_back([&] {
+                 StructEditor* nested = TopNestedEditor();
+                 ASSERT_NE(nested, nullptr);
+                 Choose(Nth(nested, "seq")->control, 1);  // "Attack"
+                 EXPECT_EQ(Mismatches(se), "") << "under the nested editor";
+                 nested->cancel->SetState(BUTTON_ON, 0);
+             });
+             static_cast<Button*>(Nth(se, "one")->control)->SetState(BUTTON_ON, 0);
+             Settle();
+         },
+         [&] { return value("seq") == 5; }},
+        {"sequence picker", [&] { Choose(Nth(se, "seq")->control, 1); }, [&] { return value("seq") == 1; }},
+        {"collection picked", [&] { Choose(Nth(se, "look")->control, 2); },
+         [&] { return value("look") == 2 && value("seq") == 0xFFFF; }},
+        {"collection picked in a nested editor, and a sequence of it",
+         [&] {
+             ModalActions().push_back([&] {
+                 StructEditor* nested = TopNestedEditor();
+                 ASSERT_NE(nested, nullptr);
+                 Choose(Nth(nested, "look")->control, 1);
+                 Choose(Nth(nested, "seq")->control, 0);  // "Walk"
+                 nested->ok->SetState(BUTTON_ON, 0);
+             });
+             static_cast<Button*>(Nth(se, "one")->control)->SetState(BUTTON_ON, 0);
+             Settle();
+         },
+         [&] { return value("look") == 1 && value("seq") == 0; }},
+        {"array element renamed in its nested editor",
+         [&] {
+             ModalActions().push_back([&] {
+                 StructEditor* nested = TopNestedEditor();
+                 ASSERT_NE(nested, nullptr);
+                 Choose(Nth(nested, "who")->control, FourCC("Hall"));
+                 nested->ok->SetState(BUTTON_ON, 0);
+             });
+             SubStructArrayEdit* arr = static_cast<SubStructArrayEdit*>(Nth(se, "rows")->control);
+             arr->EditElement(arr->GetList()->GetFirstItem());
+             Settle();
+         },
+         [&] { return RowNames(se).front() == "Hall"; }},
         {"nested editor's OK",
          [&] {
              ModalActions().push_back([&] {
@@ -313,6 +445,79 @@ TEST_F(StructShowTest, EveryControlShowsTheRecordAfterEveryKindOfChange)
         EXPECT_EQ(SavedRecord(se->GetDefinition()), Record(se));
     }
     EXPECT_TRUE(Seen().empty());
+}
+
+// Text kept in a field (typed below its range, the focus then taken by the program) stands for
+// nothing once its member is written through another control: the field shows the newer value
+// and a save stores it, without a word.
+TEST_F(StructShowTest, AKeptTextGivesWayToANewerEditOfItsMember)
+{
+    TagStructEdit* ed = Open(40000);
+    ASSERT_NE(ed, nullptr);
+    StructEditor* se = ed->GetEditor();
+    const struct {
+        const char* how;
+        std::function<void()> newer;  // "lift" written elsewhere
+        s64 stored;                   // the sum saved
+    } cases[] = {
+        {"a field of the sub-dialog",
+         [&] { InSubDialogDo(se, [&] { TypeInto(Nth(se, "lift", 1)->control, "20"); }); }, 20 * 512},
+        {"a field of a nested editor",
+         [&] {
+             ModalActions().push_back([&] {
+                 StructEditor* nested = TopNestedEditor();
+                 ASSERT_NE(nested, nullptr);
+                 TypeInto(Nth(nested, "lift")->control, "30");
+                 nested->ok->SetState(BUTTON_ON, 0);
+             });
+             static_cast<Button*>(Nth(se, "one")->control)->SetState(BUTTON_ON, 0);
+             Settle();
+         },
+         30 * 512},
+    };
+    Window* lift = Nth(se, "lift")->control;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        TypeInto(Nth(se, "base")->control, "40000");
+        TypeInto(lift, "5");  // below 14.125: let through while typing
+        Window::SetFocus(Nth(se, "share")->control, FOCUS_PROGRAM);
+        EXPECT_EQ(Shown(lift), "5");
+        TypeInto(Nth(se, "base")->control, "100");  // 5 would fit now
+        c.newer();
+        EXPECT_EQ(Mismatches(se), "");
+        CtrlS();
+        Settle();
+        EXPECT_TRUE(Seen().empty());
+        EXPECT_FALSE(ed->IsModified());
+        EXPECT_EQ(ReadScopedSum(se->GetScope(), Nth(se, "lift")->member, 0), c.stored);
+        EXPECT_EQ(SavedRecord(se->GetDefinition()), Record(se));
+    }
+}
+
+// Cancel in the nested editor of a duplicated element puts back every byte: the count and the
+// unused element the copy was made into, which a save would write.
+TEST_F(StructShowTest, CancelAfterDuplicatePutsBackEveryByte)
+{
+    TagStructEdit* ed = Open();
+    ASSERT_NE(ed, nullptr);
+    StructEditor* se = ed->GetEditor();
+    SubStructArrayEdit* arr = static_cast<SubStructArrayEdit*>(Nth(se, "rows")->control);
+    const Bytes before = Record(se);
+    arr->GetList()->SelectItem(arr->GetList()->GetFirstItem(), 0);
+    bool opened = false;
+    ModalActions().push_back([&] {
+        StructEditor* nested = TopNestedEditor();
+        ASSERT_NE(nested, nullptr);
+        opened = true;
+        TypeInto(Nth(nested, "px")->control, "7");
+        nested->cancel->SetState(BUTTON_ON, 0);
+    });
+    arr->OnDuplicate();
+    Settle();
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(Record(se), before);
+    EXPECT_FALSE(ed->IsModified());
+    EXPECT_EQ(Mismatches(se), "");
 }
 
 // A nested editor's Cancel puts back every byte it changed, the enclosing record's included,

@@ -1,4 +1,4 @@
-// Member values as shown and stored: scales, rounding, clamping, lower bounds (also through
+// Member values as shown and stored: scales, rounding, ranges, lower bounds (also through
 // enclosing records and in cycles), element indexes and scoped name lookup.
 #include <gtest/gtest.h>
 
@@ -65,25 +65,29 @@ TEST_F(Values, StoredElementsShowScaledAndExact)
     }
 }
 
-TEST_F(Values, TypedNumbersAreStoredRoundedAndClampedToTheElement)
+// A typed number stands for the stored units nearest it; the element takes them only inside
+// its range (unsigned for the two fraction types): outside it, the field refuses the value.
+TEST_F(Values, TypedNumbersAreStoredRoundedOrRefusedOutsideTheElement)
 {
     struct Case {
         const char* member;
         double typed;
-        s32 stored;
-        u32 rawUnsigned;  // the element as stored
+        bool takes;
+        u32 rawUnsigned;  // the element as stored, when it takes the value
     };
     const Case cases[] = {
-        {"sw", 2.5, 1280, 1280},        {"sw", 100, 32767, 32767},     {"sw", -100, -32768, 0x8000},
-        {"ff", -0.5, 0, 0},             {"ff", 2.0, 65535, 0xFFFF},     {"an", 90, 16384, 16384},
-        {"lt", 1.5, 45, 45},            {"sff", 0.5, 128, 128},         {"b", 1000, 127, 127},
-        {"l", 1e12, 2147483647, 0x7FFFFFFF}, {"l", -1e12, s32(0x80000000), 0x80000000u},
+        {"sw", 2.5, true, 1280},      {"sw", 100, false, 0},       {"sw", -100, false, 0},
+        {"sw", -64, true, 0x8000},    {"ff", -0.5, false, 0},      {"ff", 2.0, false, 0},
+        {"ff", 0.99998, true, 0xFFFF}, {"an", 90, true, 16384},     {"lt", 1.5, true, 45},
+        {"sff", 0.5, true, 128},      {"b", 1000, false, 0},       {"b", -128, true, 0x80},
+        {"l", 1e12, false, 0},        {"l", -1e12, false, 0},      {"l", -2147483648.0, true, 0x80000000u},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.member) + " " + std::to_string(c.typed));
-        const s32 v = StoredValueForNumber(M(c.member), c.typed);
-        EXPECT_EQ(v, c.stored);
-        WriteScopedValue(&scope, M(c.member), v, 0);
+        const double units = UnitsForNumber(M(c.member), c.typed);
+        EXPECT_EQ(ScopedUnitsInRange(&scope, M(c.member), units), c.takes);
+        if (!c.takes) continue;
+        WriteScopedValue(&scope, M(c.member), s64(units), 0);
         EXPECT_EQ(record->GetMemberInt(M(c.member)), c.rawUnsigned);
     }
 }
@@ -280,7 +284,7 @@ TEST(ShownNumberText, EveryStoredValueTypesBackToItselfWithNoDecimalToSpare)
             const std::string text = Shown(&scope, m);
             const double typed = strtod(text.c_str(), nullptr);
             std::string why;
-            if (StoredValueForNumber(m, typed) != s32(v)) why = "types back to another value";
+            if (UnitsForNumber(m, typed) != double(v)) why = "types back to another value";
             if (text.size() > length) why = "is longer than the field";
             if (typed < rangeLo || typed > rangeHi) why = "is outside the range the field takes";
             const size_t point = text.find('.');
