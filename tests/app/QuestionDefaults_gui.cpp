@@ -23,6 +23,7 @@
 #include "gui/DialogWindow.h"
 #include "gui/ListWindow.h"
 #include "tagedit/CodexGroupBox.h"
+#include "tagedit/TextEdit.h"
 #include "platform/OsFake.h"
 #include "tests/common/FileBytes.h"
 
@@ -42,6 +43,14 @@ struct Asked {
 
 // The key each box gets: Enter, or Escape.
 int g_answerKey = LIBKEY_ENTER;
+
+// The keys for the boxes a row must get past before its question, one box each; the boxes
+// after them get g_answerKey.
+std::deque<int>& KeysBefore()
+{
+    static std::deque<int> k;
+    return k;
+}
 
 std::vector<Asked>& AskedBoxes()
 {
@@ -71,10 +80,13 @@ DialogWindow* TopDialogNamed(const std::string& name)
     return nullptr;
 }
 
-// Each message box gets one key (g_answerKey), pressed and released through the OS layer as
-// two steps: Enter reaches whichever button has the keyboard, Escape the box itself (a box ends
-// on it, so a box seen once the keys are used up is the next one). The button the press armed
-// is noted before the release clicks it. The dialogs are answered from the script.
+// Each message box gets one key (the next of KeysBefore, else g_answerKey), pressed and
+// released through the OS layer: Enter reaches whichever button has the keyboard, Escape the
+// box itself (a box ends on it, so a box seen once the keys are used up is the next one). The
+// button the press armed is noted before the release clicks it. An empty step lies between
+// the two: a box asked as soon as the one before it ended misses its first step, which would
+// otherwise hand it the press and the release together. The dialogs are answered from the
+// script.
 int EnterStep()
 {
     static bool acting;
@@ -88,9 +100,15 @@ int EnterStep()
     if (box && !FakeOsPendingSteps()) {
         mbtest::SeenBox seen = mbtest::DescribeBox(box);
         AskedBoxes().push_back(Asked{seen.title, seen.labels, ""});
-        FakeOsKey(g_answerKey, LIBACTION_PRESS);
+        int key = g_answerKey;
+        if (!KeysBefore().empty()) {
+            key = KeysBefore().front();
+            KeysBefore().pop_front();
+        }
+        FakeOsKey(key, LIBACTION_PRESS);
         FakeOsEndStep();
-        FakeOsKey(g_answerKey, LIBACTION_RELEASE);
+        FakeOsEndStep();
+        FakeOsKey(key, LIBACTION_RELEASE);
         FakeOsEndStep();
     }
     if (!acting && !box && !DialogActions().empty()) {
@@ -174,7 +192,10 @@ protected:
         WindowSystem::SetStepHook(EnterStep);
         g_answerKey = LIBKEY_ENTER;
         AskedBoxes().clear();
+        KeysBefore().clear();
         DialogActions().clear();
+        // The real text editor, for its question on closing with changes.
+        SetTagGroupHandler(kText, [](TagEntry* e) -> TagEdit* { return new TextEdit(e); });
         for (u32 i = 0; i < 256; ++i) c.colorTable.entries[i] = ColorTableEntry{u8(i), u8(i / 2), 7};
         std::vector<u8> rock = Solid(4, 3, 255, 7);
         for (u32 y = 0; y < 3; ++y) rock[y * 8] = rock[y * 8 + 1] = 0;  // a transparent column to crop
@@ -190,6 +211,30 @@ protected:
         BrowserFixture::TearDown();
     }
     void AskEachQuestion();
+    // The local text tag "Note" open in its editor, with " too" typed after its text.
+    TextEdit* EditNote()
+    {
+        TextEdit* ed = static_cast<TextEdit*>(OpenTagEditor(FindTag(kText, FourCC("note"))));
+        EXPECT_NE(ed, nullptr);
+        if (!ed) return nullptr;
+        ed->GetTextBox()->SetCursorAt(0, 4);
+        ed->GetTextBox()->SetAnchorAt(0, 4);
+        Type(" too");
+        EXPECT_TRUE(ed->IsModified());
+        return ed;
+    }
+    // The editor is still open on "Note" with its edit, unsaved; it is then closed without a
+    // question so that the rows after it start without it.
+    void ExpectNoteKeptOpen(TextEdit* ed, const Bytes& onDisk)
+    {
+        EXPECT_EQ(ReadFile(Local() + "text/Note"), onDisk);
+        ASSERT_EQ(FindTagAttachment(FindTag(kText, FourCC("note")), kAttachEditor), ed) << "the editor closed";
+        EXPECT_TRUE(ed->IsModified());
+        String shown;
+        ed->GetTextBox()->GetText(&shown);
+        EXPECT_STREQ(shown.c_str(), "mine too");
+        ed->Close();
+    }
     // A folder holding one file of the user's under the name.
     std::string FolderWithFile(const std::string& folder, const std::string& name, const Bytes& mine)
     {
@@ -204,7 +249,8 @@ const Bytes kMine = {'m', 'i', 'n', 'e'};
 }  // namespace
 
 // Each row arranges the user's data, asks the question, lets the key answer it and checks that
-// the data is as it was. The first question each row meets is the one under test.
+// the data is as it was. The question under test is the first a row meets past the boxes it
+// answers on the way (keysBefore).
 void QuestionDefaultsTest::AskEachQuestion()
 {
     const Bytes cliffs = WalkCollectionBytes("Cliffs");
@@ -227,6 +273,10 @@ void QuestionDefaultsTest::AskEachQuestion()
         std::vector<std::string> labels;
         std::string keeps;  // the answer that keeps the data
         std::function<void()> askAndCheck;
+        // Enter's answer loses nothing (it quits or saves) and is not tried.
+        bool escapeOnly = false;
+        // The keys for the boxes met before the question under test.
+        std::vector<int> keysBefore = {};
     };
     const std::vector<Row> rows = {
         {"deleting a local tag", "Confirm Deletion", {"Delete", "Don't Delete"}, "Don't Delete",
@@ -386,23 +436,48 @@ void QuestionDefaultsTest::AskEachQuestion()
              EXPECT_TRUE(DialogActions().empty()) << "the dialog stayed open after the question";
              DialogActions().clear();
          }},
-        // Enter quits (the row is left out then): the question is not one whose first answer
-        // loses data.
         {"quitting", "Really Quit Tavik?", {"Quit", "Don't Quit"}, "Don't Quit",
          [&] {
              const u32 open = WindowSystem::GetLayerRoot(0)->GetChildCount();
              EXPECT_EQ(ConfirmQuit(), 0);
              EXPECT_EQ(WindowSystem::GetLayerRoot(0)->GetChildCount(), open);
-         }},
+         },
+         true},
+        // Enter saves, which keeps the edit too; a Discard here would throw it away and close
+        // the editor.
+        {"closing an edited tag", "Save?", {"Save", "Discard", "Cancel"}, "Cancel",
+         [&] {
+             const Bytes before = ReadFile(Local() + "text/Note");
+             TextEdit* ed = EditNote();
+             ASSERT_NE(ed, nullptr);
+             EXPECT_EQ(ed->TryClose(1), 0);
+             ExpectNoteKeptOpen(ed, before);
+         },
+         true},
+        // Quit must be pressed for the editor to be asked at all; the editor's question is the
+        // one under test.
+        {"quitting with an edited tag", "Save?", {"Save", "Discard", "Cancel"}, "Cancel",
+         [&] {
+             const Bytes before = ReadFile(Local() + "text/Note");
+             TextEdit* ed = EditNote();
+             ASSERT_NE(ed, nullptr);
+             const u32 open = WindowSystem::GetLayerRoot(0)->GetChildCount();
+             EXPECT_EQ(ConfirmQuit(), 0);
+             EXPECT_EQ(WindowSystem::GetLayerRoot(0)->GetChildCount(), open) << "a window closed by a cancelled quit";
+             ExpectNoteKeptOpen(ed, before);
+         },
+         true, {LIBKEY_ENTER}},
     };
     for (const Row& row : rows) {
-        if (g_answerKey == LIBKEY_ENTER && !strcmp(row.what, "quitting")) continue;
+        if (g_answerKey == LIBKEY_ENTER && row.escapeOnly) continue;
         SCOPED_TRACE(row.what);
         AskedBoxes().clear();
+        KeysBefore().assign(row.keysBefore.begin(), row.keysBefore.end());
         row.askAndCheck();
         RunSteps(2);
-        ASSERT_FALSE(AskedBoxes().empty());
-        const Asked& asked = AskedBoxes()[0];
+        EXPECT_TRUE(KeysBefore().empty()) << "fewer boxes than expected before the question";
+        ASSERT_GT(AskedBoxes().size(), row.keysBefore.size());
+        const Asked& asked = AskedBoxes()[row.keysBefore.size()];
         EXPECT_EQ(asked.title, row.title);
         EXPECT_EQ(asked.labels, row.labels);
         EXPECT_EQ(asked.pressed, row.keeps);
