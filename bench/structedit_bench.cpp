@@ -150,7 +150,8 @@ void BM_BuildUI1000Items(benchmark::State& state)
 BENCHMARK(BM_BuildUI1000Items)->Unit(benchmark::kMillisecond);
 
 // One keystroke into a field of the 1,000-item dialog: stored into the record and the frame
-// drawn.
+// drawn. The keys are routed to the focus as the window system routes the OS's keys: the box's
+// TypeChar alone would edit the text without telling its listener, and nothing would be stored.
 void BM_KeystrokeStoredAndDrawn(benchmark::State& state)
 {
     Setup();
@@ -159,14 +160,27 @@ void BM_KeystrokeStoredAndDrawn(benchmark::State& state)
     editor->SetParent(WindowSystem::GetLayerRoot(0));
     editor->SetFlags(editor->GetFlags() | WF_VISIBLE);
     editor->BuildUI();
-    TextBox* box = static_cast<TextBox*>(editor->ListenerAt(500)->control);
+    MemberChangeListener* field = editor->ListenerAt(500);
+    TextBox* box = static_cast<TextBox*>(field->control);
     Window::SetFocus(box, FOCUS_PROGRAM);
+    box->SetText("77");
+    box->SetCursorAt(0, 2);
+    s32 stored = editor->ReadSigned(field->member, field->index);
+    Event digit = {{'7', LIBACTION_PRESS, 0, 0, 0, 0}, EVENT_CHAR};
+    Event backspace = {{KEY_BACKSPACE, LIBACTION_PRESS, 0, 0, 0, 0}, EVENT_KEY};
     u32 n = 0;
     for (auto _ : state) {
-        box->TypeChar(u8('0' + n++ % 10));
-        String text;
-        if (box->GetText(&text) > 5) box->SetText("1");
+        if (n++ & 1)
+            WindowSystem::DefaultEventHook(EVENT_KEY, &backspace);
+        else
+            WindowSystem::DefaultEventHook(EVENT_CHAR, &digit);
         WindowSystem::RenderFrame();
+        const s32 now = editor->ReadSigned(field->member, field->index);
+        if (now == stored) {
+            state.SkipWithError("a keystroke stored nothing");
+            break;
+        }
+        stored = now;
     }
     editor->Close();
     WindowSystem::ProcessDeferredDeletes();
