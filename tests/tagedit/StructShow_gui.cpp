@@ -290,6 +290,23 @@ protected:
         se->ShowSubDialog(0);
         Settle();
     }
+    // Runs `inside` in the nested editor that `open` opens, then closes it by OK or Cancel.
+    void InNestedDo(std::function<void()> open, std::function<void(StructEditor*)> inside, bool ok = true)
+    {
+        ModalActions().push_back([inside, ok] {
+            StructEditor* nested = TopNestedEditor();
+            ASSERT_NE(nested, nullptr);
+            inside(nested);
+            (ok ? nested->ok : nested->cancel)->SetState(BUTTON_ON, 0);
+        });
+        open();
+        Settle();
+    }
+    // The same in the nested editor of the single sub-struct "one".
+    void InOneDo(StructEditor* se, std::function<void(StructEditor*)> inside, bool ok = true)
+    {
+        InNestedDo([se] { static_cast<Button*>(Nth(se, "one")->control)->SetState(BUTTON_ON, 0); }, inside, ok);
+    }
     // Every field's text typed over it again changes no byte; the sub-dialog's inside it.
     void TypeEveryFieldBack(StructEditor* se, const std::string& row)
     {
@@ -344,15 +361,10 @@ TEST_F(StructShowTest, EveryControlShowsTheRecordAfterEveryKindOfChange)
          [&] { return value("mask") == 2; }},  // 12 shown, 14 once ticked: 2 over the base
         {"nested editor's sequence picker, then Cancel",
          [&] {
-             ModalActions().push_back([&] {
-                 StructEditor* nested = TopNestedEditor();
-                 ASSERT_NE(nested, nullptr);
+             InOneDo(se, [&](StructEditor* nested) {
                  Choose(Nth(nested, "seq")->control, 1);  // "Attack"
                  EXPECT_EQ(Mismatches(se), "") << "under the nested editor";
-                 nested->cancel->SetState(BUTTON_ON, 0);
-             });
-             static_cast<Button*>(Nth(se, "one")->control)->SetState(BUTTON_ON, 0);
-             Settle();
+             }, false);
          },
          [&] { return value("seq") == 5; }},
         {"sequence picker", [&] { Choose(Nth(se, "seq")->control, 1); }, [&] { return value("seq") == 1; }},
@@ -360,68 +372,41 @@ TEST_F(StructShowTest, EveryControlShowsTheRecordAfterEveryKindOfChange)
          [&] { return value("look") == 2 && value("seq") == 0xFFFF; }},
         {"collection picked in a nested editor, and a sequence of it",
          [&] {
-             ModalActions().push_back([&] {
-                 StructEditor* nested = TopNestedEditor();
-                 ASSERT_NE(nested, nullptr);
+             InOneDo(se, [&](StructEditor* nested) {
                  Choose(Nth(nested, "look")->control, 1);
                  Choose(Nth(nested, "seq")->control, 0);  // "Walk"
-                 nested->ok->SetState(BUTTON_ON, 0);
              });
-             static_cast<Button*>(Nth(se, "one")->control)->SetState(BUTTON_ON, 0);
-             Settle();
          },
          [&] { return value("look") == 1 && value("seq") == 0; }},
         {"array element renamed in its nested editor",
          [&] {
-             ModalActions().push_back([&] {
-                 StructEditor* nested = TopNestedEditor();
-                 ASSERT_NE(nested, nullptr);
-                 Choose(Nth(nested, "who")->control, FourCC("Hall"));
-                 nested->ok->SetState(BUTTON_ON, 0);
-             });
              SubStructArrayEdit* arr = static_cast<SubStructArrayEdit*>(Nth(se, "rows")->control);
-             arr->EditElement(arr->GetList()->GetFirstItem());
-             Settle();
+             InNestedDo([arr] { arr->EditElement(arr->GetList()->GetFirstItem()); },
+                        [](StructEditor* nested) { Choose(Nth(nested, "who")->control, FourCC("Hall")); });
          },
          [&] { return RowNames(se).front() == "Hall"; }},
         {"nested editor's OK",
          [&] {
-             ModalActions().push_back([&] {
-                 StructEditor* nested = TopNestedEditor();
-                 ASSERT_NE(nested, nullptr);
+             InOneDo(se, [&](StructEditor* nested) {
                  TypeInto(Nth(nested, "base")->control, "30");
                  Toggle(Nth(nested, "flags")->control);
                  EXPECT_EQ(Mismatches(nested), "") << "inside the nested editor";
-                 nested->ok->SetState(BUTTON_ON, 0);
              });
-             static_cast<Button*>(Nth(se, "one")->control)->SetState(BUTTON_ON, 0);
-             Settle();
          },
          [&] { return value("base") == 30 && value("flags") == 0; }},
         {"nested editor's Cancel",
          [&] {
-             ModalActions().push_back([&] {
-                 StructEditor* nested = TopNestedEditor();
-                 ASSERT_NE(nested, nullptr);
+             InOneDo(se, [&](StructEditor* nested) {
                  TypeInto(Nth(nested, "base")->control, "44");
                  TypeInto(Nth(nested, "px")->control, "50");
                  Toggle(Nth(nested, "flags")->control);
-                 nested->cancel->SetState(BUTTON_ON, 0);
-             });
-             static_cast<Button*>(Nth(se, "one")->control)->SetState(BUTTON_ON, 0);
-             Settle();
+             }, false);
          },
          [&] { return value("base") == 30 && value("flags") == 0; }},
         {"array row added",
          [&] {
-             ModalActions().push_back([&] {
-                 StructEditor* nested = TopNestedEditor();
-                 ASSERT_NE(nested, nullptr);
-                 Choose(Nth(nested, "who")->control, FourCC("Hall"));
-                 nested->ok->SetState(BUTTON_ON, 0);
-             });
-             static_cast<SubStructArrayEdit*>(Nth(se, "rows")->control)->OnAdd();
-             Settle();
+             InNestedDo([&] { static_cast<SubStructArrayEdit*>(Nth(se, "rows")->control)->OnAdd(); },
+                        [](StructEditor* nested) { Choose(Nth(nested, "who")->control, FourCC("Hall")); });
          },
          [&] { return value("used") == 3; }},
         {"array row deleted",
@@ -463,16 +448,7 @@ TEST_F(StructShowTest, AKeptTextGivesWayToANewerEditOfItsMember)
         {"a field of the sub-dialog",
          [&] { InSubDialogDo(se, [&] { TypeInto(Nth(se, "lift", 1)->control, "20"); }); }, 20 * 512},
         {"a field of a nested editor",
-         [&] {
-             ModalActions().push_back([&] {
-                 StructEditor* nested = TopNestedEditor();
-                 ASSERT_NE(nested, nullptr);
-                 TypeInto(Nth(nested, "lift")->control, "30");
-                 nested->ok->SetState(BUTTON_ON, 0);
-             });
-             static_cast<Button*>(Nth(se, "one")->control)->SetState(BUTTON_ON, 0);
-             Settle();
-         },
+         [&] { InOneDo(se, [&](StructEditor* nested) { TypeInto(Nth(nested, "lift")->control, "30"); }); },
          30 * 512},
     };
     Window* lift = Nth(se, "lift")->control;
@@ -505,15 +481,12 @@ TEST_F(StructShowTest, CancelAfterDuplicatePutsBackEveryByte)
     const Bytes before = Record(se);
     arr->GetList()->SelectItem(arr->GetList()->GetFirstItem(), 0);
     bool opened = false;
-    ModalActions().push_back([&] {
-        StructEditor* nested = TopNestedEditor();
-        ASSERT_NE(nested, nullptr);
-        opened = true;
-        TypeInto(Nth(nested, "px")->control, "7");
-        nested->cancel->SetState(BUTTON_ON, 0);
-    });
-    arr->OnDuplicate();
-    Settle();
+    InNestedDo([arr] { arr->OnDuplicate(); },
+               [&](StructEditor* nested) {
+                   opened = true;
+                   TypeInto(Nth(nested, "px")->control, "7");
+               },
+               false);
     EXPECT_TRUE(opened);
     EXPECT_EQ(Record(se), before);
     EXPECT_FALSE(ed->IsModified());
@@ -530,16 +503,11 @@ TEST_F(StructShowTest, NestedCancelRestoresEnclosingMembersAndKeepsAnUnsavedChan
     TypeInto(Nth(se, "share")->control, "0.5");
     ASSERT_TRUE(ed->IsModified());
     const Bytes before = Record(se);
-    ModalActions().push_back([&] {
-        StructEditor* nested = TopNestedEditor();
-        ASSERT_NE(nested, nullptr);
+    InOneDo(se, [&](StructEditor* nested) {
         TypeInto(Nth(nested, "base")->control, "44");
         TypeInto(Nth(nested, "px")->control, "50");
         Toggle(Nth(nested, "flags")->control);
-        nested->cancel->SetState(BUTTON_ON, 0);
-    });
-    static_cast<Button*>(Nth(se, "one")->control)->SetState(BUTTON_ON, 0);
-    Settle();
+    }, false);
     EXPECT_EQ(Record(se), before);
     EXPECT_EQ(Mismatches(se), "");
     EXPECT_TRUE(ed->IsModified());
