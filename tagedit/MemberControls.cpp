@@ -200,10 +200,13 @@ void MemberChangeListener::OnIntChanged()
     if (showing) return;
     if (StoreHeldValue(box) || !TypedUnits(&units)) {
         pending = !ShowsStoredValue();
-        return;
+    } else {
+        StoreUnits(units);
+        pending = 0;
     }
-    StoreUnits(units);
-    pending = 0;
+    // Typed to a value its element holds, the field is the newest edit of it: text kept for the
+    // element in other fields gives way, even where the value typed was stored already.
+    if (!pending && HoldsValue(box)) editor->DropKeptTexts(this);
 }
 
 // TypedUnits reads either kind of field: a number field stores as an integer one does.
@@ -373,6 +376,13 @@ void StructEditor::ShowRecord(const MemberChangeListener* except)
     for (StructEditor* e = this; e; e = e->parentEditor)
         for (MemberChangeListener* l : e->listeners)
             if (l != except) l->ShowRecord();
+}
+
+void StructEditor::DropKeptTexts(const MemberChangeListener* typed)
+{
+    for (StructEditor* e = this; e; e = e->parentEditor)
+        for (MemberChangeListener* l : e->listeners)
+            if (l != typed && l->pending && l->member == typed->member && l->index == typed->index) l->ShowStoredValue();
 }
 
 bool StructEditor::FinishEditing()

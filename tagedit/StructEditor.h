@@ -51,6 +51,9 @@ public:
     // enclosing it (but the one of `except`, which made the change) shows what the record
     // holds (MemberChangeListener::ShowRecord).
     void ShowRecord(const MemberChangeListener* except);
+    // Text kept (typed and not stored) for the element a field was just typed into, in this
+    // editor's other fields and in the enclosing editors', shows the stored value again.
+    void DropKeptTexts(const MemberChangeListener* typed);
     // A field left holding a value its element cannot take (the focus moved by the program)
     // is refused now: it shows its stored value again, takes the focus and a message names its
     // range; answers false then, so that a save, a close or OK waits. A value in the range that

@@ -450,6 +450,19 @@ TEST_F(StructShowTest, AKeptTextGivesWayToANewerEditOfItsMember)
         {"a field of a nested editor",
          [&] { InOneDo(se, [&](StructEditor* nested) { TypeInto(Nth(nested, "lift")->control, "30"); }); },
          30 * 512},
+        // Pasted whole, the value stored already changes no byte: it is still the newer edit.
+        {"the stored value pasted into the sub-dialog",
+         [&] {
+             InSubDialogDo(se, [&] {
+                 Window* other = Nth(se, "lift", 1)->control;
+                 EXPECT_EQ(Shown(other), "30.0");
+                 Window::SetFocus(other, FOCUS_TAB);
+                 static_cast<TextBox*>(other)->SelectAll();
+                 ClipboardSetText("30");
+                 PressKey('V', 0, 1);
+             });
+         },
+         30 * 512},
     };
     Window* lift = Nth(se, "lift")->control;
     for (const auto& c : cases) {
