@@ -86,6 +86,8 @@ private:
     void ShowField();
     void ShowBit();
     void ShowSequences();
+    // Stores a bit box's or picker's value into element i.
+    void StoreChoice(s32 value, u32 i);
     // Stores heldRaw when the field shows heldText again, no value, or a value out of its
     // range: answers whether so.
     bool StoreHeldValue(TextBox* box);

@@ -204,9 +204,10 @@ void MemberChangeListener::OnIntChanged()
         StoreUnits(units);
         pending = 0;
     }
-    // Typed to a value its element holds, the field is the newest edit of it: text kept for the
-    // element in other fields gives way, even where the value typed was stored already.
-    if (!pending && HoldsValue(box)) editor->DropKeptTexts(this);
+    // Typed into, the field is the newest edit of its element: text kept for the element in
+    // other fields gives way, whether this text was stored, was the value stored already, or
+    // is kept in its turn.
+    editor->DropKeptTexts(this);
 }
 
 // TypedUnits reads either kind of field: a number field stores as an integer one does.
@@ -399,30 +400,42 @@ bool StructEditor::FinishSubDialog(const Table* table)
     return true;
 }
 
+// A value the element cannot take as chosen (a bit past its width, set by the lower bound or
+// by the sign) stores what it can; the control then shows what the record holds, and the tag is
+// marked changed only when a byte is.
+void MemberChangeListener::StoreChoice(s32 value, u32 i)
+{
+    const u32 before = ReadScopedRaw(editor->GetScope(), member, i);
+    editor->WriteValue(member, value, i);
+    if (ReadScopedRaw(editor->GetScope(), member, i) != before) {
+        editor->EmitChanged();
+        editor->ShowRecord(this);
+    }
+    ShowRecord();
+}
+
 void MemberChangeListener::OnCheckChanged()
 {
-    editor->EmitChanged();
     u32 value = u32(editor->ReadSigned(member, 0));
     const u32 mask = 1u << (bit & 31);
     if (static_cast<CheckBox*>(control)->IsChecked())
         value |= mask;
     else
         value &= ~mask;
-    editor->WriteValue(member, s32(value), 0);
-    editor->ShowRecord(this);
+    StoreChoice(s32(value), 0);
 }
 
 void MemberChangeListener::OnComboChanged(ListItem*, u32 data)
 {
-    editor->EmitChanged();
-    editor->WriteValue(member, s32(data), index);
-    editor->ShowRecord(this);
+    StoreChoice(s32(data), index);
 }
 
 void MemberChangeListener::OnTagComboChanged(ListItem*, u32 data)
 {
-    editor->EmitChanged();
+    // The sequences a tag choice resets change only with the tag.
+    const u32 before = ReadScopedRaw(editor->GetScope(), member, index);
     editor->OnTagChanged(this, data);
+    if (ReadScopedRaw(editor->GetScope(), member, index) != before) editor->EmitChanged();
 }
 
 void MemberChangeListener::OnSubStructButton()
@@ -603,12 +616,14 @@ void StructEditor::OnTagChanged(MemberChangeListener* listener, u32 newId)
     // The pickers that list the member's collection, in this editor and in those enclosing it
     // (a nested editor may edit its parent's collection), list the new one; each sequence they
     // name is reset, since its index means another sequence there. A tag that gives no
-    // collection keeps the sequences stored.
+    // collection, or the one listed already (another element of the member, another tag naming
+    // it), keeps the sequences stored.
     for (StructEditor* e = this; e; e = e->parentEditor) {
         for (MemberChangeListener* l : e->listeners) {
             if (l->kind != kControlSequencePicker || l->tagMember != member || !l->control) continue;
+            const Collection* before = l->sequences.Get();
             l->ShowRecord();
-            if (l->sequences.Get()) e->WriteValue(l->member, -1, l->index);
+            if (l->sequences.Get() && l->sequences.Get() != before) e->WriteValue(l->member, -1, l->index);
         }
     }
     ShowRecord(listener);

@@ -52,7 +52,8 @@ public:
     // holds (MemberChangeListener::ShowRecord).
     void ShowRecord(const MemberChangeListener* except);
     // Text kept (typed and not stored) for the element a field was just typed into, in this
-    // editor's other fields and in the enclosing editors', shows the stored value again.
+    // editor's other fields and in the enclosing editors', shows the stored value again: what
+    // a save stores is what the user typed last.
     void DropKeptTexts(const MemberChangeListener* typed);
     // A field left holding a value its element cannot take (the focus moved by the program)
     // is refused now: it shows its stored value again, takes the focus and a message names its

@@ -1,11 +1,14 @@
 // Layout of the structure editor: the table maths (margins, caption offsets, alignment,
-// stretch, ragged rows, common column widths), the tab order, and the sequence pickers'
-// collection references. Runs headless through the fake backend.
+// stretch, ragged rows, common column widths), the tab order, the collection references of
+// sequence pickers and sequence-named arrays, and what a bit box or a kept text stores where
+// the element cannot hold what is shown. Runs headless through the fake backend.
 #include "StructDefSupport.h"
 #include "TagEditSupport.h"
 #include "collection/Collection.h"
 #include "collection/Sequence.h"
+#include "foundation/Signal.h"
 #include "gui/ComboBox.h"
+#include "gui/TextBox.h"
 #include "tagedit/MemberChangeListener.h"
 #include "tagedit/StructCollections.h"
 #include "tagedit/StructData.h"
@@ -140,7 +143,33 @@ protected:
         editor->SetParent(WindowSystem::GetLayerRoot(0));
         return editor;
     }
+    MemberChangeListener* Nth(const char* member, int nth = 0) const
+    {
+        for (u32 i = 0; i < editor->ListenerCount(); ++i) {
+            MemberChangeListener* l = editor->ListenerAt(i);
+            if (l->member && l->member->name == member && l->control && nth-- == 0) return l;
+        }
+        return nullptr;
+    }
+    static std::string Shown(Window* field)
+    {
+        String s;
+        static_cast<TextBox*>(field)->GetText(&s);
+        return s.c_str();
+    }
+    std::vector<std::string> Rows(SubStructArrayEdit* arr) const
+    {
+        std::vector<std::string> r;
+        for (ListItem* i = arr->GetList()->GetFirstItem(); i; i = i->next) r.push_back(i->text ? i->text : "");
+        return r;
+    }
     StructEditor* editor = nullptr;
+};
+
+// Counts the editor's `changed` signals.
+struct ChangeCounter : has_slots<void> {
+    int count = 0;
+    void On() { ++count; }
 };
 
 TEST_F(EditorLayoutTest, TabOrderVisitsEveryControlOnceRowByRowIntoFrames)
@@ -295,4 +324,146 @@ TEST_F(EditorLayoutTest, ArrayDeleteMovesLaterElementsDownAndButtonsFollowTheCou
     EXPECT_EQ(ids[3], 0u);
     EXPECT_EQ(arr->GetList()->GetItemCount(), 3u);
     EXPECT_TRUE(arr->GetAddButton()->IsEnabled());
+}
+
+// A sequence-named array follows the collection its record names: a tag choice renames its
+// rows, and it holds one reference, to the collection listed.
+TEST_F(EditorLayoutTest, SequenceNamedArrayFollowsItsCollection)
+{
+    WriteLocalTag("collections", "One", "One", FourCC(".256"), 1, CollectionTagBytes({"Walk", "Attack"}));
+    WriteLocalTag("collections", "Two", "Two", FourCC(".256"), 2, CollectionTagBytes({"Fly", "Die"}));
+    StartDatabase();
+    Build(R"(<tavikxmlfile><struct name="el"><sequence_index name="seq"/><short name="pad"/></struct>
+      <struct name="rec"><tag name="collection" group=".256"/><short name="n"/>
+      <substruct name="a" struct="el" count="3" runtime_count="n"/></struct>
+      <structedit struct="rec"><item target="collection"/><item target="a" text_target="seq"/></structedit>
+      </tavikxmlfile>)");
+    u8* d = editor->GetData()->GetData();
+    const u32 one = 1;
+    const u16 n = 2, s0 = 1, s1 = 0;
+    memcpy(d, &one, 4);
+    memcpy(d + 4, &n, 2);
+    memcpy(d + 6, &s0, 2);
+    memcpy(d + 10, &s1, 2);
+    ASSERT_TRUE(editor->BuildUI());
+    SubStructArrayEdit* arr = static_cast<SubStructArrayEdit*>(Nth("a")->control);
+    EXPECT_EQ(Rows(arr), (std::vector<std::string>{"Attack", "Walk"}));
+    EXPECT_EQ(CollectionCacheReferences(1), 1);
+    editor->OnTagChanged(Nth("collection"), 2);
+    EXPECT_EQ(Rows(arr), (std::vector<std::string>{"Die", "Fly"}));
+    EXPECT_EQ(CollectionCacheReferences(1), 0);
+    EXPECT_EQ(CollectionCacheReferences(2), 1);
+    editor->OnTagChanged(Nth("collection"), 1);
+    EXPECT_EQ(Rows(arr), (std::vector<std::string>{"Attack", "Walk"}));
+    EXPECT_EQ(CollectionCacheReferences(1), 1);
+    EXPECT_EQ(CollectionCacheReferences(2), 0);
+}
+
+// A tag chosen that leaves the pickers' collection as it was (another element of the member,
+// another tag naming the same collection) keeps the sequence they name: it means the same one.
+TEST_F(EditorLayoutTest, ATagChoiceThatKeepsTheCollectionKeepsTheSequence)
+{
+    WriteLocalTag("collections", "One", "One", FourCC(".256"), 1, CollectionTagBytes({"Walk", "Attack"}));
+    WriteLocalTag("collections", "Two", "Two", FourCC(".256"), 2, CollectionTagBytes({"Fly", "Die"}));
+    ByteBuilder core;
+    core.U32(1);
+    for (int i = 0; i < 190; ++i) core.U16(0);
+    WriteLocalTag("collection references", "Core A", "Core A", FourCC("core"), 71, core.bytes);
+    WriteLocalTag("collection references", "Core B", "Core B", FourCC("core"), 72, core.bytes);
+    StartDatabase();
+    Build(R"(<tavikxmlfile><struct name="rec"><tag name="col" group=".256" count="2"/><tag name="core" group="core"/>
+      <sequence_index name="s"/><sequence_index name="t"/></struct>
+      <structedit struct="rec"><item target="col"/><item target="col" index="1"/><item target="core"/>
+      <item target="s" tag="col"/><item target="t" tag="core"/></structedit></tavikxmlfile>)");
+    u8* d = editor->GetData()->GetData();
+    const u32 one = 1, coreA = 71;
+    memcpy(d, &one, 4);
+    memcpy(d + 4, &one, 4);
+    memcpy(d + 8, &coreA, 4);
+    d[12] = 1;  // s: "Attack"
+    d[14] = 1;  // t: "Attack"
+    const Bytes built(d, d + 16);
+    ASSERT_TRUE(editor->BuildUI());
+    EXPECT_EQ(Bytes(d, d + 16), built) << "building stored something";
+    const struct {
+        const char* what;
+        MemberChangeListener* picker;
+        u32 id;
+        u32 offset;  // of the sequence that must stay
+    } cases[] = {
+        {"the member's second element", Nth("col", 1), 2, 12},
+        {"a core tag naming the same collection", Nth("core"), 72, 14},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.picker, nullptr);
+        editor->OnTagChanged(c.picker, c.id);
+        EXPECT_EQ(d[c.offset], 1) << "the sequence was reset, its collection unchanged";
+        EXPECT_EQ(static_cast<ComboBox*>(Nth(c.offset == 12 ? "s" : "t")->control)->GetSelectedData(), 1u);
+    }
+}
+
+// A bit box stands for a bit of the value its member shows; a bit the element cannot hold (set
+// by the lower bound, or by the sign of a negative byte) is not stored by a click: the box shows
+// the record again and the tag is not marked changed. A bit it can hold is stored and marks it.
+TEST_F(EditorLayoutTest, ABitBoxShowsTheRecordAfterAClickItCannotStore)
+{
+    Build(R"(<tavikxmlfile><struct name="rec"><long name="b"/><short name="s" lower_bound="b"/><byte name="y"/></struct>
+      <structedit struct="rec"><item target="s" bit="16" text="High"/><item target="s" bit="1" text="Low"/>
+      <item target="y" bit="10" text="Sign"/></structedit></tavikxmlfile>)");
+    u8* d = editor->GetData()->GetData();
+    const u32 b = 65536;
+    memcpy(d, &b, 4);  // s = 0: shows 65536, bit 16 set by the bound
+    d[6] = 0xFF;       // y = -1: every bit of the value set
+    ASSERT_TRUE(editor->BuildUI());
+    ChangeCounter changes;
+    editor->changed.Connect<&ChangeCounter::On>(&changes);
+    const struct {
+        const char* box;
+        int nth;
+        bool stores;
+    } cases[] = {{"s", 0, false}, {"y", 0, false}, {"s", 1, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.box) + " " + std::to_string(c.nth));
+        MemberChangeListener* l = Nth(c.box, c.nth);
+        ASSERT_NE(l, nullptr);
+        CheckBox* box = static_cast<CheckBox*>(l->control);
+        const Bytes before(d, d + 7);
+        const int marked = changes.count;
+        box->SetState(box->IsChecked() ? BUTTON_NORMAL : BUTTON_ON, 0);  // the user's click
+        const bool recordBit = (u32(editor->ReadSigned(l->member, 0)) >> l->bit) & 1;
+        EXPECT_EQ(box->IsChecked(), recordBit) << "the box shows a bit the record does not hold";
+        EXPECT_EQ(Bytes(d, d + 7) != before, c.stores);
+        EXPECT_EQ(changes.count - marked, c.stores ? 1 : 0);
+    }
+}
+
+// Two fields of one element, each left holding a value below its range (the focus moved by the
+// program); a bound then moves both values into the range. What a save stores is what was
+// typed last, and both fields show it.
+TEST_F(EditorLayoutTest, TheLastOfTwoKeptTextsIsStored)
+{
+    Build(R"(<tavikxmlfile><struct name="rec"><long name="b"/><short name="x" lower_bound="b"/></struct>
+      <structedit struct="rec"><item target="b"/><item target="x"/><item target="x"/></structedit></tavikxmlfile>)");
+    u8* d = editor->GetData()->GetData();
+    const u32 b = 100000;
+    memcpy(d, &b, 4);
+    ASSERT_TRUE(editor->BuildUI());
+    Window* bound = Nth("b")->control;
+    Window* first = Nth("x", 0)->control;
+    Window* second = Nth("x", 1)->control;
+    auto typeInto = [this](Window* f, const char* t) {
+        Window::SetFocus(f, FOCUS_TAB);
+        static_cast<TextBox*>(f)->SelectAll();
+        Type(t);
+        Window::SetFocus(editor->ok, FOCUS_PROGRAM);
+    };
+    typeInto(first, "5");  // below 67232: let through while typing
+    typeInto(second, "6");
+    EXPECT_EQ(Shown(second), "6");
+    typeInto(bound, "0");
+    EXPECT_TRUE(editor->FinishEditing());
+    EXPECT_EQ(editor->ReadSigned(Nth("x")->member, 0), 6) << "not the value typed last";
+    EXPECT_EQ(Shown(first), "6");
+    EXPECT_EQ(Shown(second), "6");
 }

@@ -710,3 +710,32 @@ TEST_F(StructShowTest, TheKeysReachTheEditorBelowOnceADialogCloses)
         EXPECT_EQ(SavedRecord(se->GetDefinition()), Record(se));
     }
 }
+
+// While a nested editor relists the parent's pickers, each picker holds one reference, to the
+// collection it lists: OK or Cancel leaves the parent's two pickers with two, and none to the
+// collection no longer named.
+TEST_F(StructShowTest, EachPickerHoldsOneReferenceThroughANestedEditor)
+{
+    TagStructEdit* ed = Open();
+    ASSERT_NE(ed, nullptr);
+    StructEditor* se = ed->GetEditor();
+    EXPECT_EQ(CollectionCacheReferences(1), 2);
+    u32 look = 1;
+    for (bool ok : {true, false, true, false}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        const u32 other = 3 - look;
+        InOneDo(se, [&](StructEditor* nested) {
+            EXPECT_EQ(CollectionCacheReferences(look), 3);  // and the nested editor's picker
+            Choose(Nth(nested, "look")->control, other);
+            EXPECT_EQ(CollectionCacheReferences(look), 0);
+            EXPECT_EQ(CollectionCacheReferences(other), 3);
+            Choose(Nth(nested, "look")->control, look);
+            Choose(Nth(nested, "look")->control, other);
+            EXPECT_EQ(CollectionCacheReferences(other), 3);
+        }, ok);
+        if (ok) look = other;
+        EXPECT_EQ(CollectionCacheReferences(look), 2);
+        EXPECT_EQ(CollectionCacheReferences(3 - look), 0);
+        EXPECT_EQ(Mismatches(se), "");
+    }
+}
