@@ -143,6 +143,20 @@ protected:
         editor->SetParent(WindowSystem::GetLayerRoot(0));
         return editor;
     }
+    // Collections 1 ("Walk", "Attack") and 2 ("Fly", "Die").
+    void WriteTwoCollections()
+    {
+        WriteLocalTag("collections", "One", "One", FourCC(".256"), 1, CollectionTagBytes({"Walk", "Attack"}));
+        WriteLocalTag("collections", "Two", "Two", FourCC(".256"), 2, CollectionTagBytes({"Fly", "Die"}));
+    }
+    // A 'core' tag naming the collection.
+    void WriteCoreTag(const char* name, u32 id, u32 collection)
+    {
+        ByteBuilder core;
+        core.U32(collection);
+        for (int i = 0; i < 190; ++i) core.U16(0);
+        WriteLocalTag("collection references", name, name, FourCC("core"), id, core.bytes);
+    }
     MemberChangeListener* Nth(const char* member, int nth = 0) const
     {
         for (u32 i = 0; i < editor->ListenerCount(); ++i) {
@@ -225,12 +239,8 @@ TEST_F(EditorLayoutTest, SubDialogButtonOpensItsTableAndItsCloseBoxOnlyHidesIt)
 // closing gives back every reference, and a collection another editor holds stays.
 TEST_F(EditorLayoutTest, SequencePickersReleaseEachReferenceOnce)
 {
-    WriteLocalTag("collections", "One", "One", FourCC(".256"), 1, CollectionTagBytes({"Walk", "Attack"}));
-    WriteLocalTag("collections", "Two", "Two", FourCC(".256"), 2, CollectionTagBytes({"Fly", "Die"}));
-    ByteBuilder core;
-    core.U32(2);
-    for (int i = 0; i < 190; ++i) core.U16(0);
-    WriteLocalTag("collection references", "Core", "Core", FourCC("core"), 77, core.bytes);
+    WriteTwoCollections();
+    WriteCoreTag("Core", 77, 2);
     StartDatabase();
     Build(R"(<tavikxmlfile><struct name="rec"><tag name="col" group=".256"/><tag name="core" group="core"/>
       <sequence_index name="s1"/><sequence_index name="s2"/><sequence_index name="s3"/></struct>
@@ -330,8 +340,7 @@ TEST_F(EditorLayoutTest, ArrayDeleteMovesLaterElementsDownAndButtonsFollowTheCou
 // rows, and it holds one reference, to the collection listed.
 TEST_F(EditorLayoutTest, SequenceNamedArrayFollowsItsCollection)
 {
-    WriteLocalTag("collections", "One", "One", FourCC(".256"), 1, CollectionTagBytes({"Walk", "Attack"}));
-    WriteLocalTag("collections", "Two", "Two", FourCC(".256"), 2, CollectionTagBytes({"Fly", "Die"}));
+    WriteTwoCollections();
     StartDatabase();
     Build(R"(<tavikxmlfile><struct name="el"><sequence_index name="seq"/><short name="pad"/></struct>
       <struct name="rec"><tag name="collection" group=".256"/><short name="n"/>
@@ -363,13 +372,9 @@ TEST_F(EditorLayoutTest, SequenceNamedArrayFollowsItsCollection)
 // another tag naming the same collection) keeps the sequence they name: it means the same one.
 TEST_F(EditorLayoutTest, ATagChoiceThatKeepsTheCollectionKeepsTheSequence)
 {
-    WriteLocalTag("collections", "One", "One", FourCC(".256"), 1, CollectionTagBytes({"Walk", "Attack"}));
-    WriteLocalTag("collections", "Two", "Two", FourCC(".256"), 2, CollectionTagBytes({"Fly", "Die"}));
-    ByteBuilder core;
-    core.U32(1);
-    for (int i = 0; i < 190; ++i) core.U16(0);
-    WriteLocalTag("collection references", "Core A", "Core A", FourCC("core"), 71, core.bytes);
-    WriteLocalTag("collection references", "Core B", "Core B", FourCC("core"), 72, core.bytes);
+    WriteTwoCollections();
+    WriteCoreTag("Core A", 71, 1);
+    WriteCoreTag("Core B", 72, 1);
     StartDatabase();
     Build(R"(<tavikxmlfile><struct name="rec"><tag name="col" group=".256" count="2"/><tag name="core" group="core"/>
       <sequence_index name="s"/><sequence_index name="t"/></struct>
