@@ -621,6 +621,8 @@ void StructEditor::OnTagChanged(MemberChangeListener* listener, u32 newId)
     for (StructEditor* e = this; e; e = e->parentEditor) {
         for (MemberChangeListener* l : e->listeners) {
             if (l->kind != kControlSequencePicker || l->tagMember != member || !l->control) continue;
+            // Compared by address only: the picker takes the new reference before it gives up
+            // the old one, so two collections it lists in turn are never at one address.
             const Collection* before = l->sequences.Get();
             l->ShowRecord();
             if (l->sequences.Get() && l->sequences.Get() != before) e->WriteValue(l->member, -1, l->index);

@@ -117,9 +117,14 @@ void SubStructArrayEdit::CollectRows(std::vector<Row>* rows)
 
 void SubStructArrayEdit::Refresh()
 {
-    list->Clear();
     std::vector<Row> rows;
     CollectRows(&rows);
+    Fill(rows);
+}
+
+void SubStructArrayEdit::Fill(const std::vector<Row>& rows)
+{
+    list->Clear();
     for (const Row& row : rows)
         list->AddItem(nullptr, 0, LIF_TEXT, reinterpret_cast<void*>(uintptr_t(row.element)), row.name.c_str());
     UpdateButtons();
@@ -137,7 +142,7 @@ void SubStructArrayEdit::ShowRecord()
     if (same)
         UpdateButtons();
     else
-        Refresh();
+        Fill(rows);
 }
 
 void SubStructArrayEdit::UpdateButtons()

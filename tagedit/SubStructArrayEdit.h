@@ -54,6 +54,8 @@ private:
     };
     // The rows the record gives: each element's index and name.
     void CollectRows(std::vector<Row>* rows);
+    // The list holds these rows, the selection gone, and the buttons follow.
+    void Fill(const std::vector<Row>& rows);
     u8* Element(u32 i) const;
     s32 CurrentRowElement() const;
 
