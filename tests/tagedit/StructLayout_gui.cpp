@@ -486,3 +486,59 @@ TEST_F(EditorLayoutTest, TheLastOfTwoKeptTextsIsStored)
     EXPECT_EQ(Shown(first), "6");
     EXPECT_EQ(Shown(second), "6");
 }
+
+// Read system calls made by the process so far (/proc/self/io): a keystroke must make none.
+static double ReadCalls()
+{
+    double calls = -1;
+    if (FILE* f = fopen("/proc/self/io", "r")) {
+        char line[64];
+        unsigned long long v = 0;
+        while (fgets(line, sizeof line, f))
+            if (sscanf(line, "syscr: %llu", &v) == 1) calls = double(v);
+        fclose(f);
+    }
+    return calls;
+}
+
+// A record whose moves are named by the sequences of a collection that a 'core' tag names,
+// with a sequence picker on the same collection: typing into a field stores each keystroke and
+// shows the whole record again, and reads nothing from the disk (the 'core' tag is resolved and
+// the collection read only when the member selecting them changes).
+TEST_F(EditorLayoutTest, TypingIntoAFieldBesideCollectionListsReadsNoFile)
+{
+    WriteTwoCollections();
+    WriteCoreTag("Core", 77, 1);
+    StartDatabase();
+    Build(R"(<tavikxmlfile><struct name="move"><sequence_index name="seq"/><short name="w"/></struct>
+      <struct name="rec"><tag name="collection" group="core"/><short name="used"/>
+      <substruct name="moves" struct="move" count="8" runtime_count="used"/><long name="speed"/>
+      <sequence_index name="pick"/></struct>
+      <structedit struct="move"><item target="seq" tag="collection"/><item target="w"/></structedit>
+      <structedit struct="rec"><item target="collection"/><item target="used"/><item target="moves" text_target="seq"/>
+      <item target="speed"/><item target="pick" tag="collection"/></structedit></tavikxmlfile>)");
+    u8* d = editor->GetData()->GetData();
+    const u32 core = 77;
+    const u16 used = 8;
+    memcpy(d, &core, 4);
+    memcpy(d + 4, &used, 2);
+    for (u32 i = 0; i < 8; ++i) d[6 + i * 4] = u8(i % 2);
+    ASSERT_TRUE(editor->BuildUI());
+    SubStructArrayEdit* moves = static_cast<SubStructArrayEdit*>(Nth("moves")->GetControl());
+    ASSERT_EQ(Rows(moves), (std::vector<std::string>{"Walk", "Attack", "Walk", "Attack", "Walk", "Attack", "Walk", "Attack"}));
+    TextBox* speed = static_cast<TextBox*>(Nth("speed")->GetControl());
+    Window::SetFocus(speed, FOCUS_TAB);
+    speed->SelectAll();
+    Type("1");
+    // What reading the count takes itself: two readings with nothing between them.
+    const double first = ReadCalls();
+    ASSERT_GE(first, 0) << "/proc/self/io is not readable here";
+    const double before = ReadCalls();
+    for (const char* keys : {"2", "3", "4"}) Type(keys);
+    const double after = ReadCalls();
+    s32 stored = 0;
+    memcpy(&stored, d + 6 + 8 * 4, 4);
+    EXPECT_EQ(stored, 1234);
+    EXPECT_LE(after - before, before - first) << "keystrokes read from the disk";
+    EXPECT_EQ(Rows(moves).size(), 8u);
+}
