@@ -88,13 +88,6 @@ std::vector<std::pair<u32, std::string>> Entries(ComboBox* combo)
     return out;
 }
 
-bool Carries(ComboBox* combo, u32 value)
-{
-    for (const auto& e : Entries(combo))
-        if (e.first == value) return true;
-    return false;
-}
-
 // The names the rows of the "rows" array must show: each element in use whose "who" tag exists.
 std::vector<std::string> RowNames(StructEditor* se)
 {
@@ -149,12 +142,24 @@ std::string Mismatches(StructEditor* se)
             const u32 type = TypeOf(l->GetMember());
             const u32 stored = type == kMemberTag ? ReadScopedRaw(scope, l->GetMember(), l->GetIndex())
                                                   : u32(ReadScopedSigned(scope, l->GetMember(), l->GetIndex()));
-            u32 expected = stored;
-            if (!Carries(combo, stored)) {
-                if (type == kMemberShortEnum || type == kMemberByteEnum)
-                    expected = stored == 0xFFFFFFFF ? 0 : Entries(combo).front().first;
-                else
-                    expected = 0xFFFFFFFF;
+            // The entry the rules pick, from what the definition, the database and the collection
+            // hold, never from the picker's own list: a list that lacks an entry must not make
+            // its "<no ...>" entry look right.
+            u32 expected = 0xFFFFFFFF;
+            if (type == kMemberShortEnum || type == kMemberByteEnum) {
+                const EnumMember* e = static_cast<const EnumMember*>(l->GetMember());
+                bool exact = false, zero = false;
+                for (const EnumItem& item : e->items) {
+                    exact = exact || u32(item.value) == stored;
+                    zero = zero || item.value == 0;
+                }
+                expected = exact ? stored : (stored == 0xFFFFFFFF && zero) ? 0 : u32(e->items[0].value);
+            } else if (type == kMemberTag) {
+                TagEntry* tag = FindTag(static_cast<const TagMember*>(l->GetMember())->group, stored);
+                if (tag && TagExists(tag)) expected = stored;
+            } else if (type == kMemberSequenceIndex) {
+                const auto c = kCollections.find(ReadScopedRaw(scope, se->FindMember("look"), 0));
+                if (c != kCollections.end() && stored < c->second.size()) expected = stored;
             }
             const u32 shown = combo->GetSelectedData();
             if (shown != expected)
