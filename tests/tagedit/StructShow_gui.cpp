@@ -18,6 +18,7 @@
 #include "gui/ListWindow.h"
 #include "gui/WindowSystem.h"
 #include "platform/Clipboard.h"
+#include "platform/OsKeys.h"
 #include "tagedit/StructCollections.h"
 #include "tagedit/MemberChangeListener.h"
 #include "tagedit/MemberBitBox.h"
@@ -274,17 +275,45 @@ protected:
         static_cast<TextBox*>(field)->SelectAll();
         Type(text);
     }
-    // A user's choice in a combo: the entry shown, then the selection signal.
+    // Ends the step being scripted and runs steps until the script is used up (also from
+    // inside a nested editor's modal loop).
+    static void RunScript()
+    {
+        FakeOsEndStep();
+        while (FakeOsPendingSteps() && !wtest::BudgetFailed()) wtest::Step();
+        // A step that ends a modal loop (the picker's list) leaves the window system's queue to
+        // the next one: it runs now, before the test moves the focus under what was typed.
+        wtest::Step();
+    }
+    // A user's choice in a picker: the entry's name typed into its field, a letter a step,
+    // then Enter.
     static void Choose(Window* control, u32 data)
     {
         ComboBox* combo = static_cast<ComboBox*>(control);
-        combo->SelectByData(data);
-        combo->selectionChanged.Emit(combo->list->GetCurrentItem(), data);
+        ListItem* item = combo->list->FindItemByUserData(reinterpret_cast<void*>(uintptr_t(data)), nullptr);
+        ASSERT_TRUE(item && item->text) << "no entry " << data;
+        const std::string name = item->text;
+        Window::SetFocus(combo, FOCUS_TAB);
+        combo->field->SelectAll();
+        for (char c : name) {
+            FakeOsChar(u8(c), 0);
+            FakeOsEndStep();
+        }
+        FakeOsKey(LIBKEY_ENTER, LIBACTION_PRESS);
+        FakeOsKey(LIBKEY_ENTER, LIBACTION_RELEASE);
+        RunScript();
+        EXPECT_FALSE(combo->IsExpanded());
     }
+    // A click on a check box.
     static void Toggle(Window* control)
     {
-        CheckBox* box = static_cast<CheckBox*>(control);
-        box->SetState(box->IsChecked() ? BUTTON_NORMAL : BUTTON_ON, 0);
+        Point at{control->GetContentWidth() / 2, control->GetContentSize().height / 2};
+        control->ContentToScreen(&at, 1);
+        FakeOsMousePos(at.x, at.y);
+        FakeOsEndStep();
+        FakeOsMouseButton(0, LIBACTION_PRESS);
+        FakeOsMouseButton(0, LIBACTION_RELEASE);
+        RunScript();
     }
     // Runs `inside` with the sub-dialog open, then closes it by its close box.
     void InSubDialogDo(StructEditor* se, std::function<void()> inside)
