@@ -210,6 +210,7 @@ public:
     bool IsVisible() const { return (flags & WF_VISIBLE) != 0; }
     void SetVisible(int on) { on ? AddFlags(WF_VISIBLE) : RemoveFlags(WF_VISIBLE); }
     bool IsEnabled() const { return (flags & WF_ENABLED) != 0; }
+    // Disabling the focused window of a tab ring moves the focus to the next one that takes it.
     void SetEnabled(int on) { on ? AddFlags(WF_ENABLED) : RemoveFlags(WF_ENABLED); }
     // Only for windows with a thin border or thick frame: sides 1 left, 2 top, 4 right,
     // 8 bottom.
@@ -321,7 +322,8 @@ public:
     // closed or hidden window, it goes back to `before` (the window that had it when the loop
     // began; null when gone) unless that is inside `ended`, or else to the front window of the
     // normal layer, down to a control that takes keys, so that the next key reaches the window
-    // below. Also for a dialog that is hidden rather than closed, once it is.
+    // below. Also for a dialog that is hidden rather than closed, once it is. A `before` of a
+    // tab ring that was disabled meanwhile passes the focus on along its ring.
     static void FocusAfterModal(Window* ended, Window* before);
     // Moves the focus along the tab ring to the next enabled, visible window; stops after
     // one full cycle when none can take it.
