@@ -153,9 +153,6 @@ void Window::FlagsChanged(u32 changed)
         }
     } else if (changed & WF_ENABLED) {
         InvalidateFrame(0);
-        // A control disabled under the keys (a button whose row went away) hands them on along
-        // its ring: no key could move them out of it.
-        if (!(flags & WF_ENABLED) && g_ws.focus == this && (tabNext || tabPrev)) FocusNext(this, 0);
     }
     if ((changed & WF_SHADOW) && IsShownInTree()) InvalidateRect(Rect{frame.left, frame.top, frame.right + 16, frame.bottom + 16}, 0);
     if (changed & (WF_VISIBLE | WF_ENABLED | WF_TITLEBAR | WF_THINBORDER | WF_THICKFRAME)) {

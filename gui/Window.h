@@ -210,7 +210,6 @@ public:
     bool IsVisible() const { return (flags & WF_VISIBLE) != 0; }
     void SetVisible(int on) { on ? AddFlags(WF_VISIBLE) : RemoveFlags(WF_VISIBLE); }
     bool IsEnabled() const { return (flags & WF_ENABLED) != 0; }
-    // Disabling the focused window of a tab ring moves the focus to the next one that takes it.
     void SetEnabled(int on) { on ? AddFlags(WF_ENABLED) : RemoveFlags(WF_ENABLED); }
     // Only for windows with a thin border or thick frame: sides 1 left, 2 top, 4 right,
     // 8 bottom.

@@ -150,6 +150,10 @@ void SubStructArrayEdit::UpdateButtons()
     const bool selection = list->GetCurrentItem() != nullptr;
     deleteButton->SetEnabled(selection);
     duplicateButton->SetEnabled(selection && list->GetItemCount() < declared);
+    // A button greyed or hidden under the keys (Delete once its row is gone) hands them on
+    // along the ring: no key could move them out of it.
+    for (Button* b : {addButton, deleteButton, duplicateButton})
+        if (b->IsFocused() && !(b->IsEnabled() && b->IsVisible())) Window::FocusNext(b, 0);
 }
 
 s32 SubStructArrayEdit::CurrentRowElement() const

@@ -34,6 +34,8 @@ public:
     // element's row selected still (after a nested editor's OK it is the one edited). The
     // control's building ends with it: the rows are filled then.
     void ShowRecord();
+    // Add, Delete and Duplicate as the rows allow; one of them holding the keys when it is
+    // disabled passes them to the next control of the tab ring.
     void UpdateButtons();
     // Adds element n (a copy of `sourceRow`'s element with one, else all zero) and opens it;
     // Cancel puts back every byte of the record. Does nothing when the array is full.
