@@ -110,17 +110,17 @@ protected:
     {
         for (u32 i = 0; i < se->ListenerCount(); ++i) {
             MemberChangeListener* l = se->ListenerAt(i);
-            if (l->member && l->member->name == member && l->control) return l;
+            if (l->GetMember() && l->GetMember()->name == member && l->GetControl()) return l;
         }
         return nullptr;
     }
     static ComboBox* Picker(StructEditor* se, const char* member)
     {
-        return static_cast<ComboBox*>(Listener(se, member)->control);
+        return static_cast<ComboBox*>(Listener(se, member)->GetControl());
     }
     static SubStructArrayEdit* Moves(StructEditor* se)
     {
-        return static_cast<SubStructArrayEdit*>(Listener(se, "moves")->control);
+        return static_cast<SubStructArrayEdit*>(Listener(se, "moves")->GetControl());
     }
     // In the collection editor's Sequences page: Attack renamed Charge in place, Walk deleted,
     // a new sequence Run added; then Ctrl+S.
@@ -180,7 +180,7 @@ TEST_F(StructCollectionSaveTest, AnOpenStructureEditorListsTheCollectionAsSaved)
 
     // Typing reads nothing.
     const u32 readsSaved = CollectionTagReads();
-    Window::SetFocus(Listener(se, "speed")->control, FOCUS_TAB);
+    Window::SetFocus(Listener(se, "speed")->GetControl(), FOCUS_TAB);
     Type("123");
     EXPECT_EQ(se->ReadSigned(se->FindMember("speed"), 0), 123);
     EXPECT_EQ(CollectionTagReads(), readsSaved) << "a keystroke read the collection";

@@ -101,13 +101,13 @@ protected:
     {
         for (u32 i = 0; i < se->ListenerCount(); ++i) {
             MemberChangeListener* l = se->ListenerAt(i);
-            if (l->member && l->member->name == member && l->control) return l;
+            if (l->GetMember() && l->GetMember()->name == member && l->GetControl()) return l;
         }
         return nullptr;
     }
     static SubStructArrayEdit* Array(StructEditor* se)
     {
-        return static_cast<SubStructArrayEdit*>(Listener(se, "rows")->control);
+        return static_cast<SubStructArrayEdit*>(Listener(se, "rows")->GetControl());
     }
     // What the user sees focused: a member's control by its member's name, the array's parts,
     // a button by its label.
@@ -117,7 +117,7 @@ protected:
         if (!f) return "nothing";
         for (u32 i = 0; i < se->ListenerCount(); ++i) {
             MemberChangeListener* l = se->ListenerAt(i);
-            if (l->control && l->control != Array(se) && l->control->Contains(f)) return l->member->name.c_str();
+            if (l->GetControl() && l->GetControl() != Array(se) && l->GetControl()->Contains(f)) return l->GetMember()->name.c_str();
         }
         if (f == Array(se)->GetList()) return "list";
         if (f->GetTitle() && *f->GetTitle()) return f->GetTitle();
@@ -169,7 +169,7 @@ TEST_F(StructArrayKeysTest, TheArrayJoinsTheTabRingInLayoutOrder)
     TagStructEdit* ed = Open();
     ASSERT_NE(ed, nullptr);
     StructEditor* se = ed->GetEditor();
-    Window::SetFocus(Listener(se, "base")->control, FOCUS_TAB);
+    Window::SetFocus(Listener(se, "base")->GetControl(), FOCUS_TAB);
     const std::vector<std::string> ring = {"used", "list", "Add", "one", "after", "OK", "Cancel", "base"};
     EXPECT_EQ(Walk(se, 8, false), ring);
     const std::vector<std::string> back = {"Cancel", "OK", "after", "one", "Add", "list", "used", "base"};
@@ -204,8 +204,8 @@ TEST_F(StructArrayKeysTest, DownEnterEscapeAndDeleteWorkTheList)
     std::string title, shown;
     auto opened = InNested([&](StructEditor* nested) {
         title = nested->GetTitle();
-        shown = Shown(Listener(nested, "w")->control);
-        Window::SetFocus(Listener(nested, "w")->control, FOCUS_TAB);
+        shown = Shown(Listener(nested, "w")->GetControl());
+        Window::SetFocus(Listener(nested, "w")->GetControl(), FOCUS_TAB);
         Type("9");
         EXPECT_NE(Record(se), before);
         PressKey(LIBKEY_ESCAPE);
@@ -241,7 +241,7 @@ TEST_F(StructArrayKeysTest, EscapeCancelsEveryNestedEditor)
     } cases[] = {
         {"the single sub-struct's button",
          [&] {
-             Window::SetFocus(Listener(se, "one")->control, FOCUS_TAB);
+             Window::SetFocus(Listener(se, "one")->GetControl(), FOCUS_TAB);
              PressKey(LIBKEY_SPACE);
          },
          "w"},
@@ -265,9 +265,9 @@ TEST_F(StructArrayKeysTest, EscapeCancelsEveryNestedEditor)
         const Bytes before = Record(se);
         const std::string escapeFrom = c.escapeFrom;
         auto opened = InNested([&, escapeFrom](StructEditor* nested) {
-            Window::SetFocus(Listener(nested, "w")->control, FOCUS_TAB);
+            Window::SetFocus(Listener(nested, "w")->GetControl(), FOCUS_TAB);
             Type("4");
-            Window::SetFocus(Listener(nested, escapeFrom.c_str())->control, FOCUS_TAB);
+            Window::SetFocus(Listener(nested, escapeFrom.c_str())->GetControl(), FOCUS_TAB);
             PressKey(LIBKEY_ESCAPE);
         });
         c.open();
@@ -333,8 +333,8 @@ TEST_F(StructArrayKeysTest, AddOpensAnEmptyElement)
                                : Open();
         ASSERT_NE(ed, nullptr);
         StructEditor* se = ed->GetEditor();
-        Window::SetFocus(Listener(se, "used")->control, FOCUS_TAB);
-        static_cast<TextBox*>(Listener(se, "used")->control)->SelectAll();
+        Window::SetFocus(Listener(se, "used")->GetControl(), FOCUS_TAB);
+        static_cast<TextBox*>(Listener(se, "used")->GetControl())->SelectAll();
         Type("1");
         PressKey(LIBKEY_TAB);
         const Bytes before = Record(se);
@@ -342,11 +342,11 @@ TEST_F(StructArrayKeysTest, AddOpensAnEmptyElement)
         std::string w, who;
         auto opened = InNested([&, ok](StructEditor* nested) {
             shownElement = Slot(se, 1);
-            w = Shown(Listener(nested, "w")->control);
-            who = static_cast<ComboBox*>(Listener(nested, "who")->control)->GetSelectedData() == 0xFFFFFFFF
+            w = Shown(Listener(nested, "w")->GetControl());
+            who = static_cast<ComboBox*>(Listener(nested, "who")->GetControl())->GetSelectedData() == 0xFFFFFFFF
                       ? "<no tag>"
                       : "a tag";
-            Window::SetFocus(Listener(nested, "w")->control, FOCUS_TAB);
+            Window::SetFocus(Listener(nested, "w")->GetControl(), FOCUS_TAB);
             Type("8");
             ClickOn(ok ? nested->ok : nested->cancel);
         });
@@ -386,7 +386,7 @@ TEST_F(StructArrayKeysTest, TheEditedRowStaysSelectedAfterOk)
     auto opened = InNested([this](StructEditor* nested) {
         // "Hall" picked by its first letter in the picker's field.
         // The letter opens the picker's list; Enter, a step later, closes it on its match.
-        Window::SetFocus(Listener(nested, "who")->control, FOCUS_TAB);
+        Window::SetFocus(Listener(nested, "who")->GetControl(), FOCUS_TAB);
         FakeOsChar('H', 0);
         FakeOsEndStep();
         Tap(LIBKEY_ENTER);
