@@ -225,6 +225,13 @@ void SubStructArrayEdit::EditElement(ListItem* item)
     const std::string title = item->text ? item->text : "";
     if (OpenSubStructEditor(elementDefinition, owner, Element(i), title.c_str())) owner->EmitChanged();
     owner->ShowRecord(nullptr);
+    // The row edited stays the user's row, also when it left the list while the element named
+    // no tag for a while (the rows were filled again without it then).
+    for (ListItem* row = list->GetFirstItem(); row; row = row->next)
+        if (uintptr_t(row->userData) == i) {
+            if (list->GetCurrentItem() != row) list->SelectItem(row, 0);
+            break;
+        }
 }
 
 void SubStructArrayEdit::OnSelectionChanged()
