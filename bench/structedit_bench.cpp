@@ -161,11 +161,11 @@ void BM_KeystrokeStoredAndDrawn(benchmark::State& state)
     editor->SetFlags(editor->GetFlags() | WF_VISIBLE);
     editor->BuildUI();
     MemberChangeListener* field = editor->ListenerAt(500);
-    TextBox* box = static_cast<TextBox*>(field->control);
+    TextBox* box = static_cast<TextBox*>(field->GetControl());
     Window::SetFocus(box, FOCUS_PROGRAM);
     box->SetText("77");
     box->SetCursorAt(0, 2);
-    s32 stored = editor->ReadSigned(field->member, field->index);
+    s32 stored = editor->ReadSigned(field->GetMember(), field->GetIndex());
     Event digit = {{'7', LIBACTION_PRESS, 0, 0, 0, 0}, EVENT_CHAR};
     Event backspace = {{KEY_BACKSPACE, LIBACTION_PRESS, 0, 0, 0, 0}, EVENT_KEY};
     u32 n = 0;
@@ -175,7 +175,7 @@ void BM_KeystrokeStoredAndDrawn(benchmark::State& state)
         else
             WindowSystem::DefaultEventHook(EVENT_CHAR, &digit);
         WindowSystem::RenderFrame();
-        const s32 now = editor->ReadSigned(field->member, field->index);
+        const s32 now = editor->ReadSigned(field->GetMember(), field->GetIndex());
         if (now == stored) {
             state.SkipWithError("a keystroke stored nothing");
             break;
@@ -216,7 +216,7 @@ void BM_SubStructArrayRefresh1000(benchmark::State& state)
     StructEditor* editor = new StructEditor(StructDefinitions().Find("rec"));
     editor->SetParent(WindowSystem::GetLayerRoot(0));
     editor->BuildUI();
-    SubStructArrayEdit* arr = static_cast<SubStructArrayEdit*>(editor->ListenerAt(0)->control);
+    SubStructArrayEdit* arr = static_cast<SubStructArrayEdit*>(editor->ListenerAt(0)->GetControl());
     for (auto _ : state) arr->Refresh();
     if (arr->GetList()->GetItemCount() != 1000) state.SkipWithError("rows missing");
     editor->Close();
@@ -372,7 +372,7 @@ ReadCounts ProcessReads()
 MemberChangeListener* ListenerFor(StructEditor* editor, const char* name)
 {
     for (u32 i = 0; i < editor->ListenerCount(); ++i)
-        if (editor->ListenerAt(i)->member && editor->ListenerAt(i)->member->name == name) return editor->ListenerAt(i);
+        if (editor->ListenerAt(i)->GetMember() && editor->ListenerAt(i)->GetMember()->name == name) return editor->ListenerAt(i);
     return nullptr;
 }
 
@@ -407,15 +407,15 @@ void BM_KeystrokeWithSequenceArray64(benchmark::State& state)
     StructEditor* editor = tagEditor ? tagEditor->GetEditor() : nullptr;
     MemberChangeListener* speed = editor ? ListenerFor(editor, "speed") : nullptr;
     MemberChangeListener* moves = editor ? ListenerFor(editor, "moves") : nullptr;
-    if (!speed || !moves || strcmp(moves->control->GetClassName(), "SubStructArrayEdit") != 0) {
+    if (!speed || !moves || strcmp(moves->GetControl()->GetClassName(), "SubStructArrayEdit") != 0) {
         state.SkipWithError("the unit's editor did not open with its speed field and move list");
-    } else if (!ListsEveryMove(static_cast<SubStructArrayEdit*>(moves->control), named)) {
+    } else if (!ListsEveryMove(static_cast<SubStructArrayEdit*>(moves->GetControl()), named)) {
         state.SkipWithError("the move list does not name its 64 rows by their sequences");
     } else {
-        TextBox* box = static_cast<TextBox*>(speed->control);
+        TextBox* box = static_cast<TextBox*>(speed->GetControl());
         Window::SetFocus(box, FOCUS_PROGRAM);
         box->SetCursorAt(0, 2);
-        s32 stored = editor->ReadSigned(speed->member, 0);
+        s32 stored = editor->ReadSigned(speed->GetMember(), 0);
         u32 n = 0;
         const ReadCounts before = ProcessReads();
         // Routed to the focus as the window system routes the OS's keys: the box's TypeChar or
@@ -427,7 +427,7 @@ void BM_KeystrokeWithSequenceArray64(benchmark::State& state)
                 WindowSystem::DefaultEventHook(EVENT_KEY, &backspace);
             else
                 WindowSystem::DefaultEventHook(EVENT_CHAR, &digit);
-            const s32 now = editor->ReadSigned(speed->member, 0);
+            const s32 now = editor->ReadSigned(speed->GetMember(), 0);
             if (now == stored) {
                 state.SkipWithError("a keystroke stored nothing");
                 break;
@@ -438,7 +438,7 @@ void BM_KeystrokeWithSequenceArray64(benchmark::State& state)
         state.counters["reads"] = benchmark::Counter(after.calls - before.calls, benchmark::Counter::kAvgIterations);
         state.counters["bytes_read"] =
             benchmark::Counter(after.bytes - before.bytes, benchmark::Counter::kAvgIterations);
-        if (!ListsEveryMove(static_cast<SubStructArrayEdit*>(moves->control), named))
+        if (!ListsEveryMove(static_cast<SubStructArrayEdit*>(moves->GetControl()), named))
             state.SkipWithError("the move list lost its rows while typing");
     }
     if (tagEditor) {

@@ -166,7 +166,14 @@ void ComboBox::Expand(int byTyping)
 {
     openedByTyping = byTyping ? 1 : 0;
     String text;
-    if (byTyping && field->IsFocused() && field->GetText(&text) && !text.IsEmpty()) list->TypeAheadFind(text.c_str());
+    if (byTyping && field->IsFocused() && field->GetText(&text) && !text.IsEmpty()) {
+        if (ListItem* found = list->TypeAheadFind(text.c_str())) {
+            // A slot may close the combo box: nothing of it is touched after a closing emit.
+            WindowWatch watch(this);
+            itemChosen.Emit(found, u32(reinterpret_cast<uintptr_t>(found->userData)));
+            if (!watch.IsAlive()) return;
+        }
+    }
     if (!expanded) {
         expanded = 1;
         arrowButton->SetState(BUTTON_PRESSED, 1);
@@ -349,4 +356,9 @@ void ComboBox::OnListSelectionChanged()
     if (item) selectionChanged.Emit(item, u32(reinterpret_cast<uintptr_t>(item->userData)));
 }
 
-void ComboBox::OnListActivated(ListItem*) { Collapse(); }
+void ComboBox::OnListActivated(ListItem* item)
+{
+    WindowWatch watch(this);
+    if (item) itemChosen.Emit(item, u32(reinterpret_cast<uintptr_t>(item->userData)));
+    if (watch.IsAlive()) Collapse();
+}

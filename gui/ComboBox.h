@@ -74,6 +74,9 @@ public:
     void OnListActivated(ListItem* item);
 
     Signal<ListItem*, u32> selectionChanged;
+    // The user chose an item: a row clicked, or found by typing, even the current one (a choice
+    // of the row shown already changes no selection, but its owner may still want it stored).
+    Signal<ListItem*, u32> itemChosen;
     u32 comboOptions;
     u32 updating;
     u32 openedByTyping;

@@ -197,7 +197,8 @@ public:
     void HeaderClick(s32 x);
 
     // Type-ahead.
-    void TypeAheadFind(const char* typed);
+    // Selects the row the typed text finds and answers it; null when none matches.
+    ListItem* TypeAheadFind(const char* typed);
     const char* GetTypeAheadText() const { return typeAhead.c_str(); }
 
     // In-place editing. Answers 1 for a text item, the callback's answer with a callback,

@@ -82,11 +82,11 @@ void ListWindow::CharEvent(Event* event)
     TypeAheadFind(typeAhead.c_str());
 }
 
-void ListWindow::TypeAheadFind(const char* typed)
+ListItem* ListWindow::TypeAheadFind(const char* typed)
 {
-    if (!typed || !root.firstChild) return;
+    if (!typed || !root.firstChild) return nullptr;
     size_t length = strlen(typed);
-    if (!length) return;
+    if (!length) return nullptr;
     int repeatLetter = -1;
     if (length >= 2 && typed[length - 1] == typed[length - 2]) repeatLetter = tolower(u8(typed[length - 1]));
     ListItem* best = nullptr;
@@ -121,9 +121,10 @@ void ListWindow::TypeAheadFind(const char* typed)
         }
     }
     if (!stopped) winner = repeat ? repeat : best;
-    if (!winner) return;
+    if (!winner) return nullptr;
     SelectItem(winner, 0);
     EnsureVisible(winner);
+    return winner;
 }
 
 void ListWindow::Tick()

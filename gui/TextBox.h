@@ -134,6 +134,8 @@ public:
     // The message a refused value shows, e.g. "Enter a number from -32768 to 32767."; two ends
     // with a fraction are named with as many decimals ("from -1.52588 to -0.52590").
     String RangeMessage() const;
+    // The same message for any two ends.
+    static String RangeMessageFor(double lo, double hi);
     // The number as a range names it: no exponent, no trailing zeros of the fraction.
     static String FormatRangeBound(double value);
     // The frame width at which the box shows the text whole, with the cursor bar after it;

@@ -151,7 +151,12 @@ String TextBox::FormatRangeBound(double value)
 
 String TextBox::RangeMessage() const
 {
-    std::string ends[2] = {FormatRangeBound(rangeLo).c_str(), FormatRangeBound(rangeHi).c_str()};
+    return RangeMessageFor(rangeLo, rangeHi);
+}
+
+String TextBox::RangeMessageFor(double lo, double hi)
+{
+    std::string ends[2] = {FormatRangeBound(lo).c_str(), FormatRangeBound(hi).c_str()};
     // Two ends with a fraction show as many decimals, so that neither reads as the rounder one.
     const size_t points[2] = {ends[0].find('.'), ends[1].find('.')};
     if (points[0] != std::string::npos && points[1] != std::string::npos) {

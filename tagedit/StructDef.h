@@ -69,6 +69,12 @@ public:
     u32 typeCode;         // StructMemberType
 };
 
+// The member type code (StructMemberType) of a member the factory made.
+inline u32 MemberType(const StructMember* member)
+{
+    return static_cast<const VornStructMember*>(member)->typeCode;
+}
+
 class TagMember : public VornStructMember {
 public:
     // The base parse, then "group": four characters read big-endian; anything else leaves

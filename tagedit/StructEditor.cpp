@@ -6,6 +6,7 @@
 #include "gui/TextBox.h"
 #include "gui/WindowSystem.h"
 #include "tagedit/MemberChangeListener.h"
+#include "tagedit/MemberFieldControl.h"
 #include "tagedit/StructCollections.h"
 #include "tagedit/StructData.h"
 #include "tagedit/StructDef.h"
@@ -48,6 +49,11 @@ StructEditor::StructEditor(StructDef* def, StructEditor* parent, u8* element) : 
     parentEditor = parent;
     scope = {data, parent ? parent->GetScope() : nullptr};
     SaveBackup();
+    if (parent)
+        parent->ForEachListenerInChain([this](MemberChangeListener* l) {
+            if (MemberFieldControl* f = l->AsField())
+                if (f->HoldsKeptText()) keptBefore.push_back(f->TakeKept());
+        });
     BuildUI();
 }
 
@@ -300,6 +306,9 @@ void StructEditor::OnCancel()
 {
     StructData* whole = GetTopEditor()->data;
     if (backup && whole->GetSize()) memcpy(whole->GetData(), backup->GetData(), whole->GetSize());
+    // Text the user typed outside this editor and that its edits displaced comes back with the
+    // bytes it was typed over: Cancel takes back what this editor did, and no more.
+    for (const MemberFieldControl::Kept& k : keptBefore) k.field->RestoreKept(k);
     if (!parentEditor) return;
     if (WindowSystem::IsOnModalStack(this, 0)) WindowSystem::EndModal(this, 0);
     TryClose(0);
@@ -325,4 +334,56 @@ int OpenSubStructEditor(StructDef* def, StructEditor* parent, u8* element, const
     editor->CenterInParent();
     const u64 result = WindowSystem::RunModal(editor, 4, nullptr);
     return result == 1 ? 1 : 0;
+}
+
+Window* StructEditor::CreateItemWidget(const TiXmlElement* element)
+{
+    MemberChangeListener* listener = MemberChangeListener::Create(this, element);
+    listeners.Push(listener);
+    return listener->GetControl();
+}
+
+void StructEditor::ShowRecord(const MemberChangeListener* except)
+{
+    ForEachListenerInChain([except](MemberChangeListener* l) {
+        if (l != except) l->ShowRecord();
+    });
+}
+
+bool StructEditor::FinishEditing(const Table* within)
+{
+    for (MemberChangeListener* l : listeners)
+        if ((!within || (l->GetControl() && within->Contains(l->GetControl()))) && !l->FinishEdit()) return false;
+    return true;
+}
+
+Collection* StructEditor::LoadReferencedCollection(const StructMember* member, u32 i, u32* heldId, bool* held)
+{
+    *held = false;
+    if (!member) return nullptr;
+    u32 id = u32(ReadSigned(member, i));
+    if (MemberType(member) == kMemberTag && static_cast<const TagMember*>(member)->group == FourCC("core"))
+        id = ResolveCoreCollection(id);
+    Collection* c = AcquireCollection(id);
+    // A tag that was found but could not be read holds a reference too: record it so that it
+    // is given back.
+    if (IsCollectionCached(id)) {
+        AddCollectionReference(id);
+        *heldId = id;
+        *held = true;
+    }
+    return c;
+}
+
+void StructEditor::OnTagChanged(MemberChangeListener* listener, u32 newId)
+{
+    const StructMember* member = listener->GetMember();
+    WriteValue(member, s32(newId), listener->GetIndex());
+    // The pickers that list the member's collection, in this editor and in those enclosing it
+    // (a nested editor may edit its parent's collection), list the new one; each sequence they
+    // name is reset, since its index means another sequence there. A tag that gives no
+    // collection, or the one listed already (another element of the member, another tag naming
+    // it), keeps the sequences stored.
+    ForEachListenerInChain([member](MemberChangeListener* l) { l->FollowSelector(member); });
+    ShowRecord(listener);
 }

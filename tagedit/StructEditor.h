@@ -6,6 +6,8 @@
 #include "foundation/DynArray.h"
 #include "foundation/Signal.h"
 #include "gui/Window.h"
+#include <vector>
+#include "tagedit/MemberFieldControl.h"
 #include "tagedit/StructValues.h"
 
 class Button;
@@ -47,21 +49,24 @@ public:
     s32 ReadSigned(const StructMember* member, u32 i) const;
     u32 ReadUnsigned(const StructMember* member, u32 i) const;
     void WriteValue(const StructMember* member, s64 value, u32 i);
+    // Runs fn on every listener of this editor, then of each editor enclosing it: a nested
+    // editor may edit members of the records enclosing it, and their controls follow.
+    template <typename F>
+    void ForEachListenerInChain(F fn)
+    {
+        for (StructEditor* e = this; e; e = e->parentEditor)
+            for (MemberChangeListener* l : e->listeners) fn(l);
+    }
     // After any change to the record: every control of this editor and of the editors
     // enclosing it (but the one of `except`, which made the change) shows what the record
     // holds (MemberChangeListener::ShowRecord).
     void ShowRecord(const MemberChangeListener* except);
-    // Text kept (typed and not stored) for the element a field was just typed into, in this
-    // editor's other fields and in the enclosing editors', shows the stored value again: what
-    // a save stores is what the user typed last.
-    void DropKeptTexts(const MemberChangeListener* typed);
     // A field left holding a value its element cannot take (the focus moved by the program)
     // is refused now: it shows its stored value again, takes the focus and a message names its
     // range; answers false then, so that a save, a close or OK waits. A value in the range that
     // is not the stored one is stored. True when every field stands for its stored value.
-    bool FinishEditing();
-    // FinishEditing for the fields of one sub-dialog, as it closes.
-    bool FinishSubDialog(const Table* table);
+    // With `within`, only the fields of that sub-dialog (as it closes).
+    bool FinishEditing(const Table* within = nullptr);
     // Element i of a "substruct" member in the record that holds it, or null.
     u8* GetElementData(const StructMember* member, u32 i) const;
 
@@ -104,13 +109,6 @@ private:
     Window* CreateItemWidget(const TiXmlElement* element);
     Window* CreateSubDialogButton(Table* table);
     void AddOkCancel(Table* table);
-    Window* CreateIntField(MemberChangeListener* listener);
-    Window* CreateNumberField(MemberChangeListener* listener);
-    Window* CreateBitCheckBox(const TiXmlElement* element, MemberChangeListener* listener);
-    Window* CreateEnumCombo(MemberChangeListener* listener);
-    Window* CreateTagCombo(MemberChangeListener* listener);
-    Window* CreateSequenceCombo(const TiXmlElement* element, MemberChangeListener* listener);
-    Window* CreateSubStructWidget(const TiXmlElement* element, MemberChangeListener* listener);
 
     StructDef* definition;
     StructData* backup;
@@ -120,17 +118,13 @@ private:
     DynArray<MemberChangeListener*> listeners;
     DynArray<Table*> subDialogs;
     DynArray<u32> collectionIds;
+    // Nested editors: the text kept in the enclosing editors' fields when it opened, which its
+    // Cancel gives back with the bytes.
+    std::vector<MemberFieldControl::Kept> keptBefore;
 };
 
 // Opens a nested editor on one element as a modal dialog titled `title` and answers 1 after
 // OK (the edits stay), 0 after Cancel (the record's bytes are restored, the enclosing
-// records' included). A definition
-// without a layout opens nothing (a dialog without buttons could not be left): logged, 0.
-// Fills a combo box with the existing tags of the group, sorted, "<no tag>" (-1) in front and
-// selected.
-void FillTagCombo(ComboBox* combo, u32 group);
-// Fills a combo box with the collection's sequences sorted by name, "<no sequence>" (-1) in
-// front and selected; only that entry without a collection.
-void FillSequenceCombo(ComboBox* combo, const Collection* collection);
-
+// records' included, and the text kept in their fields). A definition without a layout opens
+// nothing (a dialog without buttons could not be left): logged, 0.
 int OpenSubStructEditor(StructDef* elementDefinition, StructEditor* parent, u8* element, const char* title);

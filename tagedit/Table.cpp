@@ -30,7 +30,7 @@ const char* Table::GetClassName() const
 
 int Table::CanClose(u32)
 {
-    if (editor && !editor->FinishSubDialog(this)) return 0;
+    if (editor && !editor->FinishEditing(this)) return 0;
     if (WindowSystem::IsOnModalStack(this, 0)) WindowSystem::EndModal(this, 0);
     return 0;
 }

@@ -26,7 +26,7 @@ public:
     ~Table() override;
     const char* GetClassName() const override;
     // A sub-dialog's close box (or the close shortcut) only hides it: its fields are finished
-    // first (StructEditor::FinishSubDialog), and a field refused keeps it open; then the
+    // first (StructEditor::FinishEditing), and a field refused keeps it open; then the
     // table's modal loop ends with 0. Refuses the close either way.
     int CanClose(u32 reason) override;
     void DrawContent() override;

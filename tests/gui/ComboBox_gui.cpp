@@ -43,6 +43,7 @@ protected:
     struct Listener : has_slots<void> {
         ComboTest* t;
         void Changed(ListItem* item, u32 data) { t->changes.push_back(std::string(item->text) + "=" + std::to_string(data)); }
+        void Chosen(ListItem* item, u32 data) { t->chosen.push_back(std::string(item->text) + "=" + std::to_string(data)); }
     } listener;
 
     // A combo box at (x, y) of the normal layer with apple=10, banana=20, blueberry=30.
@@ -55,6 +56,7 @@ protected:
         c->AddItem(30, "blueberry", 0);
         c->SetVisibleRows(3, 0);
         c->selectionChanged.Connect<&Listener::Changed>(&listener);
+        c->itemChosen.Connect<&Listener::Chosen>(&listener);
         Watch([c] { return Snapshot(c); });
         return c;
     }
@@ -91,6 +93,7 @@ protected:
     void Idle() { FakeOsEndStep(); }
 
     std::vector<std::string> changes;
+    std::vector<std::string> chosen;
 };
 
 TEST_F(ComboTest, AFreshComboBoxIsAFieldAndAnArrowOverAHiddenList)
@@ -282,3 +285,29 @@ TEST_F(ComboTest, AComboBoxClosedByItsOwnSelectionSlotWhileOpenEndsItsLoopCleanl
 }
 
 }  // namespace
+
+// A click on the row shown already, or typing its name, changes no selection but is a choice:
+// the owner is told (itemChosen) and may store it. Opening and closing the list is none.
+TEST_F(ComboTest, ARowClickedOrTypedIsChosenEvenWhenItIsCurrent)
+{
+    ComboBox* c = Make(COMBO_EDITABLE);
+    c->SelectByData(20);
+    ClickStep(100 + 170, 108);
+    ClickStep(120, 100 + kField + kRow + 7);  // banana, current already
+    Run();
+    EXPECT_TRUE(changes.empty());
+    EXPECT_EQ(chosen, (std::vector<std::string>{"banana=20"}));
+    chosen.clear();
+    Window::SetFocus(c, FOCUS_PROGRAM);
+    CharStep('b');
+    KeyStep(LIBKEY_ENTER);
+    Run();
+    EXPECT_TRUE(changes.empty());
+    EXPECT_EQ(chosen, (std::vector<std::string>{"banana=20"}));
+    chosen.clear();
+    ClickStep(100 + 170, 108);
+    KeyStep(LIBKEY_ESCAPE);
+    Run();
+    EXPECT_TRUE(chosen.empty());
+    EXPECT_EQ(c->GetSelectedData(), 20u);
+}

@@ -119,7 +119,7 @@ protected:
     {
         for (u32 i = 0; i < se->ListenerCount(); ++i) {
             MemberChangeListener* l = se->ListenerAt(i);
-            if (l->member && l->member->name == name) return static_cast<TextBox*>(l->control);
+            if (l->GetMember() && l->GetMember()->name == name) return static_cast<TextBox*>(l->GetControl());
         }
         return nullptr;
     }

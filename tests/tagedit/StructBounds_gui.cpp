@@ -11,6 +11,7 @@
 #include "platform/Clipboard.h"
 #include "platform/OsFake.h"
 #include "tagedit/MemberChangeListener.h"
+#include "tagedit/MemberFieldControl.h"
 #include "tagedit/StructData.h"
 #include "tagedit/StructDef.h"
 #include "tagedit/StructEditor.h"
@@ -81,7 +82,7 @@ protected:
         SetRaw(se, "bound", u32(bound));
         SetRaw(se, "field", field);
         SetRaw(se, "lift", lift);
-        for (const char* name : {"bound", "field", "lift", "other"}) ListenerFor(se, name)->ShowStoredValue();
+        for (const char* name : {"bound", "field", "lift", "other"}) ListenerFor(se, name)->AsField()->ShowStoredValue();
         ed->SetModified(0);
         return ed;
     }
@@ -89,12 +90,12 @@ protected:
     static MemberChangeListener* ListenerFor(StructEditor* se, const char* name)
     {
         for (u32 i = 0; i < se->ListenerCount(); ++i)
-            if (se->ListenerAt(i)->member && se->ListenerAt(i)->member->name == name) return se->ListenerAt(i);
+            if (se->ListenerAt(i)->GetMember() && se->ListenerAt(i)->GetMember()->name == name) return se->ListenerAt(i);
         return nullptr;
     }
     static TextBox* Field(StructEditor* se, const char* name)
     {
-        return static_cast<TextBox*>(ListenerFor(se, name)->control);
+        return static_cast<TextBox*>(ListenerFor(se, name)->GetControl());
     }
     // An element's own bits, without its bound, in the record's (host) order.
     static u32 Raw(StructEditor* se, const char* name)

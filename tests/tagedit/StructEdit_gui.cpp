@@ -12,6 +12,7 @@
 #include "gui/ComboBox.h"
 #include "platform/Clipboard.h"
 #include "tagedit/MemberChangeListener.h"
+#include "tagedit/MemberFieldControl.h"
 #include "tagedit/StructCollections.h"
 #include "tagedit/StructData.h"
 #include "tagedit/StructDef.h"
@@ -149,7 +150,7 @@ protected:
     {
         for (u32 i = 0; i < ed->ListenerCount(); ++i) {
             MemberChangeListener* l = ed->ListenerAt(i);
-            if (l->member && l->member->name == member && l->index == index) return l;
+            if (l->GetMember() && l->GetMember()->name == member && l->GetIndex() == index) return l;
         }
         return nullptr;
     }
@@ -178,20 +179,20 @@ TEST_F(StructEditTest, ControlsShowTheRecordAndTypingStoresAndSavesOnlyThoseByte
     TagStructEdit* ed = OpenUnit(UnitBytes());
     ASSERT_NE(ed, nullptr);
     StructEditor* se = ed->GetEditor();
-    EXPECT_EQ(Text(ListenerFor(se, "base")->control), "10");
+    EXPECT_EQ(Text(ListenerFor(se, "base")->GetControl()), "10");
     double shown = 0;
-    EXPECT_TRUE(static_cast<TextBox*>(ListenerFor(se, "height")->control)->GetFloat(&shown));
+    EXPECT_TRUE(static_cast<TextBox*>(ListenerFor(se, "height")->GetControl())->GetFloat(&shown));
     EXPECT_EQ(shown, 2.0);  // 1024 / 512
-    EXPECT_TRUE(static_cast<CheckBox*>(ListenerFor(se, "flags")->control)->IsChecked());
+    EXPECT_TRUE(static_cast<CheckBox*>(ListenerFor(se, "flags")->GetControl())->IsChecked());
     // A stored -1 that no item carries shows the item of value 0; no text tag shows "<no tag>".
-    EXPECT_EQ(static_cast<ComboBox*>(ListenerFor(se, "kind")->control)->GetSelectedData(), 0u);
-    EXPECT_EQ(static_cast<ComboBox*>(ListenerFor(se, "text")->control)->GetSelectedData(), 0xFFFFFFFFu);
+    EXPECT_EQ(static_cast<ComboBox*>(ListenerFor(se, "kind")->GetControl())->GetSelectedData(), 0u);
+    EXPECT_EQ(static_cast<ComboBox*>(ListenerFor(se, "text")->GetControl())->GetSelectedData(), 0xFFFFFFFFu);
     // An element the member does not have, and a member that does not exist, make no control.
-    EXPECT_EQ(ListenerFor(se, "height", 1)->control, nullptr);
+    EXPECT_EQ(ListenerFor(se, "height", 1)->GetControl(), nullptr);
     EXPECT_FALSE(ed->IsModified());
 
-    Window::SetFocus(ListenerFor(se, "height")->control, FOCUS_PROGRAM);
-    static_cast<TextBox*>(ListenerFor(se, "height")->control)->SelectAll();
+    Window::SetFocus(ListenerFor(se, "height")->GetControl(), FOCUS_PROGRAM);
+    static_cast<TextBox*>(ListenerFor(se, "height")->GetControl())->SelectAll();
     Type("2.5");
     EXPECT_TRUE(ed->IsModified());
     CtrlS();
@@ -203,7 +204,7 @@ TEST_F(StructEditTest, ControlsShowTheRecordAndTypingStoresAndSavesOnlyThoseByte
     EXPECT_EQ(SavedData(), expected);
 
     // A click on the bit box clears bit 1 of element 0 only.
-    static_cast<CheckBox*>(ListenerFor(se, "flags")->control)->SetState(BUTTON_NORMAL, 0);
+    static_cast<CheckBox*>(ListenerFor(se, "flags")->GetControl())->SetState(BUTTON_NORMAL, 0);
     EXPECT_EQ(se->GetData()->GetData()[4], 0);
 }
 
@@ -228,7 +229,7 @@ TEST_F(StructEditTest, OkSavesAndCancelClosesWithoutAsking)
     TagEntry* e = FindTag(FourCC("unit"), FourCC("arch"));
     ed = static_cast<TagStructEdit*>(OpenTagEditor(e));
     ASSERT_NE(ed, nullptr);
-    Window::SetFocus(ListenerFor(ed->GetEditor(), "base")->control, FOCUS_PROGRAM);
+    Window::SetFocus(ListenerFor(ed->GetEditor(), "base")->GetControl(), FOCUS_PROGRAM);
     Type("9");
     EXPECT_TRUE(ed->IsModified());
     ed->GetEditor()->cancel->SetState(BUTTON_ON, 0);
@@ -242,16 +243,16 @@ TEST_F(StructEditTest, NestedCancelRestoresEveryByteAndNestedOkMarksTheTagModifi
     TagStructEdit* ed = OpenUnit(UnitBytes());
     ASSERT_NE(ed, nullptr);
     StructEditor* se = ed->GetEditor();
-    Button* one = static_cast<Button*>(ListenerFor(se, "one")->control);
+    Button* one = static_cast<Button*>(ListenerFor(se, "one")->GetControl());
     const Bytes before(se->GetData()->GetData(), se->GetData()->GetData() + kUnitSize);
 
     // Cancel after several edits, one of them to the enclosing record's "base".
     ModalActions().push_back([&] {
         StructEditor* nested = TopNestedEditor();
         ASSERT_NE(nested, nullptr);
-        EXPECT_EQ(Text(ListenerFor(nested, "x")->control), "15");  // 5 + base 10
-        static_cast<TextBox*>(ListenerFor(nested, "x")->control)->SetText("40");
-        static_cast<TextBox*>(ListenerFor(nested, "y")->control)->SetText("-2");
+        EXPECT_EQ(Text(ListenerFor(nested, "x")->GetControl()), "15");  // 5 + base 10
+        static_cast<TextBox*>(ListenerFor(nested, "x")->GetControl())->SetText("40");
+        static_cast<TextBox*>(ListenerFor(nested, "y")->GetControl())->SetText("-2");
         nested->cancel->SetState(BUTTON_ON, 0);
     });
     one->SetState(BUTTON_ON, 0);
@@ -262,7 +263,7 @@ TEST_F(StructEditTest, NestedCancelRestoresEveryByteAndNestedOkMarksTheTagModifi
     ModalActions().push_back([&] {
         StructEditor* nested = TopNestedEditor();
         ASSERT_NE(nested, nullptr);
-        static_cast<TextBox*>(ListenerFor(nested, "y")->control)->SetText("44");
+        static_cast<TextBox*>(ListenerFor(nested, "y")->GetControl())->SetText("44");
         nested->ok->SetState(BUTTON_ON, 0);
     });
     one->SetState(BUTTON_ON, 0);
@@ -284,7 +285,7 @@ TEST_F(StructEditTest, NestedEditorWithoutLayoutIsNotOpened)
 {
     TagStructEdit* ed = OpenUnit(UnitBytes());
     ASSERT_NE(ed, nullptr);
-    Button* plain = static_cast<Button*>(ListenerFor(ed->GetEditor(), "plain")->control);
+    Button* plain = static_cast<Button*>(ListenerFor(ed->GetEditor(), "plain")->GetControl());
     plain->SetState(BUTTON_ON, 0);  // would hang the test in a modal loop without a way out
     Settle();
     EXPECT_EQ(TopNestedEditor(), nullptr);
@@ -296,7 +297,7 @@ TEST_F(StructEditTest, ArrayRowsAddDeleteAndCancelKeepInsideTheArrayAndMarkModif
     TagStructEdit* ed = OpenUnit(UnitBytes());
     ASSERT_NE(ed, nullptr);
     StructEditor* se = ed->GetEditor();
-    SubStructArrayEdit* arr = static_cast<SubStructArrayEdit*>(ListenerFor(se, "points")->control);
+    SubStructArrayEdit* arr = static_cast<SubStructArrayEdit*>(ListenerFor(se, "points")->GetControl());
     ASSERT_STREQ(arr->GetClassName(), "SubStructArrayEdit");
     // "used" 3 is clamped to the 2 declared; the element naming no tag gets no row.
     EXPECT_EQ(arr->CountInUse(), 2u);
@@ -339,9 +340,9 @@ TEST_F(StructEditTest, CoreNamingNoCollectionKeepsItsIdOnSave)
     StartDatabase();
     TagStructEdit* ed = static_cast<TagStructEdit*>(OpenTagEditor(FindTag(FourCC("core"), FourCC("lost"))));
     ASSERT_NE(ed, nullptr);
-    EXPECT_EQ(static_cast<ComboBox*>(ListenerFor(ed->GetEditor(), "collection")->control)->GetSelectedData(),
+    EXPECT_EQ(static_cast<ComboBox*>(ListenerFor(ed->GetEditor(), "collection")->GetControl())->GetSelectedData(),
               0xFFFFFFFFu);
-    EXPECT_EQ(Text(ListenerFor(ed->GetEditor(), "values", 7)->control), "1007");
+    EXPECT_EQ(Text(ListenerFor(ed->GetEditor(), "values", 7)->GetControl()), "1007");
     ed->GetEditor()->ok->SetState(BUTTON_ON, 0);
     Settle();
     Bytes file = ReadFile(Local() + Folder(FourCC("core")) + "/Lost");
@@ -368,23 +369,23 @@ TEST_F(StructEditTest, NumberFieldsShowTheirTypesWholeRangeAndNeverStoreTextThat
         {"count", "600000000"}, {"delay", "20000000.0"}, {"reach", "-4194304.0"},
         {"speed", "32767.99998"}, {"share", "0.99998"}, {"lift", "1171875.0"},
     };
-    for (const Field& f : fields) EXPECT_EQ(Text(ListenerFor(se, f.member)->control), f.shown) << f.member;
+    for (const Field& f : fields) EXPECT_EQ(Text(ListenerFor(se, f.member)->GetControl()), f.shown) << f.member;
     EXPECT_FALSE(ed->IsModified());
 
     // Through every field and out again, and a field emptied or left at "-": nothing changes.
-    Window* last = ListenerFor(se, "lift")->control;
+    Window* last = ListenerFor(se, "lift")->GetControl();
     const char* visit = nullptr;
     for (const char* typed : {visit, "", "-", "."}) {
         for (const Field& f : fields) {
             SCOPED_TRACE(std::string(f.member) + " typed '" + (typed ? typed : "(nothing)") + "'");
-            TextBox* box = static_cast<TextBox*>(ListenerFor(se, f.member)->control);
+            TextBox* box = static_cast<TextBox*>(ListenerFor(se, f.member)->GetControl());
             Window::SetFocus(box, FOCUS_TAB);
             if (typed) {
                 box->SelectAll();
                 PressKey(LIBKEY_BACKSPACE);
                 Type(typed);
             }
-            Window::SetFocus(box == last ? ListenerFor(se, "count")->control : last, FOCUS_TAB);
+            Window::SetFocus(box == last ? ListenerFor(se, "count")->GetControl() : last, FOCUS_TAB);
             EXPECT_EQ(Text(box), f.shown);
             EXPECT_EQ(record(), stored);
             EXPECT_FALSE(ed->IsModified());
@@ -392,12 +393,12 @@ TEST_F(StructEditTest, NumberFieldsShowTheirTypesWholeRangeAndNeverStoreTextThat
     }
 
     // The longest value of a field can be typed and is stored.
-    TextBox* reach = static_cast<TextBox*>(ListenerFor(se, "reach")->control);
+    TextBox* reach = static_cast<TextBox*>(ListenerFor(se, "reach")->GetControl());
     Window::SetFocus(reach, FOCUS_TAB);
     reach->SelectAll();
     Type("-4194303.998");
     EXPECT_EQ(Text(reach), "-4194303.998");
-    EXPECT_EQ(se->ReadSigned(ListenerFor(se, "reach")->member, 0), -2147483647);
+    EXPECT_EQ(se->ReadSigned(ListenerFor(se, "reach")->GetMember(), 0), -2147483647);
     EXPECT_TRUE(ed->IsModified());
     CtrlS();
     Bytes saved = data;
@@ -434,7 +435,7 @@ TEST_F(StructEditTest, AFieldEditedBackToWhatItHeldStoresExactlyTheValueItHeld)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.member) + " typed '" + c.typed + "'");
-        TextBox* box = static_cast<TextBox*>(ListenerFor(se, c.member)->control);
+        TextBox* box = static_cast<TextBox*>(ListenerFor(se, c.member)->GetControl());
         Window::SetFocus(box, FOCUS_TAB);
         if (c.selectAll)
             box->SelectAll();
@@ -444,19 +445,19 @@ TEST_F(StructEditTest, AFieldEditedBackToWhatItHeldStoresExactlyTheValueItHeld)
         for (int i = 0; i < c.backspaces; ++i) PressKey(LIBKEY_BACKSPACE);
         EXPECT_EQ(Text(box), c.left);
         EXPECT_EQ(record(), stored);
-        Window::SetFocus(ListenerFor(se, "share")->control, FOCUS_TAB);
+        Window::SetFocus(ListenerFor(se, "share")->GetControl(), FOCUS_TAB);
         EXPECT_EQ(Text(box), c.shown);
         EXPECT_EQ(record(), stored);
     }
     // Its text typed over it stands for it too; any other text is read.
-    TextBox* speed = static_cast<TextBox*>(ListenerFor(se, "speed")->control);
+    TextBox* speed = static_cast<TextBox*>(ListenerFor(se, "speed")->GetControl());
     Window::SetFocus(speed, FOCUS_TAB);
     speed->SelectAll();
     Type("1.00002");
-    EXPECT_EQ(se->ReadSigned(ListenerFor(se, "speed")->member, 0), 65537);
+    EXPECT_EQ(se->ReadSigned(ListenerFor(se, "speed")->GetMember(), 0), 65537);
     speed->SelectAll();
     Type("2");
-    EXPECT_EQ(se->ReadSigned(ListenerFor(se, "speed")->member, 0), 131072);
+    EXPECT_EQ(se->ReadSigned(ListenerFor(se, "speed")->GetMember(), 0), 131072);
     EXPECT_TRUE(ed->IsModified());
     ed->SetModified(0);
 }
@@ -485,24 +486,24 @@ TEST_F(StructEditTest, AValueOutsideTheMembersRangeIsRefusedWithAMessageAndNever
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.member) + " typed " + c.typed);
-        TextBox* box = static_cast<TextBox*>(ListenerFor(se, c.member)->control);
+        TextBox* box = static_cast<TextBox*>(ListenerFor(se, c.member)->GetControl());
         Window::SetFocus(box, FOCUS_TAB);
         box->SelectAll();
         Seen().clear();
         Answer(0);
         Type(c.typed);
         EXPECT_EQ(Text(box), c.left);
-        EXPECT_EQ(se->ReadSigned(ListenerFor(se, c.member)->member, 0), c.stored);
+        EXPECT_EQ(se->ReadSigned(ListenerFor(se, c.member)->GetMember(), 0), c.stored);
         ASSERT_EQ(Seen().size(), 1u);
         EXPECT_EQ(Seen()[0].text, c.message);
         EXPECT_TRUE(box->IsFocused());
     }
     // The longest value that fits is taken and saved exactly.
-    TextBox* count = static_cast<TextBox*>(ListenerFor(se, "count")->control);
+    TextBox* count = static_cast<TextBox*>(ListenerFor(se, "count")->GetControl());
     Window::SetFocus(count, FOCUS_TAB);
     count->SelectAll();
     Type("-2147483648");
-    EXPECT_EQ(se->ReadSigned(ListenerFor(se, "count")->member, 0), s32(0x80000000));
+    EXPECT_EQ(se->ReadSigned(ListenerFor(se, "count")->GetMember(), 0), s32(0x80000000));
     CtrlS();
     Settle();
     const Bytes saved = SavedBytes(FourCC("proj"), "Bolt");
@@ -517,13 +518,13 @@ TEST_F(StructEditTest, SixteenBitFieldsRefuseValuesPastTheirMembersWidth)
     TagStructEdit* ed = OpenUnit(UnitBytes());
     ASSERT_NE(ed, nullptr);
     StructEditor* se = ed->GetEditor();
-    TextBox* base = static_cast<TextBox*>(ListenerFor(se, "base")->control);
+    TextBox* base = static_cast<TextBox*>(ListenerFor(se, "base")->GetControl());
     Window::SetFocus(base, FOCUS_TAB);
     base->SelectAll();
     Answer(0);
     Type("70000");
     EXPECT_EQ(Text(base), "7000");
-    EXPECT_EQ(se->ReadSigned(ListenerFor(se, "base")->member, 0), 7000);
+    EXPECT_EQ(se->ReadSigned(ListenerFor(se, "base")->GetMember(), 0), 7000);
     ASSERT_EQ(Seen().size(), 1u);
     EXPECT_EQ(Seen()[0].text, "Enter a number from -32768 to 32767.");
     // A pasted value is refused whole.
@@ -532,10 +533,10 @@ TEST_F(StructEditTest, SixteenBitFieldsRefuseValuesPastTheirMembersWidth)
     Answer(0);
     PressKey('V', 0, 1);
     EXPECT_EQ(Text(base), "7000");
-    EXPECT_EQ(se->ReadSigned(ListenerFor(se, "base")->member, 0), 7000);
+    EXPECT_EQ(se->ReadSigned(ListenerFor(se, "base")->GetMember(), 0), 7000);
     EXPECT_EQ(Seen().size(), 2u);
 
-    TextBox* height = static_cast<TextBox*>(ListenerFor(se, "height")->control);
+    TextBox* height = static_cast<TextBox*>(ListenerFor(se, "height")->GetControl());
     for (const char* typed : {"99", "-65"}) {
         SCOPED_TRACE(typed);
         Window::SetFocus(height, FOCUS_TAB);
@@ -545,13 +546,13 @@ TEST_F(StructEditTest, SixteenBitFieldsRefuseValuesPastTheirMembersWidth)
         Type(typed);
         const std::string left(typed, 2);  // 99 is past 63.998, -65 below -64
         EXPECT_EQ(Text(height), left.substr(0, 1) == "-" ? "-6" : "9");
-        EXPECT_EQ(se->ReadSigned(ListenerFor(se, "height")->member, 0), left.substr(0, 1) == "-" ? -6 * 512 : 9 * 512);
+        EXPECT_EQ(se->ReadSigned(ListenerFor(se, "height")->GetMember(), 0), left.substr(0, 1) == "-" ? -6 * 512 : 9 * 512);
         ASSERT_EQ(Seen().size(), 1u);
         EXPECT_EQ(Seen()[0].text, "Enter a number from -64 to 63.998.");
     }
     height->SelectAll();
     Type("63.998");
-    EXPECT_EQ(se->ReadSigned(ListenerFor(se, "height")->member, 0), 32767);
+    EXPECT_EQ(se->ReadSigned(ListenerFor(se, "height")->GetMember(), 0), 32767);
     CtrlS();
     Settle();
     Bytes expected = UnitBytes();
@@ -625,13 +626,13 @@ TEST_F(StructEditTest, EveryTypedValueIsShownExactlyAndTypedBackToTheSameBytes)
         SCOPED_TRACE(std::string(c.member) + " typed " + c.typed);
         MemberChangeListener* l = ListenerFor(se, c.member);
         ASSERT_NE(l, nullptr);
-        TextBox* box = static_cast<TextBox*>(l->control);
+        TextBox* box = static_cast<TextBox*>(l->GetControl());
         Window::SetFocus(box, FOCUS_TAB);
         box->SelectAll();
         Type(c.typed);
         EXPECT_EQ(Text(box), c.typed);
-        EXPECT_EQ(se->GetData()->GetMemberInt(l->member), c.stored);
-        l->ShowStoredValue();
+        EXPECT_EQ(se->GetData()->GetMemberInt(l->GetMember()), c.stored);
+        l->AsField()->ShowStoredValue();
         EXPECT_EQ(Text(box), c.shown);
         const Bytes before(se->GetData()->GetData(), se->GetData()->GetData() + 32);
         box->SelectAll();
@@ -674,7 +675,7 @@ TEST_F(StructEditTest, EveryTypedValueIsShownExactlyAndTypedBackToTheSameBytes)
     };
     for (const Refusal& r : refusals) {
         SCOPED_TRACE(std::string(r.member) + " pasted " + r.pasted);
-        TextBox* box = static_cast<TextBox*>(ListenerFor(se, r.member)->control);
+        TextBox* box = static_cast<TextBox*>(ListenerFor(se, r.member)->GetControl());
         Window::SetFocus(box, FOCUS_TAB);
         const std::string held = Text(box);
         const Bytes before(se->GetData()->GetData(), se->GetData()->GetData() + 32);
@@ -690,14 +691,14 @@ TEST_F(StructEditTest, EveryTypedValueIsShownExactlyAndTypedBackToTheSameBytes)
     }
 
     // Typed key by key, the value stops at the last key it could take.
-    TextBox* lt = static_cast<TextBox*>(ListenerFor(se, "lt")->control);
+    TextBox* lt = static_cast<TextBox*>(ListenerFor(se, "lt")->GetControl());
     Window::SetFocus(lt, FOCUS_TAB);
     lt->SelectAll();
     Seen().clear();
     Answer(0);
     Type("71582789");
     EXPECT_EQ(Text(lt), "7158278");
-    EXPECT_EQ(se->ReadSigned(ListenerFor(se, "lt")->member, 0), 7158278 * 30);
+    EXPECT_EQ(se->ReadSigned(ListenerFor(se, "lt")->GetMember(), 0), 7158278 * 30);
     ASSERT_EQ(Seen().size(), 1u);
 
     // The file holds the typed value in its own byte order.
@@ -724,7 +725,7 @@ TEST_F(StructEditTest, ABoundedFieldStoresTheTypedSumLessItsBound)
     ASSERT_NE(ed, nullptr);
     StructEditor* se = ed->GetEditor();
     MemberChangeListener* lift = ListenerFor(se, "lift");
-    TextBox* box = static_cast<TextBox*>(lift->control);
+    TextBox* box = static_cast<TextBox*>(lift->GetControl());
     EXPECT_EQ(Text(box), "1171875.0");
     struct Case {
         const char* typed;
@@ -741,12 +742,12 @@ TEST_F(StructEditTest, ABoundedFieldStoresTheTypedSumLessItsBound)
         Window::SetFocus(box, FOCUS_TAB);
         box->SelectAll();
         Type(c.typed);
-        EXPECT_EQ(se->GetData()->GetMemberInt(lift->member), c.stored);
-        lift->ShowStoredValue();
+        EXPECT_EQ(se->GetData()->GetMemberInt(lift->GetMember()), c.stored);
+        lift->AsField()->ShowStoredValue();
         EXPECT_EQ(Text(box), c.shown);
         box->SelectAll();
         Type(c.shown);
-        EXPECT_EQ(se->GetData()->GetMemberInt(lift->member), c.stored);
+        EXPECT_EQ(se->GetData()->GetMemberInt(lift->GetMember()), c.stored);
     }
 
     ClipboardSetText("1171939");
@@ -754,21 +755,21 @@ TEST_F(StructEditTest, ABoundedFieldStoresTheTypedSumLessItsBound)
     Seen().clear();
     Answer(0);
     PressKey('V', 0, 1);
-    EXPECT_EQ(se->GetData()->GetMemberInt(lift->member), 1u);
+    EXPECT_EQ(se->GetData()->GetMemberInt(lift->GetMember()), 1u);
     ASSERT_EQ(Seen().size(), 1u);
     EXPECT_EQ(Seen()[0].text, "Enter a number from 1171811 to 1171938.998.");
 
     // Below the bottom: let through while typing, never stored, refused once the field is left.
     box->SelectAll();
     Type("1171810");
-    EXPECT_EQ(se->GetData()->GetMemberInt(lift->member), 1u);
+    EXPECT_EQ(se->GetData()->GetMemberInt(lift->GetMember()), 1u);
     Seen().clear();
     Answer(0);
-    Window::SetFocus(ListenerFor(se, "count")->control, FOCUS_TAB);
+    Window::SetFocus(ListenerFor(se, "count")->GetControl(), FOCUS_TAB);
     ASSERT_EQ(Seen().size(), 1u);
     EXPECT_EQ(Seen()[0].text, "Enter a number from 1171811 to 1171938.998.");
     EXPECT_EQ(Text(box), "1171875.002");
-    EXPECT_EQ(se->GetData()->GetMemberInt(lift->member), 1u);
+    EXPECT_EQ(se->GetData()->GetMemberInt(lift->GetMember()), 1u);
 }
 
 // The same in an integer field: a sum in the range stores its own bits less the bound, and a
@@ -779,7 +780,7 @@ TEST_F(StructEditTest, ABoundedIntegerFieldStoresItsEndsAndRefusesPastThem)
     ASSERT_NE(ed, nullptr);
     StructEditor* se = ed->GetEditor();
     MemberChangeListener* over = ListenerFor(se, "over");
-    TextBox* box = static_cast<TextBox*>(over->control);
+    TextBox* box = static_cast<TextBox*>(over->GetControl());
     EXPECT_EQ(Text(box), "100000");
     const struct {
         const char* typed;
@@ -795,10 +796,10 @@ TEST_F(StructEditTest, ABoundedIntegerFieldStoresItsEndsAndRefusesPastThem)
         Window::SetFocus(box, FOCUS_TAB);
         box->SelectAll();
         Type(c.typed);
-        EXPECT_EQ(se->GetData()->GetMemberInt(over->member), c.stored);
-        Window::SetFocus(ListenerFor(se, "base")->control, FOCUS_TAB);
+        EXPECT_EQ(se->GetData()->GetMemberInt(over->GetMember()), c.stored);
+        Window::SetFocus(ListenerFor(se, "base")->GetControl(), FOCUS_TAB);
         EXPECT_EQ(Text(box), c.shown);
-        EXPECT_EQ(se->GetData()->GetMemberInt(over->member), c.stored);
+        EXPECT_EQ(se->GetData()->GetMemberInt(over->GetMember()), c.stored);
     }
     Window::SetFocus(box, FOCUS_TAB);
     ClipboardSetText("132768");
@@ -806,7 +807,7 @@ TEST_F(StructEditTest, ABoundedIntegerFieldStoresItsEndsAndRefusesPastThem)
     Seen().clear();
     Answer(0);
     PressKey('V', 0, 1);
-    EXPECT_EQ(se->GetData()->GetMemberInt(over->member), 1u);
+    EXPECT_EQ(se->GetData()->GetMemberInt(over->GetMember()), 1u);
     ASSERT_EQ(Seen().size(), 1u);
     EXPECT_EQ(Seen()[0].text, "Enter a number from 67232 to 132767.");
 }
@@ -823,8 +824,8 @@ TEST_F(StructEditTest, ABoundedIntegerFieldLeftBelowItsRangeIsRefused)
     ASSERT_NE(ed, nullptr);
     StructEditor* se = ed->GetEditor();
     MemberChangeListener* over = ListenerFor(se, "over");
-    TextBox* box = static_cast<TextBox*>(over->control);
-    TextBox* base = static_cast<TextBox*>(ListenerFor(se, "base")->control);
+    TextBox* box = static_cast<TextBox*>(over->GetControl());
+    TextBox* base = static_cast<TextBox*>(ListenerFor(se, "base")->GetControl());
     ASSERT_EQ(Text(box), "100020");
     const char* kRange = "Enter a number from 67232 to 132767.";
 
@@ -845,11 +846,11 @@ TEST_F(StructEditTest, ABoundedIntegerFieldLeftBelowItsRangeIsRefused)
         box->SelectAll();
         Type(c.typed);
         if (!strcmp(c.typed, "120000")) {
-            EXPECT_EQ(se->GetData()->GetMemberInt(over->member), 20000u);
+            EXPECT_EQ(se->GetData()->GetMemberInt(over->GetMember()), 20000u);
             PressKey(LIBKEY_BACKSPACE);
             EXPECT_EQ(Text(box), "12000");
         }
-        EXPECT_EQ(se->GetData()->GetMemberInt(over->member), 20u) << "a value below the range was stored";
+        EXPECT_EQ(se->GetData()->GetMemberInt(over->GetMember()), 20u) << "a value below the range was stored";
         Seen().clear();
         if (c.asked) Answer(0);
         if (c.leave == kTab) {
@@ -869,7 +870,7 @@ TEST_F(StructEditTest, ABoundedIntegerFieldLeftBelowItsRangeIsRefused)
         }
         EXPECT_EQ(box->IsFocused(), c.asked);
         EXPECT_EQ(Text(box), c.asked ? "100020" : c.typed);
-        EXPECT_EQ(se->GetData()->GetMemberInt(over->member), 20u);
+        EXPECT_EQ(se->GetData()->GetMemberInt(over->GetMember()), 20u);
         EXPECT_EQ(Text(base), "100000");
     }
     // The field still takes a value in the range after its refusals.
@@ -877,6 +878,6 @@ TEST_F(StructEditTest, ABoundedIntegerFieldLeftBelowItsRangeIsRefused)
     box->SelectAll();
     Type("100007");
     Window::SetFocus(base, FOCUS_TAB);
-    EXPECT_EQ(se->GetData()->GetMemberInt(over->member), 7u);
+    EXPECT_EQ(se->GetData()->GetMemberInt(over->GetMember()), 7u);
     EXPECT_EQ(Text(box), "100007");
 }

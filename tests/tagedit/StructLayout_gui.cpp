@@ -10,6 +10,7 @@
 #include "gui/ComboBox.h"
 #include "gui/TextBox.h"
 #include "tagedit/MemberChangeListener.h"
+#include "tagedit/MemberBitBox.h"
 #include "tagedit/StructCollections.h"
 #include "tagedit/StructData.h"
 #include "tagedit/StructDef.h"
@@ -161,7 +162,7 @@ protected:
     {
         for (u32 i = 0; i < editor->ListenerCount(); ++i) {
             MemberChangeListener* l = editor->ListenerAt(i);
-            if (l->member && l->member->name == member && l->control && nth-- == 0) return l;
+            if (l->GetMember() && l->GetMember()->name == member && l->GetControl() && nth-- == 0) return l;
         }
         return nullptr;
     }
@@ -199,9 +200,9 @@ TEST_F(EditorLayoutTest, TabOrderVisitsEveryControlOnceRowByRowIntoFrames)
     std::vector<Window*> expected;
     for (const char* name : {"a", "b", "c", "d", "e"})
         for (u32 i = 0; i < editor->ListenerCount(); ++i)
-            if (editor->ListenerAt(i)->member && editor->ListenerAt(i)->member->name == name &&
-                editor->ListenerAt(i)->control)
-                expected.push_back(editor->ListenerAt(i)->control);
+            if (editor->ListenerAt(i)->GetMember() && editor->ListenerAt(i)->GetMember()->name == name &&
+                editor->ListenerAt(i)->GetControl())
+                expected.push_back(editor->ListenerAt(i)->GetControl());
     ASSERT_EQ(expected.size(), 5u);  // element 2 of a two-element member makes no control
     expected.push_back(editor->ok);
     expected.push_back(editor->cancel);
@@ -258,11 +259,11 @@ TEST_F(EditorLayoutTest, SequencePickersReleaseEachReferenceOnce)
     MemberChangeListener* colListener = nullptr;
     for (u32 i = 0; i < editor->ListenerCount(); ++i) {
         MemberChangeListener* l = editor->ListenerAt(i);
-        if (l->member->name == "s1") s1 = l;
-        if (l->member->name == "col") colListener = l;
+        if (l->GetMember()->name == "s1") s1 = l;
+        if (l->GetMember()->name == "col") colListener = l;
     }
     ASSERT_TRUE(s1 && colListener);
-    ComboBox* picker = static_cast<ComboBox*>(s1->control);
+    ComboBox* picker = static_cast<ComboBox*>(s1->GetControl());
     EXPECT_EQ(picker->GetSelectedData(), 1u);
 
     // Another editor holds collection 2 as well.
@@ -271,7 +272,7 @@ TEST_F(EditorLayoutTest, SequencePickersReleaseEachReferenceOnce)
     EXPECT_EQ(CollectionCacheReferences(1), 0);
     EXPECT_FALSE(IsCollectionCached(1));
     EXPECT_EQ(CollectionCacheReferences(2), 4);  // two pickers, the core picker, the other holder
-    EXPECT_EQ(editor->ReadSigned(s1->member, 0), -1);
+    EXPECT_EQ(editor->ReadSigned(s1->GetMember(), 0), -1);
     EXPECT_EQ(picker->GetSelectedData(), 0xFFFFFFFFu);
     editor->Close();
     editor = nullptr;
@@ -304,8 +305,8 @@ TEST_F(EditorLayoutTest, ArrayDeleteMovesLaterElementsDownAndButtonsFollowTheCou
     memcpy(d + 18, &missing, 4);
     memcpy(d + 22, &one, 4);
     ASSERT_TRUE(editor->BuildUI());
-    SubStructArrayEdit* arr = static_cast<SubStructArrayEdit*>(editor->ListenerAt(0)->control);
-    SubStructArrayEdit* fixed = static_cast<SubStructArrayEdit*>(editor->ListenerAt(1)->control);
+    SubStructArrayEdit* arr = static_cast<SubStructArrayEdit*>(editor->ListenerAt(0)->GetControl());
+    SubStructArrayEdit* fixed = static_cast<SubStructArrayEdit*>(editor->ListenerAt(1)->GetControl());
     EXPECT_EQ(arr->GetList()->GetItemCount(), 4u);
     EXPECT_TRUE(arr->GetAddButton()->GetFlags() & WF_VISIBLE);
     EXPECT_FALSE(arr->GetAddButton()->IsEnabled());  // full
@@ -355,7 +356,7 @@ TEST_F(EditorLayoutTest, SequenceNamedArrayFollowsItsCollection)
     memcpy(d + 6, &s0, 2);
     memcpy(d + 10, &s1, 2);
     ASSERT_TRUE(editor->BuildUI());
-    SubStructArrayEdit* arr = static_cast<SubStructArrayEdit*>(Nth("a")->control);
+    SubStructArrayEdit* arr = static_cast<SubStructArrayEdit*>(Nth("a")->GetControl());
     EXPECT_EQ(Rows(arr), (std::vector<std::string>{"Attack", "Walk"}));
     EXPECT_EQ(CollectionCacheReferences(1), 1);
     editor->OnTagChanged(Nth("collection"), 2);
@@ -404,13 +405,14 @@ TEST_F(EditorLayoutTest, ATagChoiceThatKeepsTheCollectionKeepsTheSequence)
         ASSERT_NE(c.picker, nullptr);
         editor->OnTagChanged(c.picker, c.id);
         EXPECT_EQ(d[c.offset], 1) << "the sequence was reset, its collection unchanged";
-        EXPECT_EQ(static_cast<ComboBox*>(Nth(c.offset == 12 ? "s" : "t")->control)->GetSelectedData(), 1u);
+        EXPECT_EQ(static_cast<ComboBox*>(Nth(c.offset == 12 ? "s" : "t")->GetControl())->GetSelectedData(), 1u);
     }
 }
 
-// A bit box stands for a bit of the value its member shows; a bit the element cannot hold (set
-// by the lower bound, or by the sign of a negative byte) is not stored by a click: the box shows
-// the record again and the tag is not marked changed. A bit it can hold is stored and marks it.
+// A bit box stands for a bit of the value its member shows; a click to a value the member
+// cannot hold (a bit set by the lower bound, or by the sign of a negative byte) is refused as
+// its field refuses it, with the range: the box shows the record again and the tag is not
+// marked changed. A bit it can hold is stored and marks it.
 TEST_F(EditorLayoutTest, ABitBoxShowsTheRecordAfterAClickItCannotStore)
 {
     Build(R"(<tavikxmlfile><struct name="rec"><long name="b"/><short name="s" lower_bound="b"/><byte name="y"/></struct>
@@ -427,16 +429,28 @@ TEST_F(EditorLayoutTest, ABitBoxShowsTheRecordAfterAClickItCannotStore)
         const char* box;
         int nth;
         bool stores;
-    } cases[] = {{"s", 0, false}, {"y", 0, false}, {"s", 1, true}};
+        const char* refusal;
+    } cases[] = {{"s", 0, false, "Enter a number from 32768 to 98303."},
+                 {"y", 0, false, "Enter a number from -128 to 127."},
+                 {"s", 1, true, nullptr}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.box) + " " + std::to_string(c.nth));
         MemberChangeListener* l = Nth(c.box, c.nth);
         ASSERT_NE(l, nullptr);
-        CheckBox* box = static_cast<CheckBox*>(l->control);
+        CheckBox* box = static_cast<CheckBox*>(l->GetControl());
         const Bytes before(d, d + 7);
         const int marked = changes.count;
+        Seen().clear();
+        if (c.refusal) Answer(0);
         box->SetState(box->IsChecked() ? BUTTON_NORMAL : BUTTON_ON, 0);  // the user's click
-        const bool recordBit = (u32(editor->ReadSigned(l->member, 0)) >> l->bit) & 1;
+        if (c.refusal) {
+            ASSERT_EQ(Seen().size(), 1u);
+            EXPECT_EQ(Seen()[0].title, "Out of Range");
+            EXPECT_EQ(Seen()[0].text, c.refusal);
+        } else {
+            EXPECT_TRUE(Seen().empty());
+        }
+        const bool recordBit = (u32(editor->ReadSigned(l->GetMember(), 0)) >> static_cast<MemberBitBox*>(l)->GetBit()) & 1;
         EXPECT_EQ(box->IsChecked(), recordBit) << "the box shows a bit the record does not hold";
         EXPECT_EQ(Bytes(d, d + 7) != before, c.stores);
         EXPECT_EQ(changes.count - marked, c.stores ? 1 : 0);
@@ -454,9 +468,9 @@ TEST_F(EditorLayoutTest, TheLastOfTwoKeptTextsIsStored)
     const u32 b = 100000;
     memcpy(d, &b, 4);
     ASSERT_TRUE(editor->BuildUI());
-    Window* bound = Nth("b")->control;
-    Window* first = Nth("x", 0)->control;
-    Window* second = Nth("x", 1)->control;
+    Window* bound = Nth("b")->GetControl();
+    Window* first = Nth("x", 0)->GetControl();
+    Window* second = Nth("x", 1)->GetControl();
     auto typeInto = [this](Window* f, const char* t) {
         Window::SetFocus(f, FOCUS_TAB);
         static_cast<TextBox*>(f)->SelectAll();
@@ -468,7 +482,63 @@ TEST_F(EditorLayoutTest, TheLastOfTwoKeptTextsIsStored)
     EXPECT_EQ(Shown(second), "6");
     typeInto(bound, "0");
     EXPECT_TRUE(editor->FinishEditing());
-    EXPECT_EQ(editor->ReadSigned(Nth("x")->member, 0), 6) << "not the value typed last";
+    EXPECT_EQ(editor->ReadSigned(Nth("x")->GetMember(), 0), 6) << "not the value typed last";
     EXPECT_EQ(Shown(first), "6");
     EXPECT_EQ(Shown(second), "6");
+}
+
+// Read system calls made by the process so far (/proc/self/io): a keystroke must make none.
+static double ReadCalls()
+{
+    double calls = -1;
+    if (FILE* f = fopen("/proc/self/io", "r")) {
+        char line[64];
+        unsigned long long v = 0;
+        while (fgets(line, sizeof line, f))
+            if (sscanf(line, "syscr: %llu", &v) == 1) calls = double(v);
+        fclose(f);
+    }
+    return calls;
+}
+
+// A record whose moves are named by the sequences of a collection that a 'core' tag names,
+// with a sequence picker on the same collection: typing into a field stores each keystroke and
+// shows the whole record again, and reads nothing from the disk (the 'core' tag is resolved and
+// the collection read only when the member selecting them changes).
+TEST_F(EditorLayoutTest, TypingIntoAFieldBesideCollectionListsReadsNoFile)
+{
+    WriteTwoCollections();
+    WriteCoreTag("Core", 77, 1);
+    StartDatabase();
+    Build(R"(<tavikxmlfile><struct name="move"><sequence_index name="seq"/><short name="w"/></struct>
+      <struct name="rec"><tag name="collection" group="core"/><short name="used"/>
+      <substruct name="moves" struct="move" count="8" runtime_count="used"/><long name="speed"/>
+      <sequence_index name="pick"/></struct>
+      <structedit struct="move"><item target="seq" tag="collection"/><item target="w"/></structedit>
+      <structedit struct="rec"><item target="collection"/><item target="used"/><item target="moves" text_target="seq"/>
+      <item target="speed"/><item target="pick" tag="collection"/></structedit></tavikxmlfile>)");
+    u8* d = editor->GetData()->GetData();
+    const u32 core = 77;
+    const u16 used = 8;
+    memcpy(d, &core, 4);
+    memcpy(d + 4, &used, 2);
+    for (u32 i = 0; i < 8; ++i) d[6 + i * 4] = u8(i % 2);
+    ASSERT_TRUE(editor->BuildUI());
+    SubStructArrayEdit* moves = static_cast<SubStructArrayEdit*>(Nth("moves")->GetControl());
+    ASSERT_EQ(Rows(moves), (std::vector<std::string>{"Walk", "Attack", "Walk", "Attack", "Walk", "Attack", "Walk", "Attack"}));
+    TextBox* speed = static_cast<TextBox*>(Nth("speed")->GetControl());
+    Window::SetFocus(speed, FOCUS_TAB);
+    speed->SelectAll();
+    Type("1");
+    // What reading the count takes itself: two readings with nothing between them.
+    const double first = ReadCalls();
+    ASSERT_GE(first, 0) << "/proc/self/io is not readable here";
+    const double before = ReadCalls();
+    for (const char* keys : {"2", "3", "4"}) Type(keys);
+    const double after = ReadCalls();
+    s32 stored = 0;
+    memcpy(&stored, d + 6 + 8 * 4, 4);
+    EXPECT_EQ(stored, 1234);
+    EXPECT_LE(after - before, before - first) << "keystrokes read from the disk";
+    EXPECT_EQ(Rows(moves).size(), 8u);
 }

@@ -18,8 +18,10 @@
 #include "gui/ListWindow.h"
 #include "gui/WindowSystem.h"
 #include "platform/Clipboard.h"
+#include "platform/OsKeys.h"
 #include "tagedit/StructCollections.h"
 #include "tagedit/MemberChangeListener.h"
+#include "tagedit/MemberBitBox.h"
 #include "tagedit/StructData.h"
 #include "tagedit/StructDef.h"
 #include "tagedit/StructEditor.h"
@@ -87,13 +89,6 @@ std::vector<std::pair<u32, std::string>> Entries(ComboBox* combo)
     return out;
 }
 
-bool Carries(ComboBox* combo, u32 value)
-{
-    for (const auto& e : Entries(combo))
-        if (e.first == value) return true;
-    return false;
-}
-
 // The names the rows of the "rows" array must show: each element in use whose "who" tag exists.
 std::vector<std::string> RowNames(StructEditor* se)
 {
@@ -125,35 +120,47 @@ std::string Mismatches(StructEditor* se)
     const StructScope* scope = se->GetScope();
     for (u32 i = 0; i < se->ListenerCount(); ++i) {
         MemberChangeListener* l = se->ListenerAt(i);
-        if (!l->member || !l->control) continue;
-        const std::string name = std::string(l->member->name.c_str()) + "#" + std::to_string(i);
-        const char* cls = l->control->GetClassName();
+        if (!l->GetMember() || !l->GetControl()) continue;
+        const std::string name = std::string(l->GetMember()->name.c_str()) + "#" + std::to_string(i);
+        const char* cls = l->GetControl()->GetClassName();
         if (l->IsField()) {
-            const std::string text = Shown(l->control);
-            const s64 sum = ReadScopedSum(scope, l->member, l->index);
+            const std::string text = Shown(l->GetControl());
+            const s64 sum = ReadScopedSum(scope, l->GetMember(), l->GetIndex());
             double units = 0;
-            if (static_cast<TextBox*>(l->control)->GetKind() == TEXTKIND_INTEGER)
+            if (static_cast<TextBox*>(l->GetControl())->GetKind() == TEXTKIND_INTEGER)
                 units = strtod(text.c_str(), nullptr);
             else
-                units = UnitsForNumber(l->member, strtod(text.c_str(), nullptr));
+                units = UnitsForNumber(l->GetMember(), strtod(text.c_str(), nullptr));
             if (text.empty() || units != double(sum))
                 out += name + " shows '" + text + "', stored " + std::to_string(sum) + "\n";
         } else if (!strcmp(cls, "CheckBox")) {
-            const bool bit = (u32(ReadScopedSigned(scope, l->member, 0)) >> (l->bit & 31)) & 1;
-            if (static_cast<CheckBox*>(l->control)->IsChecked() != bit)
-                out += name + " bit " + std::to_string(l->bit) + " shows " +
-                       std::to_string(static_cast<CheckBox*>(l->control)->IsChecked()) + "\n";
+            const bool bit = (u32(ReadScopedSigned(scope, l->GetMember(), 0)) >> (static_cast<MemberBitBox*>(l)->GetBit() & 31)) & 1;
+            if (static_cast<CheckBox*>(l->GetControl())->IsChecked() != bit)
+                out += name + " bit " + std::to_string(static_cast<MemberBitBox*>(l)->GetBit()) + " shows " +
+                       std::to_string(static_cast<CheckBox*>(l->GetControl())->IsChecked()) + "\n";
         } else if (!strcmp(cls, "ComboBox")) {
-            ComboBox* combo = static_cast<ComboBox*>(l->control);
-            const u32 type = TypeOf(l->member);
-            const u32 stored = type == kMemberTag ? ReadScopedRaw(scope, l->member, l->index)
-                                                  : u32(ReadScopedSigned(scope, l->member, l->index));
-            u32 expected = stored;
-            if (!Carries(combo, stored)) {
-                if (type == kMemberShortEnum || type == kMemberByteEnum)
-                    expected = stored == 0xFFFFFFFF ? 0 : Entries(combo).front().first;
-                else
-                    expected = 0xFFFFFFFF;
+            ComboBox* combo = static_cast<ComboBox*>(l->GetControl());
+            const u32 type = TypeOf(l->GetMember());
+            const u32 stored = type == kMemberTag ? ReadScopedRaw(scope, l->GetMember(), l->GetIndex())
+                                                  : u32(ReadScopedSigned(scope, l->GetMember(), l->GetIndex()));
+            // The entry the rules pick, from what the definition, the database and the collection
+            // hold, never from the picker's own list: a list that lacks an entry must not make
+            // its "<no ...>" entry look right.
+            u32 expected = 0xFFFFFFFF;
+            if (type == kMemberShortEnum || type == kMemberByteEnum) {
+                const EnumMember* e = static_cast<const EnumMember*>(l->GetMember());
+                bool exact = false, zero = false;
+                for (const EnumItem& item : e->items) {
+                    exact = exact || u32(item.value) == stored;
+                    zero = zero || item.value == 0;
+                }
+                expected = exact ? stored : (stored == 0xFFFFFFFF && zero) ? 0 : u32(e->items[0].value);
+            } else if (type == kMemberTag) {
+                TagEntry* tag = FindTag(static_cast<const TagMember*>(l->GetMember())->group, stored);
+                if (tag && TagExists(tag)) expected = stored;
+            } else if (type == kMemberSequenceIndex) {
+                const auto c = kCollections.find(ReadScopedRaw(scope, se->FindMember("look"), 0));
+                if (c != kCollections.end() && stored < c->second.size()) expected = stored;
             }
             const u32 shown = combo->GetSelectedData();
             if (shown != expected)
@@ -170,7 +177,7 @@ std::string Mismatches(StructEditor* se)
                 if (Entries(combo) != want) out += name + " lists another collection's sequences\n";
             }
         } else if (!strcmp(cls, "SubStructArrayEdit")) {
-            SubStructArrayEdit* arr = static_cast<SubStructArrayEdit*>(l->control);
+            SubStructArrayEdit* arr = static_cast<SubStructArrayEdit*>(l->GetControl());
             std::vector<std::string> listed;
             for (ListItem* item = arr->GetList()->GetFirstItem(); item; item = item->next)
                 listed.push_back(item->text ? item->text : "");
@@ -256,7 +263,7 @@ protected:
     {
         for (u32 i = 0; i < se->ListenerCount(); ++i) {
             MemberChangeListener* l = se->ListenerAt(i);
-            if (l->member && l->member->name == member && l->control && nth-- == 0) return l;
+            if (l->GetMember() && l->GetMember()->name == member && l->GetControl() && nth-- == 0) return l;
         }
         return nullptr;
     }
@@ -268,17 +275,45 @@ protected:
         static_cast<TextBox*>(field)->SelectAll();
         Type(text);
     }
-    // A user's choice in a combo: the entry shown, then the selection signal.
+    // Ends the step being scripted and runs steps until the script is used up (also from
+    // inside a nested editor's modal loop).
+    static void RunScript()
+    {
+        FakeOsEndStep();
+        while (FakeOsPendingSteps() && !wtest::BudgetFailed()) wtest::Step();
+        // A step that ends a modal loop (the picker's list) leaves the window system's queue to
+        // the next one: it runs now, before the test moves the focus under what was typed.
+        wtest::Step();
+    }
+    // A user's choice in a picker: the entry's name typed into its field, a letter a step,
+    // then Enter.
     static void Choose(Window* control, u32 data)
     {
         ComboBox* combo = static_cast<ComboBox*>(control);
-        combo->SelectByData(data);
-        combo->selectionChanged.Emit(combo->list->GetCurrentItem(), data);
+        ListItem* item = combo->list->FindItemByUserData(reinterpret_cast<void*>(uintptr_t(data)), nullptr);
+        ASSERT_TRUE(item && item->text) << "no entry " << data;
+        const std::string name = item->text;
+        Window::SetFocus(combo, FOCUS_TAB);
+        combo->field->SelectAll();
+        for (char c : name) {
+            FakeOsChar(u8(c), 0);
+            FakeOsEndStep();
+        }
+        FakeOsKey(LIBKEY_ENTER, LIBACTION_PRESS);
+        FakeOsKey(LIBKEY_ENTER, LIBACTION_RELEASE);
+        RunScript();
+        EXPECT_FALSE(combo->IsExpanded());
     }
+    // A click on a check box.
     static void Toggle(Window* control)
     {
-        CheckBox* box = static_cast<CheckBox*>(control);
-        box->SetState(box->IsChecked() ? BUTTON_NORMAL : BUTTON_ON, 0);
+        Point at{control->GetContentWidth() / 2, control->GetContentSize().height / 2};
+        control->ContentToScreen(&at, 1);
+        FakeOsMousePos(at.x, at.y);
+        FakeOsEndStep();
+        FakeOsMouseButton(0, LIBACTION_PRESS);
+        FakeOsMouseButton(0, LIBACTION_RELEASE);
+        RunScript();
     }
     // Runs `inside` with the sub-dialog open, then closes it by its close box.
     void InSubDialogDo(StructEditor* se, std::function<void()> inside)
@@ -305,7 +340,7 @@ protected:
     // The same in the nested editor of the single sub-struct "one".
     void InOneDo(StructEditor* se, std::function<void(StructEditor*)> inside, bool ok = true)
     {
-        InNestedDo([se] { static_cast<Button*>(Nth(se, "one")->control)->SetState(BUTTON_ON, 0); }, inside, ok);
+        InNestedDo([se] { static_cast<Button*>(Nth(se, "one")->GetControl())->SetState(BUTTON_ON, 0); }, inside, ok);
     }
     // Every field's text typed over it again changes no byte; the sub-dialog's inside it.
     void TypeEveryFieldBack(StructEditor* se, const std::string& row)
@@ -313,11 +348,11 @@ protected:
         auto typeBack = [this, se, row](bool sub) {
             for (u32 i = 0; i < se->ListenerCount(); ++i) {
                 MemberChangeListener* l = se->ListenerAt(i);
-                if (!l->IsField() || !l->control || InSubDialog(se, l->control) != sub) continue;
+                if (!l->IsField() || !l->GetControl() || InSubDialog(se, l->GetControl()) != sub) continue;
                 const Bytes before = Record(se);
-                const std::string text = Shown(l->control);
-                TypeInto(l->control, text.c_str());
-                EXPECT_EQ(Record(se), before) << row << ": " << l->member->name.c_str() << " typed back as '" << text << "'";
+                const std::string text = Shown(l->GetControl());
+                TypeInto(l->GetControl(), text.c_str());
+                EXPECT_EQ(Record(se), before) << row << ": " << l->GetMember()->name.c_str() << " typed back as '" << text << "'";
             }
         };
         typeBack(false);
@@ -345,51 +380,51 @@ TEST_F(StructShowTest, EveryControlShowsTheRecordAfterEveryKindOfChange)
         std::function<bool()> happened;
     };
     const std::vector<Row> rows = {
-        {"integer field", [&] { TypeInto(Nth(se, "base")->control, "12"); }, [&] { return value("base") == 12; }},
+        {"integer field", [&] { TypeInto(Nth(se, "base")->GetControl(), "12"); }, [&] { return value("base") == 12; }},
         {"integer field of the sub-dialog",
-         [&] { InSubDialogDo(se, [&] { TypeInto(Nth(se, "flags", 1)->control, "6"); }); },
+         [&] { InSubDialogDo(se, [&] { TypeInto(Nth(se, "flags", 1)->GetControl(), "6"); }); },
          [&] { return value("flags") == 6; }},
-        {"bit box", [&] { Toggle(Nth(se, "flags")->control); }, [&] { return value("flags") == 4; }},
-        {"number field with a bound", [&] { TypeInto(Nth(se, "lift")->control, "3.5"); },
+        {"bit box", [&] { Toggle(Nth(se, "flags")->GetControl()); }, [&] { return value("flags") == 4; }},
+        {"number field with a bound", [&] { TypeInto(Nth(se, "lift")->GetControl(), "3.5"); },
          [&] { return value("lift") == u32((3.5 * 512) - 12); }},
-        {"fraction field", [&] { TypeInto(Nth(se, "share")->control, "0.25"); },
+        {"fraction field", [&] { TypeInto(Nth(se, "share")->GetControl(), "0.25"); },
          [&] { return value("share") == 0x4000; }},
-        {"combo", [&] { Choose(Nth(se, "kind")->control, 2); }, [&] { return value("kind") == 2; }},
-        {"tag combo", [&] { Choose(Nth(se, "text")->control, FourCC("Hall")); },
+        {"combo", [&] { Choose(Nth(se, "kind")->GetControl(), 2); }, [&] { return value("kind") == 2; }},
+        {"tag combo", [&] { Choose(Nth(se, "text")->GetControl(), FourCC("Hall")); },
          [&] { return value("text") == FourCC("Hall"); }},
-        {"bit box on a bounded member", [&] { Toggle(Nth(se, "mask")->control); },
+        {"bit box on a bounded member", [&] { Toggle(Nth(se, "mask")->GetControl()); },
          [&] { return value("mask") == 2; }},  // 12 shown, 14 once ticked: 2 over the base
         {"nested editor's sequence picker, then Cancel",
          [&] {
              InOneDo(se, [&](StructEditor* nested) {
-                 Choose(Nth(nested, "seq")->control, 1);  // "Attack"
+                 Choose(Nth(nested, "seq")->GetControl(), 1);  // "Attack"
                  EXPECT_EQ(Mismatches(se), "") << "under the nested editor";
              }, false);
          },
          [&] { return value("seq") == 5; }},
-        {"sequence picker", [&] { Choose(Nth(se, "seq")->control, 1); }, [&] { return value("seq") == 1; }},
-        {"collection picked", [&] { Choose(Nth(se, "look")->control, 2); },
+        {"sequence picker", [&] { Choose(Nth(se, "seq")->GetControl(), 1); }, [&] { return value("seq") == 1; }},
+        {"collection picked", [&] { Choose(Nth(se, "look")->GetControl(), 2); },
          [&] { return value("look") == 2 && value("seq") == 0xFFFF; }},
         {"collection picked in a nested editor, and a sequence of it",
          [&] {
              InOneDo(se, [&](StructEditor* nested) {
-                 Choose(Nth(nested, "look")->control, 1);
-                 Choose(Nth(nested, "seq")->control, 0);  // "Walk"
+                 Choose(Nth(nested, "look")->GetControl(), 1);
+                 Choose(Nth(nested, "seq")->GetControl(), 0);  // "Walk"
              });
          },
          [&] { return value("look") == 1 && value("seq") == 0; }},
         {"array element renamed in its nested editor",
          [&] {
-             SubStructArrayEdit* arr = static_cast<SubStructArrayEdit*>(Nth(se, "rows")->control);
+             SubStructArrayEdit* arr = static_cast<SubStructArrayEdit*>(Nth(se, "rows")->GetControl());
              InNestedDo([arr] { arr->EditElement(arr->GetList()->GetFirstItem()); },
-                        [](StructEditor* nested) { Choose(Nth(nested, "who")->control, FourCC("Hall")); });
+                        [](StructEditor* nested) { Choose(Nth(nested, "who")->GetControl(), FourCC("Hall")); });
          },
          [&] { return RowNames(se).front() == "Hall"; }},
         {"nested editor's OK",
          [&] {
              InOneDo(se, [&](StructEditor* nested) {
-                 TypeInto(Nth(nested, "base")->control, "30");
-                 Toggle(Nth(nested, "flags")->control);
+                 TypeInto(Nth(nested, "base")->GetControl(), "30");
+                 Toggle(Nth(nested, "flags")->GetControl());
                  EXPECT_EQ(Mismatches(nested), "") << "inside the nested editor";
              });
          },
@@ -397,26 +432,26 @@ TEST_F(StructShowTest, EveryControlShowsTheRecordAfterEveryKindOfChange)
         {"nested editor's Cancel",
          [&] {
              InOneDo(se, [&](StructEditor* nested) {
-                 TypeInto(Nth(nested, "base")->control, "44");
-                 TypeInto(Nth(nested, "px")->control, "50");
-                 Toggle(Nth(nested, "flags")->control);
+                 TypeInto(Nth(nested, "base")->GetControl(), "44");
+                 TypeInto(Nth(nested, "px")->GetControl(), "50");
+                 Toggle(Nth(nested, "flags")->GetControl());
              }, false);
          },
          [&] { return value("base") == 30 && value("flags") == 0; }},
         {"array row added",
          [&] {
-             InNestedDo([&] { static_cast<SubStructArrayEdit*>(Nth(se, "rows")->control)->OnAdd(); },
-                        [](StructEditor* nested) { Choose(Nth(nested, "who")->control, FourCC("Hall")); });
+             InNestedDo([&] { static_cast<SubStructArrayEdit*>(Nth(se, "rows")->GetControl())->OnAdd(); },
+                        [](StructEditor* nested) { Choose(Nth(nested, "who")->GetControl(), FourCC("Hall")); });
          },
          [&] { return value("used") == 3; }},
         {"array row deleted",
          [&] {
-             SubStructArrayEdit* arr = static_cast<SubStructArrayEdit*>(Nth(se, "rows")->control);
+             SubStructArrayEdit* arr = static_cast<SubStructArrayEdit*>(Nth(se, "rows")->GetControl());
              arr->GetList()->SelectItem(arr->GetList()->GetFirstItem(), 0);
              arr->DeleteSelected();
          },
          [&] { return value("used") == 2; }},
-        {"a bound", [&] { TypeInto(Nth(se, "base")->control, "-20"); }, [&] { return value("base") == u32(-20); }},
+        {"a bound", [&] { TypeInto(Nth(se, "base")->GetControl(), "-20"); }, [&] { return value("base") == u32(-20); }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -446,15 +481,15 @@ TEST_F(StructShowTest, AKeptTextGivesWayToANewerEditOfItsMember)
         s64 stored;                   // the sum saved
     } cases[] = {
         {"a field of the sub-dialog",
-         [&] { InSubDialogDo(se, [&] { TypeInto(Nth(se, "lift", 1)->control, "20"); }); }, 20 * 512},
+         [&] { InSubDialogDo(se, [&] { TypeInto(Nth(se, "lift", 1)->GetControl(), "20"); }); }, 20 * 512},
         {"a field of a nested editor",
-         [&] { InOneDo(se, [&](StructEditor* nested) { TypeInto(Nth(nested, "lift")->control, "30"); }); },
+         [&] { InOneDo(se, [&](StructEditor* nested) { TypeInto(Nth(nested, "lift")->GetControl(), "30"); }); },
          30 * 512},
         // Pasted whole, the value stored already changes no byte: it is still the newer edit.
         {"the stored value pasted into the sub-dialog",
          [&] {
              InSubDialogDo(se, [&] {
-                 Window* other = Nth(se, "lift", 1)->control;
+                 Window* other = Nth(se, "lift", 1)->GetControl();
                  EXPECT_EQ(Shown(other), "30.0");
                  Window::SetFocus(other, FOCUS_TAB);
                  static_cast<TextBox*>(other)->SelectAll();
@@ -464,21 +499,21 @@ TEST_F(StructShowTest, AKeptTextGivesWayToANewerEditOfItsMember)
          },
          30 * 512},
     };
-    Window* lift = Nth(se, "lift")->control;
+    Window* lift = Nth(se, "lift")->GetControl();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.how);
-        TypeInto(Nth(se, "base")->control, "40000");
+        TypeInto(Nth(se, "base")->GetControl(), "40000");
         TypeInto(lift, "5");  // below 14.125: let through while typing
-        Window::SetFocus(Nth(se, "share")->control, FOCUS_PROGRAM);
+        Window::SetFocus(Nth(se, "share")->GetControl(), FOCUS_PROGRAM);
         EXPECT_EQ(Shown(lift), "5");
-        TypeInto(Nth(se, "base")->control, "100");  // 5 would fit now
+        TypeInto(Nth(se, "base")->GetControl(), "100");  // 5 would fit now
         c.newer();
         EXPECT_EQ(Mismatches(se), "");
         CtrlS();
         Settle();
         EXPECT_TRUE(Seen().empty());
         EXPECT_FALSE(ed->IsModified());
-        EXPECT_EQ(ReadScopedSum(se->GetScope(), Nth(se, "lift")->member, 0), c.stored);
+        EXPECT_EQ(ReadScopedSum(se->GetScope(), Nth(se, "lift")->GetMember(), 0), c.stored);
         EXPECT_EQ(SavedRecord(se->GetDefinition()), Record(se));
     }
 }
@@ -490,14 +525,14 @@ TEST_F(StructShowTest, CancelAfterDuplicatePutsBackEveryByte)
     TagStructEdit* ed = Open();
     ASSERT_NE(ed, nullptr);
     StructEditor* se = ed->GetEditor();
-    SubStructArrayEdit* arr = static_cast<SubStructArrayEdit*>(Nth(se, "rows")->control);
+    SubStructArrayEdit* arr = static_cast<SubStructArrayEdit*>(Nth(se, "rows")->GetControl());
     const Bytes before = Record(se);
     arr->GetList()->SelectItem(arr->GetList()->GetFirstItem(), 0);
     bool opened = false;
     InNestedDo([arr] { arr->OnDuplicate(); },
                [&](StructEditor* nested) {
                    opened = true;
-                   TypeInto(Nth(nested, "px")->control, "7");
+                   TypeInto(Nth(nested, "px")->GetControl(), "7");
                },
                false);
     EXPECT_TRUE(opened);
@@ -513,13 +548,13 @@ TEST_F(StructShowTest, NestedCancelRestoresEnclosingMembersAndKeepsAnUnsavedChan
     TagStructEdit* ed = Open();
     ASSERT_NE(ed, nullptr);
     StructEditor* se = ed->GetEditor();
-    TypeInto(Nth(se, "share")->control, "0.5");
+    TypeInto(Nth(se, "share")->GetControl(), "0.5");
     ASSERT_TRUE(ed->IsModified());
     const Bytes before = Record(se);
     InOneDo(se, [&](StructEditor* nested) {
-        TypeInto(Nth(nested, "base")->control, "44");
-        TypeInto(Nth(nested, "px")->control, "50");
-        Toggle(Nth(nested, "flags")->control);
+        TypeInto(Nth(nested, "base")->GetControl(), "44");
+        TypeInto(Nth(nested, "px")->GetControl(), "50");
+        Toggle(Nth(nested, "flags")->GetControl());
     }, false);
     EXPECT_EQ(Record(se), before);
     EXPECT_EQ(Mismatches(se), "");
@@ -545,14 +580,14 @@ TEST_F(StructShowTest, NestedOkRefusesAFieldLeftBelowItsRange)
     ModalActions().push_back([&] {
         StructEditor* nested = TopNestedEditor();
         ASSERT_NE(nested, nullptr);
-        TypeInto(Nth(nested, "px")->control, "5");  // below 67232: let through while typing
-        Window::SetFocus(Nth(nested, "base")->control, FOCUS_PROGRAM);
+        TypeInto(Nth(nested, "px")->GetControl(), "5");  // below 67232: let through while typing
+        Window::SetFocus(Nth(nested, "base")->GetControl(), FOCUS_PROGRAM);
         Answer(0);
         nested->ok->SetState(BUTTON_ON, 0);
         stillOpen = TopNestedEditor() == nested;
         if (stillOpen) nested->cancel->SetState(BUTTON_ON, 0);
     });
-    static_cast<Button*>(Nth(se, "one")->control)->SetState(BUTTON_ON, 0);
+    static_cast<Button*>(Nth(se, "one")->GetControl())->SetState(BUTTON_ON, 0);
     Settle();
     EXPECT_TRUE(stillOpen) << "OK closed the editor with a value it cannot store";
     ASSERT_EQ(Seen().size(), 1u);
@@ -570,16 +605,16 @@ TEST_F(StructShowTest, ClosingASubDialogFinishesItsFields)
     ASSERT_NE(ed, nullptr);
     StructEditor* se = ed->GetEditor();
     MemberChangeListener* lift = Nth(se, "lift", 1);
-    ASSERT_TRUE(InSubDialog(se, lift->control));
-    const std::string shown = Shown(lift->control);
+    ASSERT_TRUE(InSubDialog(se, lift->GetControl()));
+    const std::string shown = Shown(lift->GetControl());
     bool stillOpen = false;
     ModalActions().push_back([&] {
-        TypeInto(lift->control, "5");  // below 131.312: let through while typing
+        TypeInto(lift->GetControl(), "5");  // below 131.312: let through while typing
         Answer(0);
         SubDialog(se)->TryClose(0);
         stillOpen = WindowSystem::IsOnModalStack(SubDialog(se), 0);
-        EXPECT_TRUE(lift->control->IsFocused());
-        EXPECT_EQ(Shown(lift->control), shown);
+        EXPECT_TRUE(lift->GetControl()->IsFocused());
+        EXPECT_EQ(Shown(lift->GetControl()), shown);
         SubDialog(se)->TryClose(0);
     });
     se->ShowSubDialog(0);
@@ -599,10 +634,10 @@ TEST_F(StructShowTest, ARefusedValueSurvivesAMovedBoundAndIsCheckedAgainstTheNew
     TagStructEdit* ed = Open(100000);
     ASSERT_NE(ed, nullptr);
     StructEditor* se = ed->GetEditor();
-    Window* lift = Nth(se, "lift")->control;
+    Window* lift = Nth(se, "lift")->GetControl();
     TypeInto(lift, "100");  // below 131.312: let through while typing
-    Window::SetFocus(Nth(se, "share")->control, FOCUS_PROGRAM);
-    TypeInto(Nth(se, "base")->control, "90000");
+    Window::SetFocus(Nth(se, "share")->GetControl(), FOCUS_PROGRAM);
+    TypeInto(Nth(se, "base")->GetControl(), "90000");
     EXPECT_EQ(Shown(lift), "100");
     Answer(0);
     CtrlS();
@@ -612,13 +647,13 @@ TEST_F(StructShowTest, ARefusedValueSurvivesAMovedBoundAndIsCheckedAgainstTheNew
     EXPECT_TRUE(ed->IsModified());
 
     TypeInto(lift, "100");
-    Window::SetFocus(Nth(se, "share")->control, FOCUS_PROGRAM);
-    TypeInto(Nth(se, "base")->control, "70000");  // 100 fits now
+    Window::SetFocus(Nth(se, "share")->GetControl(), FOCUS_PROGRAM);
+    TypeInto(Nth(se, "base")->GetControl(), "70000");  // 100 fits now
     EXPECT_EQ(Shown(lift), "100");
     CtrlS();
     Settle();
     EXPECT_FALSE(ed->IsModified());
-    EXPECT_EQ(ReadScopedSum(se->GetScope(), Nth(se, "lift")->member, 0), 100 * 512);
+    EXPECT_EQ(ReadScopedSum(se->GetScope(), Nth(se, "lift")->GetMember(), 0), 100 * 512);
     EXPECT_EQ(SavedRecord(se->GetDefinition()), Record(se));
     EXPECT_EQ(Mismatches(se), "");
 }
@@ -628,7 +663,7 @@ TEST_F(StructShowTest, APasteTooLongForItsFieldNamesWhy)
 {
     TagStructEdit* ed = Open();
     ASSERT_NE(ed, nullptr);
-    Window* used = Nth(ed->GetEditor(), "used")->control;
+    Window* used = Nth(ed->GetEditor(), "used")->GetControl();
     const struct {
         const char* pasted;
         const char* title;
@@ -669,11 +704,11 @@ TEST_F(StructShowTest, TheKeysReachTheEditorBelowOnceADialogCloses)
              ModalActions().push_back([&] {
                  StructEditor* nested = TopNestedEditor();
                  ASSERT_NE(nested, nullptr);
-                 TypeInto(Nth(nested, "px")->control, "7");
+                 TypeInto(Nth(nested, "px")->GetControl(), "7");
                  Window::SetFocus(nested->ok, FOCUS_TAB);
                  PressKey(' ');
              });
-             Window::SetFocus(Nth(se, "one")->control, FOCUS_TAB);
+             Window::SetFocus(Nth(se, "one")->GetControl(), FOCUS_TAB);
              PressKey(' ');
              Settle();
          }},
@@ -682,18 +717,18 @@ TEST_F(StructShowTest, TheKeysReachTheEditorBelowOnceADialogCloses)
              ModalActions().push_back([&] {
                  StructEditor* nested = TopNestedEditor();
                  ASSERT_NE(nested, nullptr);
-                 TypeInto(Nth(nested, "px")->control, "8");
+                 TypeInto(Nth(nested, "px")->GetControl(), "8");
                  nested->ok->SetState(BUTTON_ON, 0);
              });
-             static_cast<Button*>(Nth(se, "one")->control)->SetState(BUTTON_ON, 0);
+             static_cast<Button*>(Nth(se, "one")->GetControl())->SetState(BUTTON_ON, 0);
              Settle();
          }},
         {"sub-dialog closed",
          [&] {
              InSubDialogDo(se, [&] {
                  // It opens with its first field taking the keys.
-                 EXPECT_EQ(WindowSystem::GetFocus(), Nth(se, "flags", 1)->control);
-                 TypeInto(Nth(se, "flags", 1)->control, "9");
+                 EXPECT_EQ(WindowSystem::GetFocus(), Nth(se, "flags", 1)->GetControl());
+                 TypeInto(Nth(se, "flags", 1)->GetControl(), "9");
              });
          }},
     };
@@ -726,11 +761,11 @@ TEST_F(StructShowTest, EachPickerHoldsOneReferenceThroughANestedEditor)
         const u32 other = 3 - look;
         InOneDo(se, [&](StructEditor* nested) {
             EXPECT_EQ(CollectionCacheReferences(look), 3);  // and the nested editor's picker
-            Choose(Nth(nested, "look")->control, other);
+            Choose(Nth(nested, "look")->GetControl(), other);
             EXPECT_EQ(CollectionCacheReferences(look), 0);
             EXPECT_EQ(CollectionCacheReferences(other), 3);
-            Choose(Nth(nested, "look")->control, look);
-            Choose(Nth(nested, "look")->control, other);
+            Choose(Nth(nested, "look")->GetControl(), look);
+            Choose(Nth(nested, "look")->GetControl(), other);
             EXPECT_EQ(CollectionCacheReferences(other), 3);
         }, ok);
         if (ok) look = other;

@@ -1,0 +1,24 @@
+#include "tagedit/MemberPicker.h"
+#include "gui/ComboBox.h"
+
+MemberPicker::MemberPicker(StructEditor* e, StructMember* m, u32 i) : MemberChangeListener(e, m, i) {}
+
+ComboBox* MemberPicker::NewCombo()
+{
+    ComboBox* combo = new ComboBox(nullptr, COMBO_EDITABLE);
+    combo->selectionChanged.Connect<&MemberPicker::OnChosen>(this);
+    combo->itemChosen.Connect<&MemberPicker::OnChosen>(this);
+    return combo;
+}
+
+ComboBox* MemberPicker::Combo() const { return static_cast<ComboBox*>(control); }
+
+void MemberPicker::ShowRecord()
+{
+    if (!control) return;
+    Relist();
+    ListItem* entry = EntryForRecord();
+    if (entry && entry != Combo()->list->GetCurrentItem()) Combo()->SelectItem(entry);
+}
+
+void MemberPicker::OnChosen(ListItem*, u32 data) { Choose(data); }

@@ -1,0 +1,30 @@
+#pragma once
+// MemberPicker: the drop-down list of a member's named values (MemberEnumPicker, MemberTagPicker,
+// MemberSequencePicker). Every choice the user makes is stored when it differs from the record:
+// a row clicked or found by typing its name counts even when it is the row shown already (the
+// record may hold a value no entry carries, which shows as another entry). The picker shows the
+// entry the record selects, and rewrites its field only when that entry is another than the
+// current one, so that text the user is typing is never replaced by its own store.
+#include "tagedit/MemberChangeListener.h"
+
+class ComboBox;
+struct ListItem;
+
+class MemberPicker : public MemberChangeListener {
+public:
+    void ShowRecord() override;
+    // The combo box's selectionChanged and itemChosen.
+    void OnChosen(ListItem* item, u32 data);
+
+protected:
+    MemberPicker(StructEditor* editor, StructMember* member, u32 index);
+    // An editable combo box connected to OnChosen.
+    ComboBox* NewCombo();
+    ComboBox* Combo() const;
+    // The list follows the record (a sequence picker's collection); nothing by default.
+    virtual void Relist() {}
+    // The entry that stands for what the record holds now.
+    virtual ListItem* EntryForRecord() const = 0;
+    // Stores the chosen entry's value.
+    virtual void Choose(u32 data) { StoreChoice(s32(data), index); }
+};
