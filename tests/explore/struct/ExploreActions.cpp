@@ -84,7 +84,7 @@ Window* ExploreRun::ControlOf(int depth, int item) const
     if (depth < 0 || size_t(depth) >= frames.size() || !frames[size_t(depth)].editor) return nullptr;
     StructEditor* se = frames[size_t(depth)].editor;
     if (item < 0 || u32(item) >= se->ListenerCount()) return nullptr;
-    return se->ListenerAt(u32(item))->control;
+    return se->ListenerAt(u32(item))->GetControl();
 }
 
 // An entry of the picker, and the start of its name a user types to get it: at least as much

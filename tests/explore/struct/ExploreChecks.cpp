@@ -49,7 +49,7 @@ Observation ExploreRun::Observe() const
         StructEditor* se = frames[d].editor;
         if (!se) continue;
         for (u32 i = 0; i < se->ListenerCount(); ++i) {
-            Window* c = se->ListenerAt(i)->control;
+            Window* c = se->ListenerAt(i)->GetControl();
             if (!c) continue;
             if (focus && (c == focus || c->Contains(focus))) {
                 o.focusDepth = int(d);
@@ -158,7 +158,8 @@ bool ExploreRun::CheckControl(int depth, int item, std::string* what)
         const auto known = f.selection.find(item);
         ListItem* current = arr->GetList()->GetCurrentItem();
         const int selected = current ? int(uintptr_t(current->userData)) : -1;
-        if (known != f.selection.end() && known->second >= -1) {
+        // (Checked where the user sees it: in the editor in front.)
+        if (known != f.selection.end() && known->second >= -1 && size_t(depth) + 1 == frames.size()) {
             bool hasRow = false;
             for (const auto& r : rows) hasRow = hasRow || int(r.first) == known->second;
             if ((hasRow ? known->second : -1) != selected) {

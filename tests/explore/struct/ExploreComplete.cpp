@@ -88,9 +88,15 @@ void ExploreRun::Complete(const Act& a)
                 const s64 want = set ? v - (s64(1) << bit) : v + (s64(1) << bit);
                 s64 lo = 0, hi = 0;
                 record.Range(scope, p, &lo, &hi);
+                const u32 width = 8 * p.member->width;
                 if (want >= lo && want <= hi) {
                     const std::vector<u8> was = record.bytes;
                     record.SetSum(scope, p, 0, want);
+                    AfterStore(was, a.depth, a.item);
+                } else if (record.Bound(scope, p) == 0 && bit < width) {
+                    // Without a bound the box is a bit of the element itself: its top bit is the sign.
+                    const std::vector<u8> was = record.bytes;
+                    record.SetRaw(p, 0, record.Raw(p, 0) ^ (1u << bit));
                     AfterStore(was, a.depth, a.item);
                 } else {
                     ExpectBox("Out of Range", RangeEndText(double(lo)) + "|" + RangeEndText(double(hi)));
