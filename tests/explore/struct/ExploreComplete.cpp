@@ -2,6 +2,7 @@
 // must have brought, and then every control checked (ExploreChecks.cpp).
 #include <cstring>
 
+#include "gui/Button.h"
 #include "gui/ListWindow.h"
 #include "gui/WindowSystem.h"
 #include "tagedit/StructEditor.h"
@@ -53,6 +54,8 @@ void ExploreRun::Complete(const Act& a)
         tagEditor = nullptr;
         for (Frame& f : frames) f.editor = nullptr;
     }
+    for (Frame& f : frames)
+        if (f.watch && !f.watch->IsAlive()) f.editor = nullptr;
     const Observation& o = before;
     const Observation after = Observe();
     const int top = int(frames.size()) - 1;

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "gui/Button.h"
 #include "gui/ComboBox.h"
 #include "gui/ListWindow.h"
 #include "gui/WindowSystem.h"
@@ -41,6 +42,7 @@ void ExploreRun::PushFrame(const Def* def, u32 base, StructEditor* editor, const
     f.scope.push_back(ScopeFrame{def, base});
     f.scope.insert(f.scope.end(), outer.begin(), outer.end());
     f.editor = editor;
+    f.watch = std::make_shared<WindowWatch>(editor);
     f.fields.resize(f.layout ? f.layout->items.size() : 0);
     f.backupBytes = record.bytes;
     for (const Frame& g : frames) f.backupFields.push_back(g.fields);

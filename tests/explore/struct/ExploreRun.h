@@ -15,6 +15,7 @@
 #include "tests/gui/MessageBoxSupport.h"
 
 class ComboBox;
+class WindowWatch;
 class MessageBoxWindow;
 class StructEditor;
 class SubStructArrayEdit;
@@ -42,6 +43,7 @@ struct Frame {
     const Layout* layout = nullptr;
     Scope scope;
     StructEditor* editor = nullptr;
+    std::shared_ptr<WindowWatch> watch;  // whether the editor still lives (closed ones are deleted)
     std::vector<FieldState> fields;  // by layout item
     // What Cancel gives back: the record and the fields of the editors below as they opened.
     std::vector<u8> backupBytes;
