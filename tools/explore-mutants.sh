@@ -26,6 +26,8 @@ targets_of() {
     6-*) echo "text core .256" ;;
     7-* | 8-*) echo "text medi .256" ;;
     11-*) echo "text core" ;;
+    # The structure editor's faults: its own exploration (explore_struct).
+    12-* | 13-* | 14-* | 15-* | 16-* | 17-* | 18-*) echo "struct" ;;
     *) echo "core" ;;
     esac
 }
@@ -40,9 +42,26 @@ cd "$scratch"
 cmake --preset "$preset" >/dev/null || exit 1
 . tools/sanitizer-env.sh "build/$preset"
 
-# One run: answers "caught<TAB>check" or "missed".
+# One run: answers "caught<TAB>check" or "missed". The structure exploration runs the lines of
+# its ci-seeds.txt for the CI seed (any other seed: 25 runs of 400 actions from it).
 run_one() {
     local target=$1 seed=$2 log=$3
+    if [ "$target" = struct ]; then
+        local lines
+        if [ "$seed" = 20261211 ]; then
+            lines=$(grep '^[0-9]' tests/explore/struct/ci-seeds.txt)
+        else
+            lines="$seed 25 400"
+        fi
+        : >"$log"
+        while read -r first runs actions; do
+            "build/$preset/explore_struct" --seed "$first" --runs "$runs" --actions "$actions" >>"$log" 2>&1 || break
+        done <<<"$lines"
+        local check
+        check=$(sed -n 's/^explore_struct: FAULT in seed \([0-9]*\) after [0-9]* actions \[\(.*\)\]: .*/seed \1: \2/p' "$log" | head -1)
+        if [ -n "$check" ]; then printf 'caught\t%s\n' "$check"; else echo missed; fi
+        return
+    fi
     "build/$preset/explore" --editor "$target" --seed "$seed" --actions 3000 --round-trips >"$log" 2>&1
     local rc=$?
     local check
@@ -63,7 +82,7 @@ for patch in "$repo"/tools/mutants/*.patch; do
     [[ -n $pattern && $name != *$pattern* ]] && continue
     git checkout -q -- . && git apply "$patch" || { table+=("$name|patch does not apply||"); continue; }
     echo "=== $name: building"
-    if ! cmake --build --preset "$preset" -j "$jobs" --target explore >"$logs/$name-build.log" 2>&1; then
+    if ! cmake --build --preset "$preset" -j "$jobs" --target explore explore_struct >"$logs/$name-build.log" 2>&1; then
         table+=("$name|build failed (see $logs/$name-build.log)||")
         continue
     fi

@@ -125,8 +125,8 @@ std::string ExploreRun::FieldText()
     // Between 0 and the near end of a range that does not hold 0: let through while typing,
     // and kept when the program takes the focus.
     const double a = strtod(lo.c_str(), nullptr), b = strtod(hi.c_str(), nullptr);
-    if (roll < 8 && !lo.empty() && a > 1) return std::to_string(s64(a / 2));
-    if (roll < 8 && !hi.empty() && b < -1) return std::to_string(s64(b / 2));
+    if (roll < 15 && !lo.empty() && a > 1) return std::to_string(s64(a / 2));
+    if (roll < 15 && !hi.empty() && b < -1) return std::to_string(s64(b / 2));
     if (roll < 12 && !lo.empty()) return lo;
     if (roll < 24 && !hi.empty()) return hi;
     if (roll < 30 && !hi.empty()) return hi + "9";
@@ -198,6 +198,22 @@ Act ExploreRun::Choose()
         return a;
     };
     const int top = int(frames.size()) - 1;
+    // Text kept unstored in a field is where faults hide: the user often goes on from it, to
+    // another window and to other controls of the same element.
+    std::vector<u32> keptElements;
+    for (size_t d = 0; d < frames.size(); ++d)
+        for (size_t i = 0; i < frames[d].fields.size(); ++i)
+            if (IsKept(int(d), int(i))) keptElements.push_back(ElementAt(int(d), int(i)));
+    const bool focusKept = o.focusDepth >= 0 && IsKept(o.focusDepth, o.focusItem);
+    auto boost = [&](int depth, int item) -> u32 {
+        if (keptElements.empty() || KindOf(depth, item) == Control::Array || KindOf(depth, item) == Control::Button ||
+            KindOf(depth, item) == Control::None)
+            return 0;
+        const u32 at = ElementAt(depth, item);
+        for (u32 e : keptElements)
+            if (e == at) return 25;
+        return 0;
+    };
     if (o.expandedDepth >= 0) {
         ComboBox* combo = static_cast<ComboBox*>(ControlOf(o.expandedDepth, o.expandedItem));
         const u32 rows = combo ? combo->list->GetItemCount() : 0;
@@ -217,10 +233,10 @@ Act ExploreRun::Choose()
             switch (KindOf(top, item)) {
             case Control::IntField:
             case Control::NumberField:
-                offer(10, make("click", top, item));
+                offer(10 + boost(top, item), make("click", top, item));
                 break;
             case Control::BitBox:
-                offer(7, make("click", top, item));
+                offer(7 + boost(top, item), make("click", top, item));
                 break;
             case Control::EnumPicker:
             case Control::TagPicker:
@@ -269,11 +285,11 @@ Act ExploreRun::Choose()
         } else {
             offer(3, make("more"));
             offer(5, make("ctrls"));
-            offer(3, make("close", 0, -1, int(random.Below(4))));
+            offer(5, make("close", 0, -1, int(random.Below(4))));
             offer(1, make("topok"));
             offer(1, make("topcancel"));
-            offer(3, make("key", 0, -1, 0, "F11"));
-            offer(2, make("notes"));
+            offer(focusKept ? 40 : 3, make("key", 0, -1, 0, "F11"));
+            offer(focusKept ? 10 : 2, make("notes"));
         }
     }
     u32 total = 0;
