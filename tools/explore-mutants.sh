@@ -77,6 +77,19 @@ export -f run_one
 export preset
 
 table=()
+# The structure exploration's CI seeds must pass on the code as it is: a fault they find there
+# would be taken for each planted one's.
+if [[ -z $pattern ]] || ls "$repo"/tools/mutants/*"$pattern"*.patch | grep -q '/1[2-8]-'; then
+    echo "=== baseline: building"
+    if cmake --build --preset "$preset" -j "$jobs" --target explore_struct >"$logs/baseline-build.log" 2>&1; then
+        base=$(run_one struct 20261211 "$logs/baseline-struct-ci.log")
+        if [[ $base == caught* ]]; then
+            echo "    the structure exploration's CI seeds fail without a planted fault (${base#caught	});"
+            echo "    its rows below are not evidence (see $logs/baseline-struct-ci.log)"
+            table+=("(none planted)|structure CI seeds fail already|$logs/baseline-struct-ci.log|${base#caught	}")
+        fi
+    fi
+fi
 for patch in "$repo"/tools/mutants/*.patch; do
     name=$(basename "$patch" .patch)
     [[ -n $pattern && $name != *$pattern* ]] && continue
