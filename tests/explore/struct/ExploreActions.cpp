@@ -264,6 +264,11 @@ Act ExploreRun::Choose()
             }
         }
         const Control focused = o.focusDepth >= 0 ? KindOf(o.focusDepth, o.focusItem) : Control::None;
+        if (focused == Control::Array && o.focusDepth == top && o.focusInList) {
+            offer(4, make("key", 0, -1, 0, "Down"));
+            offer(3, make("key", 0, -1, 0, "Enter"));
+            offer(3, make("key", 0, -1, 0, "Delete"));
+        }
         if (focused == Control::IntField || focused == Control::NumberField) {
             offer(60, make("type", 0, -1, 0, FieldText()));
             offer(5, make("paste", 0, -1, 0, FieldText()));
@@ -393,9 +398,10 @@ bool ExploreRun::Script(const Act& a)
     if (a.verb == "key") {
         if (a.text == "Tab" || a.text == "ShiftTab") {
             Tap(LIBKEY_TAB, a.text == "ShiftTab");
-        } else if (a.text == "Enter") {
-            if (o.expandedDepth < 0) return false;
-            Tap(LIBKEY_ENTER);
+        } else if (a.text == "Enter" || a.text == "Delete" || a.text == "Down") {
+            const bool list = o.focusDepth == top && o.focusInList;
+            if (a.text == "Enter" ? (o.expandedDepth < 0 && !list) : !list || o.expandedDepth >= 0) return false;
+            Tap(a.text == "Enter" ? LIBKEY_ENTER : a.text == "Delete" ? LIBKEY_DELETE : LIBKEY_DOWN);
         } else if (a.text == "Escape") {
             if (o.expandedDepth < 0 && (top == 0 || subDialogOpen)) return false;
             Tap(LIBKEY_ESCAPE);

@@ -63,6 +63,7 @@ Observation ExploreRun::Observe() const
             }
             if (d + 1 == frames.size() && !strcmp(c->GetClassName(), "SubStructArrayEdit")) {
                 ListWindow* list = static_cast<SubStructArrayEdit*>(c)->GetList();
+                if (focus && (focus == list || list->Contains(focus))) o.focusInList = true;
                 if (list->GetCurrentItem()) o.arraySelection[int(i)] = int(list->RowIndex(list->GetCurrentItem()));
             }
         }

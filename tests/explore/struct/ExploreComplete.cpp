@@ -1,5 +1,6 @@
 // An action done: what it means for the model (ExploreModel.cpp has the rules), the boxes it
 // must have brought, and then every control checked (ExploreChecks.cpp).
+#include <algorithm>
 #include <cstring>
 
 #include "gui/Button.h"
@@ -45,8 +46,29 @@ bool IsPicker(Control k)
 
 }  // namespace
 
-void ExploreRun::Complete(const Act& a)
+void ExploreRun::Complete(const Act& done)
 {
+    // The keys of an array's list do what its buttons and a double click do.
+    Act a = done;
+    if (a.verb == "key" && before.expandedDepth < 0 && before.focusDepth >= 0 && before.focusInList &&
+        (a.text == "Delete" || a.text == "Enter" || a.text == "Down")) {
+        const auto sel = before.arraySelection.find(before.focusItem);
+        const int row = sel == before.arraySelection.end() ? -1 : sel->second;
+        const size_t rows = RowsOf(before.focusDepth, before.focusItem).size();
+        a.depth = before.focusDepth;
+        a.item = before.focusItem;
+        if (a.text == "Delete") {
+            a.verb = "delete";
+        } else if (a.text == "Enter") {
+            a.verb = row >= 0 ? "open" : "none";
+            a.arg = row;
+        } else {
+            // Down selects the next row, the first when none is.
+            a.verb = rows ? "select" : "none";
+            a.arg = row < 0 ? 0 : std::min(int(rows) - 1, row + 1);
+        }
+        a.text.clear();
+    }
     expected.clear();
     // A closed editor is gone (deleted between events): nothing of it is looked at again.
     TagEntry* unit = FindTag(Code("unit"), world.unit.id);

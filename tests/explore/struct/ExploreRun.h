@@ -58,6 +58,7 @@ struct Frame {
 struct Observation {
     int focusDepth = -1, focusItem = -1;  // the control holding the keys
     bool focusInNotes = false;
+    bool focusInList = false;  // the focused control is an array and its list has the keys
     int expandedDepth = -1, expandedItem = -1;  // a picker whose list is open
     bool subDialog = false;
     int nested = 0;  // nested editors open
