@@ -14,15 +14,6 @@
 #include "tagedit/StructDef.h"
 #include "tagedit/StructEditor.h"
 
-namespace {
-
-u32 TypeOf(const StructMember* m)
-{
-    return static_cast<const VornStructMember*>(m)->typeCode;
-}
-
-}  // namespace
-
 SubStructArrayEdit::SubStructArrayEdit(StructEditor* editor, StructMember* member, StructMember* runtimeCount,
                                        const char* textMemberName)
     : Window(WF_VISIBLE, nullptr)
@@ -84,7 +75,7 @@ void SubStructArrayEdit::CollectRows(std::vector<Row>* rows)
 {
     const u32 count = CountInUse();
     if (!textMember || !elementDefinition) return;
-    const u32 type = TypeOf(textMember);
+    const u32 type = MemberType(textMember);
     if (type == kMemberTag) {
         const u32 group = static_cast<const TagMember*>(textMember)->group;
         for (u32 i = 0; i < count; ++i) {
@@ -98,7 +89,7 @@ void SubStructArrayEdit::CollectRows(std::vector<Row>* rows)
     } else if (type == kMemberSequenceIndex) {
         // The collection is followed, not read: the rows are collected after every change.
         StructMember* collectionMember = owner->FindMember("collection");
-        if (collectionMember && TypeOf(collectionMember) != kMemberTag) collectionMember = nullptr;
+        if (collectionMember && MemberType(collectionMember) != kMemberTag) collectionMember = nullptr;
         sequences.Follow(owner, collectionMember);
         const Collection* c = sequences.Get();
         for (u32 i = 0; i < count; ++i) {

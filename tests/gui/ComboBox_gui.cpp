@@ -60,28 +60,6 @@ protected:
         Watch([c] { return Snapshot(c); });
         return c;
     }
-    void ClickStep(int x, int y)
-    {
-        MoveTo(x, y);
-        FakeOsEndStep();
-        Press();
-        FakeOsEndStep();
-        Release();
-        FakeOsEndStep();
-    }
-    void KeyStep(int libKey)
-    {
-        Key(libKey, LIBACTION_PRESS);
-        Key(libKey, LIBACTION_RELEASE);
-        FakeOsEndStep();
-    }
-    void CharStep(char c)
-    {
-        Key(c - 32, LIBACTION_PRESS);
-        FakeOsChar(unsigned(c), 0);
-        Key(c - 32, LIBACTION_RELEASE);
-        FakeOsEndStep();
-    }
     // The first state that is open, or "".
     std::string FirstOpen()
     {

@@ -67,15 +67,6 @@ protected:
         Key(upper, LIBACTION_RELEASE);
         FakeOsEndStep();
     }
-    void ClickStep(int x, int y)
-    {
-        MoveTo(x, y);
-        FakeOsEndStep();
-        WindowFixture::Press();
-        FakeOsEndStep();
-        Release();
-        FakeOsEndStep();
-    }
     void MoveStep(int x, int y)
     {
         MoveTo(x, y);

@@ -172,6 +172,30 @@ protected:
         Key(libKey, LIBACTION_PRESS);
         Key(libKey, LIBACTION_RELEASE);
     }
+    // Whole steps of their own, scripted: a click (the pointer moved in a step before the
+    // press), a key tapped, a character typed with its key around it.
+    void ClickStep(int x, int y)
+    {
+        MoveTo(x, y);
+        FakeOsEndStep();
+        Press();
+        FakeOsEndStep();
+        Release();
+        FakeOsEndStep();
+    }
+    void KeyStep(int libKey)
+    {
+        Tap(libKey);
+        FakeOsEndStep();
+    }
+    void CharStep(char c)
+    {
+        const int key = c >= 'a' && c <= 'z' ? c - 32 : c;
+        Key(key, LIBACTION_PRESS);
+        FakeOsChar(unsigned(u8(c)), 0);
+        Key(key, LIBACTION_RELEASE);
+        FakeOsEndStep();
+    }
     // Ends the scripted step and runs steps until the script is used up.
     void Run()
     {

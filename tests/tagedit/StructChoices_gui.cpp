@@ -8,6 +8,8 @@
 #include <functional>
 
 #include "StructDefSupport.h"
+#include "NestedEditorScript.h"
+#include "StructTagFixture.h"
 #include "TagEditSupport.h"
 #include "gui/Button.h"
 #include "gui/ComboBox.h"
@@ -69,41 +71,18 @@ int WhenStep()
     return AnsweringStep();
 }
 
-StructEditor* TopNested()
-{
-    Window* layer = WindowSystem::GetLayerRoot(1);
-    StructEditor* found = nullptr;
-    for (Window* w = layer ? layer->GetFirstChild() : nullptr; w; w = w->GetNextSibling())
-        if (!strcmp(w->GetClassName(), "StructEditor") && w->GetState() != WS_CLOSED) found = static_cast<StructEditor*>(w);
-    return found;
-}
-
-class StructChoicesTest : public TagEditFixture {
+class StructChoicesTest : public StructTagFixture {
 protected:
     void SetUp() override
     {
-        TagEditFixture::SetUp();
-        WindowSystem::SetStepHook(WhenStep);
+        StructTagFixture::SetUp();
         Pending().clear();
-        FreeXmlDefinitions();
-        ASSERT_TRUE(LoadXmlDefinitionText(kDefinitions, "test.xml"));
-        RegisterStructEditors();
-        registered.push_back(FourCC("unit"));
+        UseDefinitions(kDefinitions, FourCC("unit"), WhenStep);
     }
     void TearDown() override
     {
         EXPECT_TRUE(Pending().empty()) << "actions that never ran";
-        TagEditFixture::TearDown();
-        EXPECT_EQ(CollectionCacheEntryCount(), 0u);
-        ClearCollectionCache();
-        StructDefinitions().Clear();
-        FreeXmlDefinitions();
-    }
-    static std::string Folder(u32 group)
-    {
-        std::string f = GetTagGroupName(group);
-        for (char& c : f) c = char(tolower(c));
-        return f;
+        StructTagFixture::TearDown();
     }
     // The tag "Pick" with the record given, beside a text tag "Welcome" ('Welc') and the
     // collection "Cliffs" (id 1) of the sequences Walk and Attack.
@@ -138,14 +117,6 @@ protected:
         memcpy(&v, se->GetData()->GetData() + offset, width);
         return v;
     }
-    static MemberChangeListener* Nth(StructEditor* se, const char* member, int nth = 0)
-    {
-        for (u32 i = 0; i < se->ListenerCount(); ++i) {
-            MemberChangeListener* l = se->ListenerAt(i);
-            if (l->GetMember() && l->GetMember()->name == member && l->GetControl() && nth-- == 0) return l;
-        }
-        return nullptr;
-    }
     static ComboBox* Picker(StructEditor* se, const char* member) { return static_cast<ComboBox*>(Nth(se, member)->GetControl()); }
     static std::string FieldText(ComboBox* c)
     {
@@ -159,29 +130,7 @@ protected:
         w->ContentToScreen(&p, 1);
         return p;
     }
-    void ClickStep(Point p)
-    {
-        MoveTo(p.x, p.y);
-        FakeOsEndStep();
-        Press();
-        FakeOsEndStep();
-        Release();
-        FakeOsEndStep();
-    }
-    void KeyStep(int libKey)
-    {
-        Key(libKey, LIBACTION_PRESS);
-        Key(libKey, LIBACTION_RELEASE);
-        FakeOsEndStep();
-    }
-    void CharStep(char c)
-    {
-        const int key = c >= 'a' && c <= 'z' ? c - 32 : c;
-        Key(key, LIBACTION_PRESS);
-        FakeOsChar(u8(c), 0);
-        Key(key, LIBACTION_RELEASE);
-        FakeOsEndStep();
-    }
+    void ClickStep(Point p) { WindowFixture::ClickStep(p.x, p.y); }
     // The screen point of the list row reading `text`, with the list down.
     static bool RowPoint(ListWindow* list, const char* text, Point* out)
     {
@@ -332,9 +281,9 @@ TEST_F(StructChoicesTest, AnEnumPickerShowsTheSameEntryAfterANestedCancelAsWhenB
     StructEditor* se = ed->GetEditor();
     ComboBox* kind = Picker(se, "kind");
     EXPECT_EQ(FieldText(kind), "One");
-    Pending().push_back(When{[] { return TopNested() != nullptr; },
+    Pending().push_back(When{[] { return TopNestedEditor() != nullptr; },
                              [this] {
-                                 StructEditor* nested = TopNested();
+                                 StructEditor* nested = TopNestedEditor();
                                  ComboBox* inner = Picker(nested, "kind");
                                  EXPECT_EQ(FieldText(inner), "One");
                                  ClickRowOnceOpen(inner, "Two");
@@ -345,7 +294,7 @@ TEST_F(StructChoicesTest, AnEnumPickerShowsTheSameEntryAfterANestedCancelAsWhenB
     ClickStep(Center(Nth(se, "inner")->GetControl()));
     Run();
     Settle();
-    EXPECT_EQ(TopNested(), nullptr);
+    EXPECT_EQ(TopNestedEditor(), nullptr);
     EXPECT_EQ(Stored(se, kKind, 2), 0xFFFFu);
     EXPECT_EQ(FieldText(kind), "One");
     ClickRow(kind, "Two");
@@ -398,9 +347,9 @@ TEST_F(StructChoicesTest, CancelInANestedEditorGivesBackTheTextItsEditsDisplaced
     base->SelectAll();
     Type("100");
     EXPECT_EQ(Text(lift), "5");
-    Pending().push_back(When{[] { return TopNested() != nullptr; },
+    Pending().push_back(When{[] { return TopNestedEditor() != nullptr; },
                              [this] {
-                                 StructEditor* nested = TopNested();
+                                 StructEditor* nested = TopNestedEditor();
                                  TextBox* inner = static_cast<TextBox*>(Nth(nested, "lift")->GetControl());
                                  Window::SetFocus(inner, FOCUS_TAB);
                                  inner->SelectAll();
@@ -413,7 +362,7 @@ TEST_F(StructChoicesTest, CancelInANestedEditorGivesBackTheTextItsEditsDisplaced
     ClickStep(Center(Nth(se, "inner")->GetControl()));
     Run();
     Settle();
-    EXPECT_EQ(TopNested(), nullptr);
+    EXPECT_EQ(TopNestedEditor(), nullptr);
     EXPECT_EQ(Text(lift), "5");
     CtrlS();
     const Bytes saved = Saved();

@@ -12,6 +12,7 @@
 
 #include "StructDefSupport.h"
 #include "NestedEditorScript.h"
+#include "StructTagFixture.h"
 #include "TagEditSupport.h"
 #include "gui/Button.h"
 #include "gui/ComboBox.h"
@@ -194,32 +195,13 @@ std::string Mismatches(StructEditor* se)
     return out;
 }
 
-class StructShowTest : public TagEditFixture {
+class StructShowTest : public StructTagFixture {
 protected:
     void SetUp() override
     {
-        TagEditFixture::SetUp();
-        WindowSystem::SetStepHook(ScriptedStep);
+        StructTagFixture::SetUp();
         ModalActions().clear();
-        FreeXmlDefinitions();
-        ASSERT_TRUE(LoadXmlDefinitionText(kDefinitions, "test.xml"));
-        RegisterStructEditors();
-        registered.push_back(FourCC("unit"));
-    }
-    void TearDown() override
-    {
-        TagEditFixture::TearDown();
-        // Every collection reference the editors took was given back.
-        EXPECT_EQ(CollectionCacheEntryCount(), 0u);
-        ClearCollectionCache();
-        StructDefinitions().Clear();
-        FreeXmlDefinitions();
-    }
-    static std::string Folder(u32 group)
-    {
-        std::string f = GetTagGroupName(group);
-        for (char& c : f) c = char(tolower(c));
-        return f;
+        UseDefinitions(kDefinitions, FourCC("unit"), ScriptedStep);
     }
     // The 'unit' tag "Show" with base 10, flags 0, two rows naming "Welcome", mask 0 (showing
     // the base), look naming collection 1 and seq 5, which it does not have, opened.
@@ -258,14 +240,6 @@ protected:
         data.Read(f);
         fclose(f);
         return Bytes(data.GetData(), data.GetData() + kRecordSize);
-    }
-    static MemberChangeListener* Nth(StructEditor* se, const char* member, int nth = 0)
-    {
-        for (u32 i = 0; i < se->ListenerCount(); ++i) {
-            MemberChangeListener* l = se->ListenerAt(i);
-            if (l->GetMember() && l->GetMember()->name == member && l->GetControl() && nth-- == 0) return l;
-        }
-        return nullptr;
     }
     static Table* SubDialog(StructEditor* se) { return se->SubDialogAt(0); }
     static bool InSubDialog(StructEditor* se, Window* w) { return SubDialog(se)->Contains(w); }
