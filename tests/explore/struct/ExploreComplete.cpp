@@ -97,8 +97,13 @@ void ExploreRun::Complete(const Act& done)
         frames.pop_back();
         if (closed.openedItem >= 0 && !frames.empty()) frames.back().selection[closed.openedItem] = closed.openedElement;
     };
-    bool boxesAllowed = false;   // a field's own refusals while typing
-    bool closeAsked = false;     // "Save?" may come
+    // Cancel takes back what its editor did and no more: the record, and the text the fields
+    // below kept, as they were when it opened.
+    auto cancelNested = [&] {
+        record.bytes = frames[size_t(top)].backupBytes;
+        for (size_t j = 0; j + 1 < frames.size(); ++j) frames[j].fields = frames[size_t(top)].backupFields[j];
+        popFrame();
+    };
     const std::string what = a.Text();
     if (a.verb == "click" || a.verb == "arrow") {
         const Control k = KindOf(a.depth, a.item);
@@ -140,7 +145,6 @@ void ExploreRun::Complete(const Act& done)
         const Control k = KindOf(o.focusDepth, o.focusItem);
         if (IsField(k)) {
             Typed(o.focusDepth, o.focusItem, a.text, a, a.verb == "paste");
-            boxesAllowed = true;
         } else if (IsPicker(k)) {
             PickerTyped(o.focusDepth, o.focusItem, a.text);
             pickerTyped = a.text;
@@ -155,11 +159,7 @@ void ExploreRun::Complete(const Act& done)
                 LeaveField(o.focusDepth, o.focusItem, true, a);
         } else if (a.text == "Escape") {
             // A nested editor's Escape is its Cancel.
-            if (top > 0) {
-                record.bytes = frames[size_t(top)].backupBytes;
-                for (size_t j = 0; j + 1 < frames.size(); ++j) frames[j].fields = frames[size_t(top)].backupFields[j];
-                popFrame();
-            }
+            if (top > 0) cancelNested();
         } else if (a.text == "F11") {
             if (fieldFocused) LeaveField(o.focusDepth, o.focusItem, false, a);
         }
@@ -177,7 +177,6 @@ void ExploreRun::Complete(const Act& done)
         } else if (a.verb == "topok") {
             Saved(a);
         } else {
-            closeAsked = true;
             bool asked = false;
             for (const auto& b : boxes) asked = asked || b.title == "Save?";
             if (record.bytes != file && !asked) {
@@ -198,24 +197,16 @@ void ExploreRun::Complete(const Act& done)
             Fail("close", "the editor closed after " + what);
             return;
         }
-        if (!closes) {
-            // stays
-        } else {
-            if (!CheckFile("closing by " + what)) return;
-            if (!ExpectedBoxesSeen(a)) return;
-            if (!OpenEditor()) return;
+        if (closes) {
+            // The user opens the tag again: the editor shows the file as it is now.
+            if (CheckFile("closing by " + what) && ExpectedBoxesSeen(a)) OpenEditor();
             return;
         }
     } else if (a.verb == "ok") {
         if (leaveByUser(-2, -2) && FinishFields(top, -1, true, a)) popFrame();
     } else if (a.verb == "cancel") {
-        if (!leaveByUser(-2, -2)) {
-            // refused: the nested editor stays
-        } else {
-        record.bytes = frames[size_t(top)].backupBytes;
-        for (size_t j = 0; j + 1 < frames.size(); ++j) frames[j].fields = frames[size_t(top)].backupFields[j];
-        popFrame();
-        }
+        // (A click on Cancel is refused like any other while a field refuses to let go.)
+        if (leaveByUser(-2, -2)) cancelNested();
     } else if (a.verb == "more") {
         if (leaveByUser(-2, -2)) subDialogOpen = true;
     } else if (a.verb == "closesub") {
@@ -271,8 +262,6 @@ void ExploreRun::Complete(const Act& done)
             if (RowsOf(0, r.first) != r.second || a.verb == "type" || a.verb == "paste")
                 frames[0].selection[r.first] = -2;
     if (!ExpectedBoxesSeen(a)) return;
-    (void)boxesAllowed;
-    (void)closeAsked;
     const int nested = int(frames.size()) - 1;
     if (after.nested != nested) {
         Fail("nested editors", std::to_string(after.nested) + " nested editors open after " + what + ", the user expects " +
