@@ -180,6 +180,13 @@ int main(int argc, char** argv)
                static_cast<unsigned long long>(o.seed), r.done.size(), r.signature.c_str(), r.failure.c_str());
         std::vector<Act> acts = r.done;
         RunResult last = r;
+        // The first failure is shrunk; later ones print their seed only, so that a run of many
+        // seeds on a broken build ends in time.
+        if (shrink && failures > 1) {
+            printf("explore_struct: (not shrunk: %s --seed %llu --actions %u shrinks it)\n", argv[0],
+                   static_cast<unsigned long long>(o.seed), o.actions);
+            continue;
+        }
         if (shrink && r.signature != "crash") {
             acts = Shrink(acts, r.signature, &last);
             printf("explore_struct: shortest: %zu actions: %s\n", acts.size(), last.failure.c_str());
