@@ -2,6 +2,7 @@
 #include <cstring>
 #include "codex/TagGroups.h"
 #include "gui/Button.h"
+#include "gui/WindowSystem.h"
 #include "tagedit/StructData.h"
 #include "tagedit/StructDef.h"
 #include "tagedit/StructEditor.h"
@@ -51,7 +52,7 @@ void TagStructEdit::Show()
     TagEdit::Show();
 }
 
-bool TagStructEdit::FinishEditing() { return !editor || editor->FinishEditing(); }
+bool TagStructEdit::FinishEditing() { return discarding || !editor || editor->FinishEditing(); }
 
 void TagStructEdit::OnEditorOk()
 {
@@ -63,7 +64,10 @@ void TagStructEdit::OnEditorOk()
 void TagStructEdit::OnEditorCancel()
 {
     SetModified(0);
+    discarding = true;
+    const WindowWatch watch(this);
     TryClose(0);
+    if (watch.IsAlive()) discarding = false;
 }
 
 TagEdit* CreateTagStructEdit(TagEntry* entry)

@@ -1,7 +1,8 @@
 #pragma once
 // TagStructEdit: the tag editor of every group whose tag data a structure definition
 // describes. It hosts one top-level StructEditor built from the group's layout; OK saves
-// and closes, Cancel closes without asking, Ctrl+S saves.
+// and closes, Cancel closes without asking (what fields still hold is dropped unchecked: a
+// value out of range does not keep open an editor the user gave up), Ctrl+S saves.
 #include "tagedit/TagEdit.h"
 
 class StructEditor;
@@ -23,6 +24,9 @@ public:
     StructEditor* GetEditor() const { return editor; }
 
     StructEditor* editor;
+
+private:
+    bool discarding = false;  // Cancel is closing: nothing typed is finished or stored
 };
 
 // The factory registered for structure-defined groups.

@@ -372,3 +372,31 @@ TEST_F(StructChoicesTest, CancelInANestedEditorGivesBackTheTextItsEditsDisplaced
 }
 
 }  // namespace
+
+namespace {
+
+// A value typed below its range and kept (the focus moved by the program) does not hold the
+// editor open when the user gives up with its Cancel: the editor closes without a word and
+// the file keeps its bytes.
+TEST_F(StructChoicesTest, CancelClosesTheEditorWhateverAFieldKeeps)
+{
+    const Bytes record = Record(1, FourCC("Welc"), 1, 0, 40000, 0, 0);
+    TagStructEdit* ed = Open(record);
+    ASSERT_NE(ed, nullptr);
+    StructEditor* se = ed->GetEditor();
+    TextBox* lift = static_cast<TextBox*>(Nth(se, "lift")->GetControl());
+    Window::SetFocus(lift, FOCUS_TAB);
+    lift->SelectAll();
+    Type("5");
+    Window::SetFocus(se->ok, FOCUS_PROGRAM);
+    ASSERT_EQ(Text(lift), "5");
+    const WindowWatch watch(ed);
+    ClickStep(Center(se->cancel));
+    Run();
+    Settle();
+    EXPECT_TRUE(Seen().empty()) << Seen()[0].title << ": " << Seen()[0].text;
+    EXPECT_FALSE(watch.IsAlive()) << "the editor stayed open";
+    EXPECT_EQ(Saved(), Record(1, FourCC("Welc"), 1, 0, 40000, 0, 0));
+}
+
+}  // namespace
