@@ -22,7 +22,7 @@ mkdir -p "$logs"
 targets_of() {
     case $1 in
     1-* | 2-* | 4-* | 5-* | 9-* | 10-*) echo ".256" ;;
-    3-*) echo "core medi" ;;
+    3-*) echo "core medi struct" ;;
     6-*) echo "text core .256" ;;
     7-* | 8-*) echo "text medi .256" ;;
     11-*) echo "text core" ;;
