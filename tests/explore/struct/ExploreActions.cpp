@@ -122,6 +122,17 @@ std::string ExploreRun::FieldText()
     std::string lo, hi;
     if (o.focusDepth >= 0) RangeText(o.focusDepth, o.focusItem, &lo, &hi);
     const u32 roll = random.Below(100);
+    // A bound moved far takes the ranges of the members it bounds away from 0, where a value
+    // between is let through while typing and kept unstored.
+    if (o.focusDepth >= 0 && roll < 25) {
+        const Place p = PlaceOf(o.focusDepth, o.focusItem);
+        bool bound = false;
+        for (const Frame& f : frames)
+            for (const ScopeFrame& sf : f.scope)
+                for (const Member& m : sf.def->members) bound = bound || (p.found && m.lowerBound == p.member->name);
+        static const char* const kFar[] = {"40000", "100000", "-70000", "1000000"};
+        if (bound) return kFar[random.Below(4)];
+    }
     // Between 0 and the near end of a range that does not hold 0: let through while typing,
     // and kept when the program takes the focus.
     const double a = strtod(lo.c_str(), nullptr), b = strtod(hi.c_str(), nullptr);

@@ -231,7 +231,9 @@ void ExploreRun::NextAction()
             }
             a = Choose();
             bool avoided = false;
-            for (const std::string& s : options.avoid) avoided = avoided || Describe(a).find(s) != std::string::npos;
+            // "=TEXT" leaves out the actions described exactly so, TEXT those whose description holds it.
+            for (const std::string& s : options.avoid)
+                avoided = avoided || (s[0] == '=' ? Describe(a) == s.substr(1) : Describe(a).find(s) != std::string::npos);
             if (avoided) continue;
         }
         before = Observe();
