@@ -1,8 +1,10 @@
 #pragma once
 // ExploreRun: one structure exploration (StructExplorer.h), in parts: StructExplorer.cpp (the
 // run, its step hook and boxes), ExploreActions.cpp (choosing and scripting actions),
-// ExploreModel.cpp (what each action means for the model), ExploreChecks.cpp (the controls,
-// the title and the file against the model).
+// ExploreComplete.cpp (an action done: what it means, the boxes it must bring), ExploreModel.cpp
+// (the rules it applies to the model), ExploreChecks.cpp (the controls, the title and the file
+// against the model); ExploreWorld.cpp writes the tags and RecordModel.cpp reads definitions
+// and records.
 #include <map>
 #include <memory>
 #include <string>
