@@ -203,6 +203,13 @@ bool ExploreRun::CheckAll(const std::string& after)
             }
         }
     const Observation o = Observe();
+    // A control the user cannot use does not hold the keys: no key would move them on.
+    Window* focus = WindowSystem::GetFocus();
+    if (focus && !focus->IsEnabled() && o.focusDepth >= 0) {
+        Fail("focus on a disabled control", std::string("the keys are on a disabled ") + focus->GetClassName() + " '" +
+                                                (focus->GetTitle() ? focus->GetTitle() : "") + "' (" + after + ")");
+        return false;
+    }
     if (frames.size() == 1 && record.bytes != file && (o.title.empty() || o.title.back() != '*')) {
         Fail("title", "the title '" + o.title + "' has no \"*\" though the record differs from the file (" + after + ")");
         return false;

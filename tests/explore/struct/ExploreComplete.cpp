@@ -153,6 +153,10 @@ void ExploreRun::Complete(const Act& done)
         if (o.expandedDepth >= 0) {
             // The list closes on the entry picked; Tab goes on to the next control.
         } else if (a.text == "Tab" || a.text == "ShiftTab") {
+            if (o.focusInList && after.focusInList && after.focusItem == o.focusItem && after.focusDepth == o.focusDepth) {
+                Fail("tab", a.text + " does not leave the list of an array");
+                return;
+            }
             std::string range;
             const bool moved = after.focusDepth != o.focusDepth || after.focusItem != o.focusItem;
             if (fieldFocused && (moved || KeptOutOfRange(o.focusDepth, o.focusItem, &range)))
