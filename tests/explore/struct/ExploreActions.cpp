@@ -177,6 +177,7 @@ std::string ExploreRun::Describe(const Act& a) const
     if (a.verb == "paste") return "paste '" + a.text + "' into " + itemName(o.focusDepth, o.focusItem);
     if (a.verb == "key") return a.text;
     if (a.verb == "notes") return "click the other window";
+    if (a.verb == "tabtour") return "Tab 80 times round the dialog";
     if (a.verb == "ctrls") return "Ctrl+S";
     if (a.verb == "close") return std::string("Ctrl+W, answering ") + (a.arg == 0 ? "Save" : a.arg == 1 ? "Discard" : a.arg == 2 ? "Cancel" : "Escape");
     if (a.verb == "topok") return "OK of the editor";
@@ -299,6 +300,7 @@ Act ExploreRun::Choose()
         } else if (subDialogOpen) {
             offer(4, make("closesub", 0, -1, int(random.Below(2))));
         } else {
+            offer(1, make("tabtour"));
             offer(3, make("more"));
             offer(5, make("ctrls"));
             offer(5, make("close", 0, -1, int(random.Below(4))));
@@ -421,6 +423,18 @@ bool ExploreRun::Script(const Act& a)
             Tap(LIBKEY_F1 + 10);
         } else {
             return false;
+        }
+        return true;
+    }
+    if (a.verb == "tabtour") {
+        // Tab on round the ring, from wherever the keys are, with no text kept to be refused.
+        if (modal || o.focusInNotes) return false;
+        for (size_t d = 0; d < frames.size(); ++d)
+            for (size_t i = 0; i < frames[d].fields.size(); ++i)
+                if (IsKept(int(d), int(i))) return false;
+        for (int k = 0; k < 80; ++k) {
+            Tap(LIBKEY_TAB);
+            FakeOsEndStep();
         }
         return true;
     }

@@ -167,6 +167,16 @@ void ExploreRun::Complete(const Act& done)
         } else if (a.text == "F11") {
             if (fieldFocused) LeaveField(o.focusDepth, o.focusItem, false, a);
         }
+    } else if (a.verb == "tabtour") {
+        // The keyboard reaches every control: each array's list is in the ring.
+        for (size_t i = 0; i < frames[0].layout->items.size(); ++i) {
+            if (KindOf(0, int(i)) != Control::Array || frames[0].layout->items[i].subDialog != -1) continue;
+            ListWindow* list = static_cast<SubStructArrayEdit*>(ControlOf(0, int(i)))->GetList();
+            if (std::find(focusTrail.begin(), focusTrail.end(), list) == focusTrail.end()) {
+                Fail("tab ring", "Tab round the dialog never reaches the list of '" + frames[0].layout->items[i].target + "'");
+                return;
+            }
+        }
     } else if (a.verb == "notes") {
         leaveByUser(-2, -2);
     } else if (a.verb == "ctrls") {

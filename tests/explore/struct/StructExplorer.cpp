@@ -209,6 +209,7 @@ int ExploreRun::Step()
             if (!failed && !stopping) NextAction();
         }
     }
+    if (current && current->verb == "tabtour") focusTrail.push_back(WindowSystem::GetFocus());
     OsPollEvents();
     WindowSystem::ProcessAndRender();
     return stopping ? 0 : 1;
@@ -239,6 +240,7 @@ void ExploreRun::NextAction()
         before = Observe();
         boxes.clear();
         boxTexts.clear();
+        focusTrail.clear();
         // A second passes between actions: two clicks are two clicks, not a double click.
         FakeOsAdvanceTime(1.0);
         if (!Script(a)) continue;
