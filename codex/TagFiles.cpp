@@ -224,6 +224,9 @@ bool FinishTagWrite(TagEntry* entry, const TagHeader* header, bool success)
     files->write_path.Clear();
     ReleaseIdleTagFileState(entry);
     SetCodexDirty();
+    // What was read from the tag before (a structure editor's list of a collection's
+    // sequences) is told at once, not when the folder watch next reports the file.
+    if (ok) NotifyCodexListeners(kCodexContentChanged, entry, nullptr);
     return ok;
 }
 

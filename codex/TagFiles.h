@@ -31,7 +31,8 @@ FILE* BeginTagWrite(TagEntry* entry, TagHeader* header, const char* fileName);
 FILE* OpenTagFileForWriting(const char* root, TagEntry* entry, TagHeader* header, const char* fileName);
 // Ends the write: with success, rewrites the header with the real size (user and version
 // from header when given), puts the file in place and registers it as the local copy. On
-// failure the temporary file is removed and an earlier file stays. Marks the database dirty.
+// failure the temporary file is removed and an earlier file stays. Marks the database dirty
+// and, after a success, tells the listeners (event 3, kCodexContentChanged, with the entry).
 // True when the tag file now stands complete and indexed.
 bool FinishTagWrite(TagEntry* entry, const TagHeader* header, bool success);
 // Copies count bytes in one heap block; answers count, or 0 on failure or count 0.

@@ -236,9 +236,12 @@ int ComboBox::HandleKey(Event* event)
     u32 key = event->Key();
     bool pressed = event->Action() != 0;
     switch (key) {
+    case KEY_ESC:
+        // Closed, the box has no use for Escape: it goes on to the dialog (its Cancel).
+        if (!expanded) return 0;
+        [[fallthrough]];
     case KEY_ENTER:
     case KEY_TAB:
-    case KEY_ESC:
         if (!pressed) return 1;
         // The list's current item stays chosen, also for Esc.
         Collapse();

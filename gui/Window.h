@@ -321,7 +321,8 @@ public:
     // closed or hidden window, it goes back to `before` (the window that had it when the loop
     // began; null when gone) unless that is inside `ended`, or else to the front window of the
     // normal layer, down to a control that takes keys, so that the next key reaches the window
-    // below. Also for a dialog that is hidden rather than closed, once it is.
+    // below. Also for a dialog that is hidden rather than closed, once it is. A `before` of a
+    // tab ring that was disabled meanwhile passes the focus on along its ring.
     static void FocusAfterModal(Window* ended, Window* before);
     // Moves the focus along the tab ring to the next enabled, visible window; stops after
     // one full cycle when none can take it.

@@ -185,6 +185,12 @@ void Window::FocusAfterModal(Window* ended, Window* before)
     // A loop that leaves the focus where keys reach it (a drag inside a field) changes nothing.
     if (HoldsKeys(g_ws.focus)) return;
     Window* target = nullptr;
+    if (HoldsKeys(before) && !(ended && ended->Contains(before)) && !before->IsEnabled() &&
+        (before->tabNext || before->tabPrev)) {
+        // Disabled meanwhile (a button whose row went away): the keys go on along its ring.
+        FocusNext(before, 0);
+        if (HoldsKeys(g_ws.focus) && g_ws.focus->IsEnabled()) return;
+    }
     if (HoldsKeys(before) && !(ended && ended->Contains(before))) {
         target = before;
     } else if (g_ws.layer0) {

@@ -44,7 +44,7 @@ MemberChangeListener* MemberChangeListener::Create(StructEditor* editor, const T
     StructMember* member = editor->FindMember(item->Attribute("target"));
     const u32 index = UnsignedAttribute(item, "index", 0);
     const bool hasBit = item->Attribute("bit") != nullptr;
-    const u32 type = member ? MemberType(member) : kMemberPadding;
+    const u32 type = member ? MemberType(member) : u32(kMemberPadding);
     const bool bitBox = hasBit && (type == kMemberLong || type == kMemberShort || type == kMemberByte);
     MemberChangeListener* l = nullptr;
     // An element the member does not have gets no control (bit boxes always show element 0).

@@ -11,9 +11,23 @@ struct StructCollectionCache {
     Collection* collection;
     s32 references;
     u32 id;
+    bool stale;  // its tag changed since it was read: read again before it is served
 };
 
 DynArray<StructCollectionCache> gCache = {};
+u32 gChanges = 0;
+u32 gReads = 0;
+bool gListening = false;
+
+void OnCodexEvent(void*, Archive*, TagEntry* entry, u32 event);
+
+// The cache hears of changed tags while it holds collections.
+void Listen(bool on)
+{
+    if (on == gListening) return;
+    gListening = on;
+    SetCodexListener(&OnCodexEvent, nullptr, on);
+}
 
 struct CacheAtExit {
     ~CacheAtExit() { gCache.Free(); }
@@ -26,28 +40,95 @@ s32 FindEntry(u32 id)
     return -1;
 }
 
-}  // namespace
-
-Collection* AcquireCollection(u32 id)
+// The collection of the '.256' tag with this id, read without its bitmaps; *found tells
+// whether the tag exists and could be opened (a failed read still answers null then).
+Collection* ReadCollectionTag(u32 id, bool* found)
 {
-    const s32 at = FindEntry(id);
-    if (at >= 0) {
-        ++gCache[u32(at)].references;
-        return gCache[u32(at)].collection;
-    }
+    *found = false;
     TagEntry* entry = FindTag(FourCC(".256"), id);
     if (!entry) return nullptr;
     TagHeader header;
     FILE* f = OpenTag(entry, &header);
     if (!f) return nullptr;
+    *found = true;
+    ++gReads;
     Collection* c = new Collection;
     if (!c->Read(f, &header, false)) {
         delete c;
         c = nullptr;
     }
     CloseTagReader(entry);
-    gCache.Push(StructCollectionCache{c, 1, id});
     return c;
+}
+
+void ReadAgainIfStale(StructCollectionCache& e)
+{
+    if (!e.stale) return;
+    e.stale = false;
+    bool found = false;
+    Collection* c = ReadCollectionTag(e.id, &found);
+    delete e.collection;
+    e.collection = c;
+}
+
+// A collection written (by its editor's save, a builder, another program) or a 'core' tag,
+// which may name another collection now: the entries read from it are read again when next
+// served, and the editors that list them show them again.
+void OnCodexEvent(void*, Archive*, TagEntry* entry, u32 event)
+{
+    bool changed = false;
+    if (event == kCodexActiveSetChanged || event == kCodexArchiveClosing) {
+        for (StructCollectionCache& e : gCache) e.stale = true;
+        changed = gCache.count != 0;
+    } else if (entry && (event == kCodexNewLocalTag || event == kCodexLocalCopyChanged ||
+                         event == kCodexContentChanged || event == kCodexLocalTagRemoved)) {
+        if (entry->group == FourCC(".256")) {
+            const s32 at = FindEntry(entry->tag);
+            if (at >= 0) gCache[u32(at)].stale = true;
+            changed = true;
+        } else if (entry->group == FourCC("core")) {
+            changed = true;
+        }
+    }
+    if (!changed) return;
+    ++gChanges;
+    CollectionTagsChanged().Emit();
+}
+
+}  // namespace
+
+Signal<>& CollectionTagsChanged()
+{
+    static Signal<> signal;
+    return signal;
+}
+
+u32 CollectionTagChanges()
+{
+    return gChanges;
+}
+
+Collection* AcquireCollection(u32 id)
+{
+    const s32 at = FindEntry(id);
+    if (at >= 0) {
+        StructCollectionCache& e = gCache[u32(at)];
+        ReadAgainIfStale(e);
+        ++e.references;
+        return e.collection;
+    }
+    bool found = false;
+    Collection* c = ReadCollectionTag(id, &found);
+    if (!found) return nullptr;
+    gCache.Push(StructCollectionCache{c, 1, id, false});
+    Listen(true);
+    return c;
+}
+
+Collection* CachedCollection(u32 id)
+{
+    const s32 at = FindEntry(id);
+    return at < 0 ? nullptr : gCache[u32(at)].collection;
 }
 
 bool ReleaseCollection(u32 id)
@@ -58,6 +139,7 @@ bool ReleaseCollection(u32 id)
     if (--e.references < 1) {
         delete e.collection;
         gCache.Remove(u32(at));
+        if (!gCache.count) Listen(false);
     }
     return true;
 }
@@ -93,8 +175,14 @@ s32 CollectionCacheReferences(u32 id)
     return at < 0 ? 0 : gCache[u32(at)].references;
 }
 
+u32 CollectionTagReads()
+{
+    return gReads;
+}
+
 void ClearCollectionCache()
 {
     for (StructCollectionCache& e : gCache) delete e.collection;
     gCache.Free();
+    Listen(false);
 }

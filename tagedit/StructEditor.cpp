@@ -5,6 +5,7 @@
 #include "gui/Button.h"
 #include "gui/TextBox.h"
 #include "gui/WindowSystem.h"
+#include "platform/OsKeys.h"
 #include "tagedit/MemberChangeListener.h"
 #include "tagedit/MemberFieldControl.h"
 #include "tagedit/StructCollections.h"
@@ -70,6 +71,13 @@ StructEditor::~StructEditor()
 const char* StructEditor::GetClassName() const
 {
     return "StructEditor";
+}
+
+int StructEditor::KeyEvent(Event* event)
+{
+    if (!parentEditor || !cancel || event->Key() != KEY_ESC) return Window::KeyEvent(event);
+    if (event->Action() == 1) cancel->SetState(BUTTON_ON, 0);
+    return 1;
 }
 
 StructEditor* StructEditor::GetTopEditor()

@@ -30,6 +30,8 @@ public:
     StructEditor(StructDef* definition, StructEditor* parent, u8* element);
     ~StructEditor() override;
     const char* GetClassName() const override;
+    // Escape in a nested editor clicks Cancel, as in any modal window with one.
+    int KeyEvent(Event* event) override;
 
     // Builds the controls from the definition's layout; 0 when no layout names it.
     int BuildUI();

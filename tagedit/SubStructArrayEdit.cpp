@@ -110,14 +110,19 @@ void SubStructArrayEdit::Refresh()
 {
     std::vector<Row> rows;
     CollectRows(&rows);
-    Fill(rows);
+    Fill(rows, -1);
 }
 
-void SubStructArrayEdit::Fill(const std::vector<Row>& rows)
+void SubStructArrayEdit::Fill(const std::vector<Row>& rows, s32 selectElement)
 {
     list->Clear();
-    for (const Row& row : rows)
-        list->AddItem(nullptr, 0, LIF_TEXT, reinterpret_cast<void*>(uintptr_t(row.element)), row.name.c_str());
+    ListItem* selected = nullptr;
+    for (const Row& row : rows) {
+        ListItem* item =
+            list->AddItem(nullptr, 0, LIF_TEXT, reinterpret_cast<void*>(uintptr_t(row.element)), row.name.c_str());
+        if (selectElement >= 0 && row.element == u32(selectElement)) selected = item;
+    }
+    if (selected) list->SelectItem(selected, 0);
     UpdateButtons();
 }
 
@@ -133,7 +138,7 @@ void SubStructArrayEdit::ShowRecord()
     if (same)
         UpdateButtons();
     else
-        Fill(rows);
+        Fill(rows, CurrentRowElement());  // the row the user works on stays selected
 }
 
 void SubStructArrayEdit::UpdateButtons()
@@ -145,6 +150,10 @@ void SubStructArrayEdit::UpdateButtons()
     const bool selection = list->GetCurrentItem() != nullptr;
     deleteButton->SetEnabled(selection);
     duplicateButton->SetEnabled(selection && list->GetItemCount() < declared);
+    // A button greyed or hidden under the keys (Delete once its row is gone) hands them on
+    // along the ring: no key could move them out of it.
+    for (Button* b : {addButton, deleteButton, duplicateButton})
+        if (b->IsFocused() && !(b->IsEnabled() && b->IsVisible())) Window::FocusNext(b, 0);
 }
 
 s32 SubStructArrayEdit::CurrentRowElement() const
@@ -175,7 +184,11 @@ void SubStructArrayEdit::AddElement(s32 source)
     const std::vector<u8> before(whole->GetData(), whole->GetData() + whole->GetSize());
     if (runtimeCountMember) owner->WriteValue(runtimeCountMember, s32(n + 1), 0);
     const u32 size = elementDefinition->GetSize();
-    if (source >= 0 && u32(source) < declared && size) memmove(Element(n), Element(u32(source)), size);
+    // Bytes past a count lowered by hand are an old element's: a new one starts empty.
+    if (source >= 0 && u32(source) < declared && size)
+        memmove(Element(n), Element(u32(source)), size);
+    else if (source < 0 && size)
+        memset(Element(n), 0, size);
     owner->ShowRecord(nullptr);
     char title[96];
     snprintf(title, sizeof title, "%s #%u", elementDefinition->GetName(), n + 1);
@@ -197,6 +210,8 @@ void SubStructArrayEdit::DeleteSelected()
     const u32 now = n ? n - 1 : 0;
     if (runtimeCountMember) owner->WriteValue(runtimeCountMember, s32(now), 0);
     if (size && now < arrayMember->count) memset(Element(now), 0, u64(arrayMember->count - now) * size);
+    // The deleted row's place is another element's now: nothing stays selected.
+    Refresh();
     owner->EmitChanged();
     owner->ShowRecord(nullptr);
 }

@@ -28,13 +28,17 @@ public:
 
     // Elements in use: the runtime count clamped to 0..declared, or the declared count.
     u32 CountInUse() const;
+    // Fills the rows from the record, none selected.
     void Refresh();
-    // The rows follow the record (Refresh) when they no longer list what it holds; the
-    // selection stays otherwise. The control's building ends with it: the rows are filled then.
+    // The rows follow the record when they no longer list what it holds, the selected
+    // element's row selected still (after a nested editor's OK it is the one edited). The
+    // control's building ends with it: the rows are filled then.
     void ShowRecord();
+    // Add, Delete and Duplicate as the rows allow; one of them holding the keys when it is
+    // disabled passes them to the next control of the tab ring.
     void UpdateButtons();
-    // Adds element n (a copy of `sourceRow`'s element with one) and opens it; Cancel puts
-    // back every byte of the record. Does nothing when the array is full.
+    // Adds element n (a copy of `sourceRow`'s element with one, else all zero) and opens it;
+    // Cancel puts back every byte of the record. Does nothing when the array is full.
     void AddElement(s32 sourceRow);
     void OnAdd();
     void OnDuplicate();
@@ -54,8 +58,9 @@ private:
     };
     // The rows the record gives: each element's index and name.
     void CollectRows(std::vector<Row>* rows);
-    // The list holds these rows, the selection gone, and the buttons follow.
-    void Fill(const std::vector<Row>& rows);
+    // The list holds these rows, the row of `selectElement` selected (none for -1 or when it
+    // has no row), and the buttons follow.
+    void Fill(const std::vector<Row>& rows, s32 selectElement);
     u8* Element(u32 i) const;
     s32 CurrentRowElement() const;
 

@@ -136,12 +136,25 @@ void Table::BuildTabOrder(Window* from, Window* top, Window** firstFocusable, Wi
             w->SetFrame(r);
         }
         if (w->GetFlags() & WF_FOCUSABLE) {
-            if (*lastFocusable) Window::LinkTabOrder(*lastFocusable, w);
-            if (!*firstFocusable) *firstFocusable = w;
-            *lastFocusable = w;
+            AppendToRing(w, firstFocusable, lastFocusable);
+            continue;
         }
+        // A control made of parts (an array's list and its buttons) joins the ring part by
+        // part, in the order it made them, so that the keys reach each one and leave again.
+        DynArray<Window*> parts = {};
+        for (Window* p = w->GetLastChild(); p; p = p->GetPrevSibling()) parts.Push(p);
+        for (Window* p : parts)
+            if (p->GetFlags() & WF_FOCUSABLE) AppendToRing(p, firstFocusable, lastFocusable);
+        parts.Free();
     }
     children.Free();
+}
+
+void Table::AppendToRing(Window* w, Window** firstFocusable, Window** lastFocusable)
+{
+    if (*lastFocusable) Window::LinkTabOrder(*lastFocusable, w);
+    if (!*firstFocusable) *firstFocusable = w;
+    *lastFocusable = w;
 }
 
 void Table::DrawContent()

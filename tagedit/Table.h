@@ -46,6 +46,8 @@ public:
     // `top`, keeping their place on screen, and links the focusable ones into a tab ring in
     // that order after *lastFocusable (*firstFocusable gets the first one when it is null).
     // Every control is visited exactly once.
+    // A control that does not take the focus itself but is made of parts that do (the list and
+    // buttons of a sub-struct array) has its parts linked, in the order they were made.
     static void BuildTabOrder(Window* from, Window* top, Window** firstFocusable, Window** lastFocusable);
 
     u32 RowCount() const { return rows.count; }
@@ -67,4 +69,7 @@ public:
     // The ends of the tab order BuildTabOrder made for this table (null without controls).
     Window* firstFocusable;
     Window* lastFocusable;
+
+private:
+    static void AppendToRing(Window* w, Window** firstFocusable, Window** lastFocusable);
 };

@@ -3,6 +3,7 @@
 #include "codex/TagGroups.h"
 #include "gui/Button.h"
 #include "gui/WindowSystem.h"
+#include "tagedit/StructCollections.h"
 #include "tagedit/StructData.h"
 #include "tagedit/StructDef.h"
 #include "tagedit/StructEditor.h"
@@ -33,6 +34,7 @@ int TagStructEdit::ReadTagData(FILE* stream, TagHeader* h)
     if (!editor->BuildUI()) return 0;
     editor->ok->clicked.Connect<&TagStructEdit::OnEditorOk>(this);
     editor->cancel->clicked.Connect<&TagStructEdit::OnEditorCancel>(this);
+    CollectionTagsChanged().Connect<&TagStructEdit::OnCollectionsChanged>(this);
     editor->SetFlags(editor->GetFlags() | WF_VISIBLE);
     const Size s = editor->GetFrameSize();
     SetFlags((GetFlags() & ~0x8260u) | 0x14A4u);
@@ -68,6 +70,11 @@ void TagStructEdit::OnEditorCancel()
     const WindowWatch watch(this);
     TryClose(0);
     if (watch.IsAlive()) discarding = false;
+}
+
+void TagStructEdit::OnCollectionsChanged()
+{
+    if (editor) editor->ShowRecord(nullptr);
 }
 
 TagEdit* CreateTagStructEdit(TagEntry* entry)

@@ -20,6 +20,9 @@ public:
 
     void OnEditorOk();
     void OnEditorCancel();
+    // A collection (or 'core' tag) was written: the sequence pickers and sequence-named rows
+    // show it as saved, so that a choice stores the index of the name shown.
+    void OnCollectionsChanged();
 
     StructEditor* GetEditor() const { return editor; }
 

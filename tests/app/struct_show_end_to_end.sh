@@ -32,6 +32,9 @@
 #   it stores that collection's index.
 # - Duplicate on a row, then Cancel in the element's editor it opens: the tag stays unmarked and
 #   Ctrl+S saves the bytes it held before.
+# - The rows' array by keyboard alone: Tab from "used" reaches its list, Down selects the row,
+#   Return opens its element, Escape there takes back what was picked (the tag stays unmarked),
+#   and the Delete key deletes the row as the Delete button does.
 # Run through e2e_run.sh: struct_show_end_to_end.sh <program folder> <program name> [emulator]
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -168,9 +171,8 @@ front_is() {
 }
 # click_editor <control>: a click on one of the editor's controls, found from its frame in the
 # front-window report; the pointer then leaves the window, so that no list it left under the
-# pointer follows it. The rows' array and its buttons are in no tab ring: the keyboard cannot
-# reach them. The places were measured on the layout above: "More" and the record's "seq"
-# picker from the frame's top left, the list and Duplicate from its bottom right.
+# pointer follows it. The places were measured on the layout above: "More" and the record's
+# "seq" picker from the frame's top left, the list and Duplicate from its bottom right.
 click_editor() {
     local left top width height x y
     read -r left top width height < <(grep -m1 "^TagEdit"$'\t' "$front_file" | cut -f3)
@@ -229,9 +231,9 @@ field_text "<no sequence>" || fail "seq (0x1010, which Lamp Shades lacks) shows 
 # lift typed below its range (base 40000: 14.125 and up) is let through, and F11 (the program
 # takes the keyboard to the next window, then to the Log Viewer) keeps it. A click on the rows'
 # list (below the Log Viewer) brings the editor back without going through lift (F11 round to
-# the editor gives lift the keyboard again, and leaving it then refuses 5); the list is in no
-# tab ring, so a second click opens "More". There base moves to 100, where 5 would fit, and lift gets 20: the
-# editor's field shows 20 and Ctrl+S saves it, with no box.
+# the editor gives lift the keyboard again, and leaving it then refuses 5), and a second click
+# opens "More". There base moves to 100, where 5 would fit, and lift gets 20: the editor's field
+# shows 20 and Ctrl+S saves it, with no box.
 keys shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab ctrl+a  # base
 paste_text "40000"
 keys Tab ctrl+a
@@ -304,6 +306,22 @@ front_is StructEditor "slot #2" "a click on Duplicate"
 keys Tab space  # Cancel
 front_is TagEdit "Observer Defaults" "Cancel in the duplicate's editor"
 saved "$(record)" "Ctrl+S after Duplicate and Cancel"
+
+# The rows' array by keyboard: from seq (a click), Tab reaches used and then the list; Down
+# selects the row (the only one), Return opens its element, where Lamp Shades is picked for
+# who; Escape takes it back. The keys are the list's again: the Delete key deletes the row,
+# leaving no element in use and every element cleared.
+click_editor seq
+keys Tab Tab Down Return  # used, the rows' list: its row
+front_is StructEditor "Rocks" "Return on the row reached by Tab"
+keys Tab Tab  # Cancel, who
+paste_text "Lamp Shades"
+keys Return Escape
+front_is TagEdit "Observer Defaults" "Escape in the element's editor"
+saved "$(record)" "Ctrl+S after Escape in the element's editor"
+keys Delete
+used=0000 rows=0000000000000000
+saved "$(record)" "the Delete key on the row"
 
 e2e_quit "$window" focus
 echo "passed"

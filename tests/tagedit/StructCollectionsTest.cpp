@@ -6,6 +6,7 @@
 #include "StructDefSupport.h"
 
 #include "collection/Collection.h"
+#include "codex/TagFiles.h"
 #include "collection/Sequence.h"
 #include "tagedit/StructCollections.h"
 
@@ -72,4 +73,66 @@ TEST_F(CollectionCacheTest, CoreTagsResolveToTheirCollection)
     EXPECT_EQ(ResolveCoreCollection(77), 1u);
     EXPECT_EQ(ResolveCoreCollection(78), 0xFFFFFFFFu);  // shorter than a 'core' record
     EXPECT_EQ(ResolveCoreCollection(79), 0xFFFFFFFFu);
+}
+
+namespace {
+
+struct ChangeCounter : SignalListener {
+    int heard = 0;
+    void OnChanged() { ++heard; }
+};
+
+// Writes the tag's data as a tag editor's save does.
+bool Rewrite(u32 id, const Bytes& data)
+{
+    TagEntry* entry = FindTag(FourCC(".256"), id);
+    if (!entry) return false;
+    TagHeader header;
+    GetTagHeader(entry, &header);
+    FILE* f = BeginTagWrite(entry, &header, nullptr);
+    if (!f) return false;
+    const bool written = fwrite(data.data(), 1, data.size(), f) == data.size();
+    return FinishTagWrite(entry, &header, written) && written;
+}
+
+}  // namespace
+
+// A written collection tag is read again the next time the cache serves it, once for all its
+// holders, and those who list it hear of the write; serving it again reads nothing. A damaged
+// tag written whole is served whole.
+TEST_F(CollectionCacheTest, AWrittenCollectionIsReadAgainOnceWhenNextServed)
+{
+    ChangeCounter counter;
+    CollectionTagsChanged().Connect<&ChangeCounter::OnChanged>(&counter);
+    Collection* a = AcquireCollection(1);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(AcquireCollection(3), nullptr);
+    const u32 reads = CollectionTagReads();
+    EXPECT_EQ(AcquireCollection(1), a);
+    EXPECT_EQ(CollectionTagReads(), reads) << "a collection held was read again";
+
+    const u32 changes = CollectionTagChanges();
+    ASSERT_TRUE(Rewrite(1, CollectionTagBytes({"Walk", "Run"})));
+    EXPECT_EQ(counter.heard, 1);
+    EXPECT_NE(CollectionTagChanges(), changes);
+    EXPECT_EQ(CollectionTagReads(), reads) << "the write itself read the collection";
+    Collection* b = AcquireCollection(1);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(CollectionTagReads(), reads + 1);
+    ASSERT_EQ(b->GetSequenceCount(), 2u);
+    EXPECT_STREQ(b->GetSequence(1)->name, "Run");
+    EXPECT_EQ(CachedCollection(1), b);  // what the earlier holders are served now
+    EXPECT_EQ(AcquireCollection(1), b);
+    EXPECT_EQ(CollectionTagReads(), reads + 1);
+    EXPECT_EQ(CollectionCacheReferences(1), 4);
+
+    ASSERT_TRUE(Rewrite(3, CollectionTagBytes({"Mend"})));
+    Collection* mended = AcquireCollection(3);
+    ASSERT_NE(mended, nullptr);
+    EXPECT_STREQ(mended->GetSequence(0)->name, "Mend");
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(ReleaseCollection(1));
+    for (int i = 0; i < 2; ++i) EXPECT_TRUE(ReleaseCollection(3));
+    // Holding nothing, the cache no longer listens: a write tells no one.
+    ASSERT_TRUE(Rewrite(1, CollectionTagBytes({"Walk"})));
+    EXPECT_EQ(counter.heard, 2);
 }
