@@ -234,7 +234,11 @@ void ExploreRun::Typed(int depth, int item, const std::string& typed, const Act&
         Fail("field rewritten", "a field shows '" + shown + "' after the user typed '" + typed + "' into it");
         return;
     }
-    if (unchanged && s.literal == false && (paste || typed.empty() || shown != typed)) return;
+    // Keys that changed the text on the way (a box may have had it shown as stored again) made
+    // the field its element's newest edit, whatever it shows now.
+    bool changedOnTheWay = false;
+    for (const std::string& t : textTrail) changedOnTheWay = changedOnTheWay || t != before.focusText;
+    if (unchanged && !changedOnTheWay && s.literal == false && (paste || typed.empty() || shown != typed)) return;
     const std::vector<u8> was = record.bytes;
     const Place p = PlaceOf(depth, item);
     const Item& it = frames[size_t(depth)].layout->items[size_t(item)];

@@ -162,7 +162,8 @@ private:
     u32 tidies = 0;
     bool finalSaved = false;
     bool clickMovesFocus = false;
-    std::vector<Window*> focusTrail;  // a tour of Tabs: where the keys were at each step (compared only)  // the action's click lands on a control that takes the keys
+    std::vector<Window*> focusTrail;
+    std::vector<std::string> textTrail;  // typing: the field's text at each step  // a tour of Tabs: where the keys were at each step (compared only)  // the action's click lands on a control that takes the keys
     std::vector<std::string> boxTexts;  // the focused field's text whenever a box came during typing
     std::string pickerTyped;  // the text typed into the picker whose list is open
 };

@@ -210,6 +210,12 @@ int ExploreRun::Step()
         }
     }
     if (current && current->verb == "tabtour") focusTrail.push_back(WindowSystem::GetFocus());
+    if (current && (current->verb == "type" || current->verb == "paste") && before.focusDepth >= 0) {
+        Window* field = ControlOf(before.focusDepth, before.focusItem);
+        String text;
+        if (field && !strcmp(field->GetClassName(), "TextBox")) static_cast<TextBox*>(field)->GetText(&text);
+        textTrail.push_back(text.c_str());
+    }
     OsPollEvents();
     WindowSystem::ProcessAndRender();
     return stopping ? 0 : 1;
@@ -241,6 +247,7 @@ void ExploreRun::NextAction()
         boxes.clear();
         boxTexts.clear();
         focusTrail.clear();
+        textTrail.clear();
         // A second passes between actions: two clicks are two clicks, not a double click.
         FakeOsAdvanceTime(1.0);
         if (!Script(a)) continue;
