@@ -22,10 +22,12 @@ mkdir -p "$logs"
 targets_of() {
     case $1 in
     1-* | 2-* | 4-* | 5-* | 9-* | 10-*) echo ".256" ;;
-    3-*) echo "core medi" ;;
+    3-*) echo "core medi struct" ;;
     6-*) echo "text core .256" ;;
     7-* | 8-*) echo "text medi .256" ;;
     11-*) echo "text core" ;;
+    # The structure editor's faults: its own exploration (explore_struct).
+    12-* | 13-* | 14-* | 15-* | 16-* | 17-* | 18-*) echo "struct" ;;
     *) echo "core" ;;
     esac
 }
@@ -40,9 +42,26 @@ cd "$scratch"
 cmake --preset "$preset" >/dev/null || exit 1
 . tools/sanitizer-env.sh "build/$preset"
 
-# One run: answers "caught<TAB>check" or "missed".
+# One run: answers "caught<TAB>check" or "missed". The structure exploration runs the lines of
+# its ci-seeds.txt for the CI seed (any other seed: 25 runs of 400 actions from it).
 run_one() {
     local target=$1 seed=$2 log=$3
+    if [ "$target" = struct ]; then
+        local lines
+        if [ "$seed" = 20261211 ]; then
+            lines=$(grep '^[0-9]' tests/explore/struct/ci-seeds.txt)
+        else
+            lines="$seed 25 400"
+        fi
+        : >"$log"
+        while read -r first runs actions; do
+            "build/$preset/explore_struct" --seed "$first" --runs "$runs" --actions "$actions" >>"$log" 2>&1 || break
+        done <<<"$lines"
+        local check
+        check=$(sed -n 's/^explore_struct: FAULT in seed \([0-9]*\) after [0-9]* actions \[\(.*\)\]: .*/seed \1: \2/p' "$log" | head -1)
+        if [ -n "$check" ]; then printf 'caught\t%s\n' "$check"; else echo missed; fi
+        return
+    fi
     "build/$preset/explore" --editor "$target" --seed "$seed" --actions 3000 --round-trips >"$log" 2>&1
     local rc=$?
     local check
@@ -58,12 +77,25 @@ export -f run_one
 export preset
 
 table=()
+# The structure exploration's CI seeds must pass on the code as it is: a fault they find there
+# would be taken for each planted one's.
+if [[ -z $pattern ]] || ls "$repo"/tools/mutants/*"$pattern"*.patch | grep -q '/1[2-8]-'; then
+    echo "=== baseline: building"
+    if cmake --build --preset "$preset" -j "$jobs" --target explore_struct >"$logs/baseline-build.log" 2>&1; then
+        base=$(run_one struct 20261211 "$logs/baseline-struct-ci.log")
+        if [[ $base == caught* ]]; then
+            echo "    the structure exploration's CI seeds fail without a planted fault (${base#caught	});"
+            echo "    its rows below are not evidence (see $logs/baseline-struct-ci.log)"
+            table+=("(none planted)|structure CI seeds fail already|$logs/baseline-struct-ci.log|${base#caught	}")
+        fi
+    fi
+fi
 for patch in "$repo"/tools/mutants/*.patch; do
     name=$(basename "$patch" .patch)
     [[ -n $pattern && $name != *$pattern* ]] && continue
     git checkout -q -- . && git apply "$patch" || { table+=("$name|patch does not apply||"); continue; }
     echo "=== $name: building"
-    if ! cmake --build --preset "$preset" -j "$jobs" --target explore >"$logs/$name-build.log" 2>&1; then
+    if ! cmake --build --preset "$preset" -j "$jobs" --target explore explore_struct >"$logs/$name-build.log" 2>&1; then
         table+=("$name|build failed (see $logs/$name-build.log)||")
         continue
     fi

@@ -6,8 +6,43 @@
 # that fails keeps its output in build/explore-logs/ and the pass ends with a table of runs,
 # actions and failed runs per target, and the list of kept logs.
 # Usage: tools/explore.sh [seconds per target] [actions per run]
+#        tools/explore.sh --struct [runs] [actions per run]
+# With --struct it runs the structure editor's exploration (explore_struct, tests/explore/struct)
+# instead: `runs` fresh seeds (default 1000) of `actions` actions (default 400) spread over JOBS
+# cores, each failure shrunk to its shortest actions; the pass ends with a table of the kinds of
+# failure found, and the failing runs' output is kept in build/explore-logs/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if [ "${1:-}" = --struct ]; then
+    runs=${2:-1000}
+    actions=${3:-400}
+    jobs=${JOBS:-4}
+    preset=${PRESET:-sanitize-all}
+    . tools/ccache-env.sh
+    cmake --preset "$preset" >/dev/null
+    cmake --build --preset "$preset" -j "$jobs" --target explore_struct >/dev/null
+    logs=build/explore-logs
+    mkdir -p "$logs"
+    rm -f "$logs"/struct-*.log
+    bin=$logs/explore_struct-$preset
+    cp "build/$preset/explore_struct" "$bin"
+    . tools/sanitizer-env.sh "build/$preset"
+    first=$(( (RANDOM << 15) ^ RANDOM ))
+    per=$(( (runs + jobs - 1) / jobs ))
+    for j in $(seq 0 $((jobs - 1))); do
+        "$bin" --seed $((first + j * per)) --runs "$per" --actions "$actions" >"$logs/struct-$j.log" 2>&1 &
+    done
+    wait || true
+    echo "=== structure exploration: $((per * jobs)) runs of $actions actions from seed $first"
+    grep -h 'FAULT' "$logs"/struct-*.log | sed 's/.*\[\(.*\)\].*/\1/' | sort | uniq -c | sort -rn || true
+    if grep -q FAULT "$logs"/struct-*.log; then
+        echo "Failed runs (seed, shortest actions, replay line) are in $logs/struct-*.log."
+        exit 1
+    fi
+    rm -f "$logs"/struct-*.log
+    echo "No faults found."
+    exit 0
+fi
 seconds=${1:-600}
 actions=${2:-3000}
 jobs=${JOBS:-4}

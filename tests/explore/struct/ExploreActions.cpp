@@ -1,0 +1,508 @@
+// The user's repertoire: which actions apply to what the screen shows, a seeded choice among
+// them, and each one scripted as keys and clicks into the fake OS layer.
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "gui/Button.h"
+#include "gui/ComboBox.h"
+#include "gui/ListWindow.h"
+#include "gui/TextBox.h"
+#include "gui/WindowSystem.h"
+#include "platform/Clipboard.h"
+#include "platform/OsFake.h"
+#include "platform/OsKeys.h"
+#include "tagedit/MemberChangeListener.h"
+#include "tagedit/StructEditor.h"
+#include "tagedit/SubStructArrayEdit.h"
+#include "tagedit/Table.h"
+#include "tagedit/TagStructEdit.h"
+#include "tests/explore/struct/ExploreRun.h"
+
+namespace xstruct {
+
+namespace {
+
+Window* FindButton(Window* in, const char* title)
+{
+    for (Window* c = in ? in->GetFirstChild() : nullptr; c; c = c->GetNextSibling()) {
+        if (!strcmp(c->GetClassName(), "Button") && c->GetTitle() && !strcmp(c->GetTitle(), title)) return c;
+        if (Window* inner = FindButton(c, title)) return inner;
+    }
+    return nullptr;
+}
+
+bool Usable(Window* w) { return w && w->IsShownInTree() && w->IsEnabled(); }
+
+constexpr int kKeyS = LIBKEY_A + ('S' - 'A');
+constexpr int kKeyV = LIBKEY_A + ('V' - 'A');
+constexpr int kKeyW = LIBKEY_A + ('W' - 'A');
+
+// Whether a click on w moves the keys there (and so away from the field that has them).
+bool TakesFocus(Window* w)
+{
+    for (Window* c = w; c; c = c->GetParent())
+        if (c->GetFlags() & WF_FOCUSABLE) return c != WindowSystem::GetFocus() && !c->Contains(WindowSystem::GetFocus());
+    return false;
+}
+
+}  // namespace
+
+void ExploreRun::Tap(int key, bool shift, bool ctrl)
+{
+    if (ctrl) FakeOsKey(LIBKEY_LEFT_CONTROL, LIBACTION_PRESS);
+    if (shift) FakeOsKey(LIBKEY_LEFT_SHIFT, LIBACTION_PRESS);
+    FakeOsKey(key, LIBACTION_PRESS);
+    FakeOsKey(key, LIBACTION_RELEASE);
+    if (shift) FakeOsKey(LIBKEY_LEFT_SHIFT, LIBACTION_RELEASE);
+    if (ctrl) FakeOsKey(LIBKEY_LEFT_CONTROL, LIBACTION_RELEASE);
+}
+
+// The pointer moves in a step of its own: a press goes to the window it was last seen over.
+void ExploreRun::ClickAt(Point p, bool twice)
+{
+    u32 part = 0;
+    Window* root = WindowSystem::GetLayerRoot(-1);
+    Window* under = root ? WindowSystem::FindWindowAt(root->GetFirstChild(), p, &part) : nullptr;
+    clickMovesFocus = under && TakesFocus(under);
+    FakeOsMousePos(p.x, p.y);
+    FakeOsEndStep();
+    for (int k = 0; k < (twice ? 2 : 1); ++k) {
+        FakeOsMouseButton(0, LIBACTION_PRESS);
+        FakeOsMouseButton(0, LIBACTION_RELEASE);
+    }
+}
+
+Point ExploreRun::Center(Window* w)
+{
+    const Rect r = w->GetFrameRect();
+    return Point{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+Window* ExploreRun::ControlOf(int depth, int item) const
+{
+    if (depth < 0 || size_t(depth) >= frames.size() || !frames[size_t(depth)].editor) return nullptr;
+    StructEditor* se = frames[size_t(depth)].editor;
+    if (item < 0 || u32(item) >= se->ListenerCount()) return nullptr;
+    return se->ListenerAt(u32(item))->GetControl();
+}
+
+// An entry of the picker, and the start of its name a user types to get it: at least as much
+// as tells it from every other entry, at times all of it, at times in other case.
+std::string ExploreRun::PickerEntryText(int depth, int item, std::string* typed)
+{
+    const auto entries = EntriesOf(depth, item);
+    if (entries.empty()) return "";
+    const std::string& name = entries[random.Below(u32(entries.size()))].second;
+    auto lower = [](std::string s) {
+        for (char& c : s) c = char(tolower(u8(c)));
+        return s;
+    };
+    size_t unique = name.size();
+    for (size_t n = 1; n <= name.size(); ++n) {
+        bool alone = true;
+        for (const auto& e : entries)
+            if (e.second != name && lower(e.second).compare(0, n, lower(name).substr(0, n)) == 0) alone = false;
+        if (alone) {
+            unique = n;
+            break;
+        }
+    }
+    const size_t n = unique + random.Below(u32(name.size() - unique + 1));
+    *typed = name.substr(0, n);
+    if (random.Chance(20)) *typed = lower(*typed);
+    return name;
+}
+
+// Text a user types into a number field: digits, a sign, a point, a value at an end of the
+// range or just past it, now and then a stray letter.
+std::string ExploreRun::FieldText()
+{
+    const Observation& o = before;
+    std::string lo, hi;
+    if (o.focusDepth >= 0) RangeText(o.focusDepth, o.focusItem, &lo, &hi);
+    const u32 roll = random.Below(100);
+    // A bound moved far takes the ranges of the members it bounds away from 0, where a value
+    // between is let through while typing and kept unstored.
+    if (o.focusDepth >= 0 && roll < 25) {
+        const Place p = PlaceOf(o.focusDepth, o.focusItem);
+        bool bound = false;
+        for (const Frame& f : frames)
+            for (const ScopeFrame& sf : f.scope)
+                for (const Member& m : sf.def->members) bound = bound || (p.found && m.lowerBound == p.member->name);
+        static const char* const kFar[] = {"40000", "100000", "-70000", "1000000"};
+        if (bound) return kFar[random.Below(4)];
+    }
+    // Between 0 and the near end of a range that does not hold 0: let through while typing,
+    // and kept when the program takes the focus.
+    const double a = strtod(lo.c_str(), nullptr), b = strtod(hi.c_str(), nullptr);
+    if (roll < 15 && !lo.empty() && a > 1) return std::to_string(s64(a / 2));
+    if (roll < 15 && !hi.empty() && b < -1) return std::to_string(s64(b / 2));
+    if (roll < 12 && !lo.empty()) return lo;
+    if (roll < 24 && !hi.empty()) return hi;
+    if (roll < 30 && !hi.empty()) return hi + "9";
+    if (roll < 34) return "-";
+    if (roll < 37) return "";
+    std::string t;
+    if (random.Chance(25)) t += '-';
+    const u32 digits = 1 + random.Below(random.Chance(20) ? 7 : 3);
+    for (u32 i = 0; i < digits; ++i) t += char('0' + random.Below(10));
+    if (random.Chance(30)) {
+        t += '.';
+        for (u32 i = random.Below(4); i > 0; --i) t += char('0' + random.Below(10));
+    }
+    if (random.Chance(6)) t.insert(random.Below(u32(t.size() + 1)), 1, "xa ,"[random.Below(4)]);
+    return t;
+}
+
+std::string ExploreRun::Describe(const Act& a) const
+{
+    auto itemName = [&](int depth, int item) -> std::string {
+        if (depth < 0 || size_t(depth) >= frames.size() || item < 0 ||
+            size_t(item) >= frames[size_t(depth)].layout->items.size())
+            return "?";
+        const Item& it = frames[size_t(depth)].layout->items[size_t(item)];
+        std::string s = "'" + it.target + "'";
+        if (it.hasBit) s += " bit " + std::to_string(it.bit);
+        else if (it.index) s += "[" + std::to_string(it.index) + "]";
+        if (it.subDialog >= 0) s += " in More";
+        if (depth) s += " of the nested " + frames[size_t(depth)].def->name;
+        return s;
+    };
+    const Observation& o = before;
+    if (a.verb == "click") return "click " + itemName(a.depth, a.item);
+    if (a.verb == "arrow") return "open the list of " + itemName(a.depth, a.item);
+    if (a.verb == "row") return "click row " + std::to_string(a.arg) + " of the list of " + itemName(o.expandedDepth, o.expandedItem);
+    if (a.verb == "type") return "type '" + a.text + "' into " + itemName(o.focusDepth, o.focusItem);
+    if (a.verb == "paste") return "paste '" + a.text + "' into " + itemName(o.focusDepth, o.focusItem);
+    if (a.verb == "key") return a.text;
+    if (a.verb == "notes") return "click the other window";
+    if (a.verb == "tabtour") return "Tab 80 times round the dialog";
+    if (a.verb == "ctrls") return "Ctrl+S";
+    if (a.verb == "close") return std::string("Ctrl+W, answering ") + (a.arg == 0 ? "Save" : a.arg == 1 ? "Discard" : a.arg == 2 ? "Cancel" : "Escape");
+    if (a.verb == "topok") return "OK of the editor";
+    if (a.verb == "topcancel") return "Cancel of the editor";
+    if (a.verb == "ok") return "OK of the nested editor";
+    if (a.verb == "cancel") return "Cancel of the nested editor";
+    if (a.verb == "more") return "open More";
+    if (a.verb == "closesub") return a.arg ? "close More by its close box" : "close More by Ctrl+W";
+    if (a.verb == "select") return "select row " + std::to_string(a.arg) + " of " + itemName(a.depth, a.item);
+    if (a.verb == "open") return "double-click row " + std::to_string(a.arg) + " of " + itemName(a.depth, a.item);
+    return a.verb + " " + itemName(a.depth, a.item);
+}
+
+Act ExploreRun::Choose()
+{
+    const Observation& o = before = Observe();
+    std::vector<Act> options;
+    std::vector<u32> weights;
+    auto offer = [&](u32 weight, Act a) {
+        options.push_back(a);
+        weights.push_back(weight);
+    };
+    auto make = [](const char* verb, int depth = 0, int item = -1, int arg = 0, std::string text = "") {
+        Act a;
+        a.verb = verb;
+        a.depth = depth;
+        a.item = item;
+        a.arg = arg;
+        a.text = text;
+        return a;
+    };
+    const int top = int(frames.size()) - 1;
+    // Text kept unstored in a field is where faults hide: the user often goes on from it, to
+    // another window and to other controls of the same element.
+    std::vector<u32> keptElements;
+    for (size_t d = 0; d < frames.size(); ++d)
+        for (size_t i = 0; i < frames[d].fields.size(); ++i)
+            if (IsKept(int(d), int(i))) keptElements.push_back(ElementAt(int(d), int(i)));
+    const bool focusKept = o.focusDepth >= 0 && IsKept(o.focusDepth, o.focusItem);
+    auto boost = [&](int depth, int item) -> u32 {
+        if (keptElements.empty() || KindOf(depth, item) == Control::Array || KindOf(depth, item) == Control::Button ||
+            KindOf(depth, item) == Control::None)
+            return 0;
+        const u32 at = ElementAt(depth, item);
+        for (u32 e : keptElements)
+            if (e == at) return 25;
+        return 0;
+    };
+    if (o.expandedDepth >= 0) {
+        ComboBox* combo = static_cast<ComboBox*>(ControlOf(o.expandedDepth, o.expandedItem));
+        const u32 rows = combo ? combo->list->GetItemCount() : 0;
+        if (rows) offer(40, make("row", o.expandedDepth, o.expandedItem, int(random.Below(rows))));
+        offer(12, make("key", 0, -1, 0, "Enter"));
+        offer(6, make("key", 0, -1, 0, "Tab"));
+        offer(3, make("key", 0, -1, 0, "ShiftTab"));
+        offer(8, make("key", 0, -1, 0, "Escape"));
+    } else {
+        // The controls in front: the nested editor on top, the sub-dialog, or the editor.
+        const Frame& f = frames[size_t(top)];
+        for (size_t i = 0; i < f.layout->items.size(); ++i) {
+            const int item = int(i);
+            if (top == 0 && f.layout->items[i].subDialog != (subDialogOpen ? 0 : -1)) continue;
+            Window* w = ControlOf(top, item);
+            if (!w || !w->IsShownInTree()) continue;
+            switch (KindOf(top, item)) {
+            case Control::IntField:
+            case Control::NumberField:
+                offer(10 + boost(top, item), make("click", top, item));
+                break;
+            case Control::BitBox:
+                offer(7 + boost(top, item), make("click", top, item));
+                break;
+            case Control::EnumPicker:
+            case Control::TagPicker:
+            case Control::SequencePicker:
+                offer(5, make("click", top, item));
+                offer(4, make("arrow", top, item));
+                break;
+            case Control::Button:
+                offer(2, make("click", top, item));
+                break;
+            case Control::Array: {
+                SubStructArrayEdit* arr = static_cast<SubStructArrayEdit*>(w);
+                const u32 rows = arr->GetList()->GetItemCount();
+                if (rows) {
+                    offer(4, make("select", top, item, int(random.Below(rows))));
+                    offer(2, make("open", top, item, int(random.Below(rows))));
+                }
+                offer(2, make("add", top, item));
+                offer(2, make("delete", top, item));
+                offer(2, make("dup", top, item));
+                break;
+            }
+            case Control::None:
+                break;
+            }
+        }
+        const Control focused = o.focusDepth >= 0 ? KindOf(o.focusDepth, o.focusItem) : Control::None;
+        if (focused == Control::Array && o.focusDepth == top && o.focusInList) {
+            offer(4, make("key", 0, -1, 0, "Down"));
+            offer(3, make("key", 0, -1, 0, "Enter"));
+            offer(3, make("key", 0, -1, 0, "Delete"));
+        }
+        if (focused == Control::IntField || focused == Control::NumberField) {
+            offer(60, make("type", 0, -1, 0, FieldText()));
+            offer(5, make("paste", 0, -1, 0, FieldText()));
+        } else if (focused == Control::EnumPicker || focused == Control::TagPicker || focused == Control::SequencePicker) {
+            std::string typed;
+            PickerEntryText(o.focusDepth, o.focusItem, &typed);
+            if (!typed.empty()) offer(40, make("type", 0, -1, 0, typed));
+        }
+        if (o.focusDepth >= 0 || o.focusInNotes) {
+            offer(8, make("key", 0, -1, 0, "Tab"));
+            offer(4, make("key", 0, -1, 0, "ShiftTab"));
+        }
+        if (top > 0) {
+            offer(4, make("ok"));
+            offer(3, make("cancel"));
+            offer(2, make("key", 0, -1, 0, "Escape"));
+        } else if (subDialogOpen) {
+            offer(4, make("closesub", 0, -1, int(random.Below(2))));
+        } else {
+            offer(1, make("tabtour"));
+            offer(3, make("more"));
+            offer(5, make("ctrls"));
+            offer(5, make("close", 0, -1, int(random.Below(4))));
+            offer(1, make("topok"));
+            offer(1, make("topcancel"));
+            offer(focusKept ? 40 : 3, make("key", 0, -1, 0, "F11"));
+            offer(focusKept ? 10 : 2, make("notes"));
+        }
+    }
+    u32 total = 0;
+    for (u32 w : weights) total += w;
+    u32 roll = random.Below(total);
+    for (size_t i = 0; i < options.size(); ++i) {
+        if (roll < weights[i]) return options[i];
+        roll -= weights[i];
+    }
+    return make("key", 0, -1, 0, "Tab");
+}
+
+bool ExploreRun::TidyAction(Act* a)
+{
+    const Observation o = Observe();
+    a->depth = 0;
+    a->item = -1;
+    a->arg = 0;
+    a->text.clear();
+    if (++tidies > 40) {
+        Fail("tidy", "the dialogs do not end: Escape, Cancel and the close box leave them open");
+        return false;
+    }
+    if (o.expandedDepth >= 0) {
+        a->verb = "key";
+        a->text = "Escape";
+    } else if (frames.size() > 1) {
+        a->verb = "cancel";
+    } else if (subDialogOpen) {
+        a->verb = "closesub";
+    } else if (!finalSaved) {
+        finalSaved = true;
+        a->verb = "ctrls";
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool ExploreRun::Script(const Act& a)
+{
+    const Observation& o = before;
+    const int top = int(frames.size()) - 1;
+    const bool modal = top > 0 || subDialogOpen || o.expandedDepth >= 0;
+    clickMovesFocus = false;
+    auto typeInto = [&](const std::string& text) {
+        Tap(LIBKEY_A, false, true);
+        FakeOsEndStep();
+        for (char c : text) {
+            FakeOsChar(u8(c), 0);
+            FakeOsEndStep();
+        }
+    };
+    if (a.verb == "click" || a.verb == "arrow") {
+        if (a.depth != top || o.expandedDepth >= 0) return false;
+        if (top == 0 && (size_t(a.item) >= frames[0].layout->items.size() ||
+                         frames[0].layout->items[size_t(a.item)].subDialog != (subDialogOpen ? 0 : -1)))
+            return false;
+        Window* w = ControlOf(a.depth, a.item);
+        if (!Usable(w)) return false;
+        const Control k = KindOf(a.depth, a.item);
+        if (k == Control::Array) return false;
+        const bool picker = k == Control::EnumPicker || k == Control::TagPicker || k == Control::SequencePicker;
+        if (a.verb == "arrow") {
+            if (!picker) return false;
+            w = static_cast<ComboBox*>(w)->arrowButton;
+        } else if (picker) {
+            w = static_cast<ComboBox*>(w)->field;
+        }
+        ClickAt(Center(w));
+        return true;
+    }
+    if (a.verb == "row") {
+        if (o.expandedDepth < 0) return false;
+        ComboBox* combo = static_cast<ComboBox*>(ControlOf(o.expandedDepth, o.expandedItem));
+        ListItem* item = combo ? combo->list->ItemAtRow(u32(a.arg)) : nullptr;
+        Rect r;
+        if (!item) return false;
+        combo->list->EnsureVisible(item);
+        if (!combo->list->GetCellRect(item, 0, &r, -1)) return false;
+        combo->list->ContentToScreenRects(&r, 1);
+        ClickAt(Point{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+        return true;
+    }
+    if (a.verb == "type" || a.verb == "paste") {
+        if (o.focusDepth < 0) return false;
+        const Control k = KindOf(o.focusDepth, o.focusItem);
+        const bool field = k == Control::IntField || k == Control::NumberField;
+        const bool picker = k == Control::EnumPicker || k == Control::TagPicker || k == Control::SequencePicker;
+        if (!field && !(picker && a.verb == "type")) return false;
+        if (a.verb == "paste") {
+            ClipboardSetText(a.text.c_str());
+            Tap(LIBKEY_A, false, true);
+            FakeOsEndStep();
+            Tap(kKeyV, false, true);
+        } else {
+            typeInto(a.text);
+        }
+        return true;
+    }
+    if (a.verb == "key") {
+        if (a.text == "Tab" || a.text == "ShiftTab") {
+            Tap(LIBKEY_TAB, a.text == "ShiftTab");
+        } else if (a.text == "Enter" || a.text == "Delete" || a.text == "Down") {
+            const bool list = o.focusDepth == top && o.focusInList;
+            if (a.text == "Enter" ? (o.expandedDepth < 0 && !list) : !list || o.expandedDepth >= 0) return false;
+            Tap(a.text == "Enter" ? LIBKEY_ENTER : a.text == "Delete" ? LIBKEY_DELETE : LIBKEY_DOWN);
+        } else if (a.text == "Escape") {
+            if (o.expandedDepth < 0 && (top == 0 || subDialogOpen)) return false;
+            Tap(LIBKEY_ESCAPE);
+        } else if (a.text == "F11") {
+            if (modal) return false;
+            Tap(LIBKEY_F1 + 10);
+        } else {
+            return false;
+        }
+        return true;
+    }
+    if (a.verb == "tabtour") {
+        // Tab on round the ring, from wherever the keys are, with no text kept to be refused.
+        if (modal || o.focusInNotes) return false;
+        for (size_t d = 0; d < frames.size(); ++d)
+            for (size_t i = 0; i < frames[d].fields.size(); ++i)
+                if (IsKept(int(d), int(i))) return false;
+        for (int k = 0; k < 80; ++k) {
+            Tap(LIBKEY_TAB);
+            FakeOsEndStep();
+        }
+        return true;
+    }
+    if (a.verb == "notes") {
+        if (modal) return false;
+        ClickAt(Center(notes));
+        return true;
+    }
+    if (a.verb == "ctrls" || a.verb == "close") {
+        if (modal || o.focusInNotes) return false;
+        Tap(a.verb == "ctrls" ? kKeyS : kKeyW, false, true);
+        return true;
+    }
+    if (a.verb == "topok" || a.verb == "topcancel") {
+        if (modal) return false;
+        Window* b = a.verb == "topok" ? static_cast<Window*>(frames[0].editor->ok) : frames[0].editor->cancel;
+        if (!Usable(b)) return false;
+        ClickAt(Center(b));
+        return true;
+    }
+    if (a.verb == "ok" || a.verb == "cancel") {
+        if (top == 0 || o.expandedDepth >= 0) return false;
+        StructEditor* se = frames[size_t(top)].editor;
+        Window* b = a.verb == "ok" ? static_cast<Window*>(se->ok) : se->cancel;
+        if (!Usable(b)) return false;
+        ClickAt(Center(b));
+        return true;
+    }
+    if (a.verb == "more") {
+        if (modal) return false;
+        Window* b = FindButton(frames[0].editor, "More");
+        if (!Usable(b)) return false;
+        ClickAt(Center(b));
+        return true;
+    }
+    if (a.verb == "closesub") {
+        if (!subDialogOpen || top != 0 || o.expandedDepth >= 0) return false;
+        Table* table = frames[0].editor->SubDialogAt(0);
+        if (a.arg == 0) {
+            Tap(kKeyW, false, true);
+        } else {
+            const Rect box = table->GetTitleButtonRect(0);
+            const Rect f = table->GetFrameRect();
+            ClickAt(Point{f.left + (box.left + box.right) / 2, f.top + (box.top + box.bottom) / 2});
+        }
+        return true;
+    }
+    if (a.verb == "select" || a.verb == "open" || a.verb == "add" || a.verb == "delete" || a.verb == "dup") {
+        if (a.depth != top || o.expandedDepth >= 0 || KindOf(a.depth, a.item) != Control::Array) return false;
+        if (top == 0 && frames[0].layout->items[size_t(a.item)].subDialog != (subDialogOpen ? 0 : -1)) return false;
+        SubStructArrayEdit* arr = static_cast<SubStructArrayEdit*>(ControlOf(a.depth, a.item));
+        if (!arr || !arr->IsShownInTree()) return false;
+        if (a.verb == "select" || a.verb == "open") {
+            ListItem* row = arr->GetList()->ItemAtRow(u32(a.arg));
+            Rect r;
+            if (!row || !arr->GetList()->GetCellRect(row, 0, &r, -1)) return false;
+            arr->GetList()->ContentToScreenRects(&r, 1);
+            ClickAt(Point{(r.left + r.right) / 2, (r.top + r.bottom) / 2}, a.verb == "open");
+            return true;
+        }
+        Window* b = a.verb == "add" ? static_cast<Window*>(arr->GetAddButton())
+                    : a.verb == "delete" ? static_cast<Window*>(arr->GetDeleteButton())
+                                         : arr->GetDuplicateButton();
+        if (!Usable(b)) return false;
+        ClickAt(Center(b));
+        return true;
+    }
+    return false;
+}
+
+}  // namespace xstruct

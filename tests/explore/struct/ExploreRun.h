@@ -1,0 +1,171 @@
+#pragma once
+// ExploreRun: one structure exploration (StructExplorer.h), in parts: StructExplorer.cpp (the
+// run, its step hook and boxes), ExploreActions.cpp (choosing and scripting actions),
+// ExploreComplete.cpp (an action done: what it means, the boxes it must bring), ExploreModel.cpp
+// (the rules it applies to the model), ExploreChecks.cpp (the controls, the title and the file
+// against the model); ExploreWorld.cpp writes the tags and RecordModel.cpp reads definitions
+// and records.
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gui/Window.h"
+#include "tests/explore/RandomUser.h"
+#include "tests/explore/struct/ExploreWorld.h"
+#include "tests/explore/struct/StructExplorer.h"
+#include "tests/gui/MessageBoxSupport.h"
+
+class ComboBox;
+class WindowWatch;
+class MessageBoxWindow;
+class StructEditor;
+class SubStructArrayEdit;
+class TagStructEdit;
+class TextBox;
+struct Font;
+
+namespace xstruct {
+
+// What a field shows as the model sees it: the stored value (any text that types back to it),
+// or, once typed, the user's own text, kept as it is while it types back to the stored value or
+// stands for a value the element has not taken (typed out of its range, or no value yet).
+struct FieldState {
+    bool literal = false;
+    bool pending = false;  // the text was typed and not stored (no value, or out of range)
+    std::string text;
+    u32 heldRaw = 0;  // the element's bits when the field took the focus: what no value stands for
+};
+
+enum class Control { None, IntField, NumberField, BitBox, EnumPicker, TagPicker, SequencePicker, Button, Array };
+
+// An editor open on the record: the tag's own (depth 0) or a nested one on one element.
+struct Frame {
+    const Def* def = nullptr;
+    const Layout* layout = nullptr;
+    Scope scope;
+    StructEditor* editor = nullptr;
+    std::shared_ptr<WindowWatch> watch;  // whether the editor still lives (closed ones are deleted)
+    std::vector<FieldState> fields;  // by layout item
+    // What Cancel gives back: the record and the fields of the editors below as they opened.
+    std::vector<u8> backupBytes;
+    std::vector<std::vector<FieldState>> backupFields;
+    // Arrays: the element whose row is selected (-1 none, -2 not known to the user).
+    std::map<int, int> selection;
+    // A nested editor opened on an array's row: that array and element, which stay selected.
+    int openedItem = -1, openedElement = -1;
+};
+
+// The user's view of the screen at one moment.
+struct Observation {
+    int focusDepth = -1, focusItem = -1;  // the control holding the keys
+    bool focusInNotes = false;
+    bool focusInList = false;  // the focused control is an array and its list has the keys
+    int expandedDepth = -1, expandedItem = -1;  // a picker whose list is open
+    bool subDialog = false;
+    int nested = 0;  // nested editors open
+    std::string title;
+    std::string focusText;  // the focused field's text
+    std::string expandedText;  // the open picker's field
+    std::map<int, int> arraySelection;  // arrays of the editor in front: the row selected
+};
+
+class ExploreRun {
+public:
+    explicit ExploreRun(const RunOptions& options);
+    ~ExploreRun();
+    bool SetUp(const std::string& definitionsFile);
+    int Step();
+    static int Hook();
+
+    RunResult result;
+    bool failed = false;
+    bool stopping = false;
+
+private:
+    friend RunResult RunExploration(const RunOptions&, const std::string&);
+    bool OpenEditor();
+    bool Idle() const;
+    void NextAction();
+    void Finish();
+    bool TidyAction(Act* a);
+    void AnswerBox(MessageBoxWindow* box);
+    void Fail(const std::string& signature, const std::string& what);
+
+    // Actions (ExploreActions.cpp).
+    Act Choose();
+    bool Script(const Act& a);
+    std::string Describe(const Act& a) const;
+    void Tap(int key, bool shift = false, bool ctrl = false);
+    void ClickAt(Point p, bool twice = false);
+    static Point Center(Window* w);
+    Window* ControlOf(int depth, int item) const;
+    std::string PickerEntryText(int depth, int item, std::string* typed);
+    std::string FieldText();
+
+    // The model (ExploreModel.cpp).
+    void PushFrame(const Def* def, u32 base, StructEditor* editor, const Scope& outer);
+    void Complete(const Act& a);
+    Control KindOf(int depth, int item) const;
+    Place PlaceOf(int depth, int item) const;
+    u32 ElementAt(int depth, int item) const;  // the element's byte offset in the record
+    bool IsKept(int depth, int item) const;
+    bool KeptOutOfRange(int depth, int item, std::string* range);
+    void FocusGained(const Observation& o);
+    // A field losing the keys: by the user (a click, Tab) a value out of range is refused, by
+    // the program it is kept; answers false when refused.
+    bool LeaveField(int depth, int item, bool byUser, const Act& a);
+    bool FinishFields(int depth, int subDialog, bool all, const Act& a);
+    void Typed(int depth, int item, const std::string& typed, const Act& a, bool paste);
+    void ApplyText(int depth, int item, const std::string& text);
+    void PickerTyped(int depth, int item, const std::string& typed);
+    void Choose(int depth, int item, u32 value);
+    void AfterStore(const std::vector<u8>& was, int depth, int item);
+    void Saved(const Act& a);
+    void ExpectBox(const std::string& title, const std::string& contains);
+    bool ExpectedBoxesSeen(const Act& a);
+    std::vector<std::pair<u32, std::string>> EntriesOf(int depth, int item) const;
+    u32 ShownEntry(int depth, int item) const;
+    std::vector<std::pair<u32, std::string>> RowsOf(int depth, int item) const;
+    u32 CountInUse(int depth, int item) const;
+    void RangeText(int depth, int item, std::string* lo, std::string* hi) const;
+
+    // Checks (ExploreChecks.cpp).
+    Observation Observe() const;
+    bool CheckAll(const std::string& after);
+    bool CheckControl(int depth, int item, std::string* what);
+    bool CheckFile(const std::string& after);
+    std::vector<u8> FileData() const;
+
+    RunOptions options;
+    ExploreRandom random;
+    Definitions defs;
+    World world;
+    Record record;
+    std::vector<u8> file;  // the tag's data as saved
+    std::vector<Frame> frames;
+    bool subDialogOpen = false;
+    TagStructEdit* tagEditor = nullptr;
+    TextBox* notes = nullptr;
+    Font* font = nullptr;
+    std::string root;
+    bool started = false;
+    std::unique_ptr<Act> current;
+    Observation before;
+    std::vector<mbtest::SeenBox> boxes;  // seen during the current action
+    struct Expected {
+        std::string title, contains;
+    };
+    std::vector<Expected> expected;
+    size_t next = 0;  // replay: the next action of the script
+    u32 actionsRun = 0;
+    u32 tidies = 0;
+    bool finalSaved = false;
+    bool clickMovesFocus = false;
+    std::vector<Window*> focusTrail;
+    std::vector<std::string> textTrail;  // typing: the field's text at each step  // a tour of Tabs: where the keys were at each step (compared only)  // the action's click lands on a control that takes the keys
+    std::vector<std::string> boxTexts;  // the focused field's text whenever a box came during typing
+    std::string pickerTyped;  // the text typed into the picker whose list is open
+};
+
+}  // namespace xstruct

@@ -1,0 +1,336 @@
+// The run of one structure exploration: the game folder and window system, the step hook
+// that scripts the user's actions and answers boxes, and the model kept beside the editor.
+// The actions and their effect on the model are in ExploreActions.cpp, the checks in
+// ExploreChecks.cpp.
+#include "tests/explore/struct/ExploreRun.h"
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "codex/Archive.h"
+#include "codex/Codex.h"
+#include "codex/LocalFolder.h"
+#include "foundation/Log.h"
+#include "foundation/PrefStore.h"
+#include "gui/MessageBox.h"
+#include "gui/TextBox.h"
+#include "gui/WindowSystem.h"
+#include "gui/core/Font.h"
+#include "platform/Os.h"
+#include "platform/OsFake.h"
+#include "platform/OsKeys.h"
+#include "tagedit/StructCollections.h"
+#include "tagedit/StructEditor.h"
+#include "tagedit/TagEdit.h"
+#include "tagedit/TagStructEdit.h"
+#include "tagedit/XmlDefinitions.h"
+#include "tests/common/TestDirs.h"
+#include "tests/gui/MessageBoxSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace xstruct {
+
+namespace {
+
+ExploreRun* g_run;
+
+void QuietLog(void*, u32, const char*, const char*) {}
+
+// The synthetic font of the text-box tests: every character 6 px, lines of 12.
+Font* MakeFont()
+{
+    Font* f = NewFont();
+    f->header[kFontAscent] = 10;
+    f->header[kFontLineHeight] = 12;
+    f->header[kFontTabWidth] = 4;
+    for (u32 s = 0; s < kFontStyleCount; ++s) {
+        f->styles[s].header[3] = (s <= 1) ? 1 : 0;
+        for (u32 c = 0; c < kFontGlyphCount; ++c) {
+            Glyph& g = f->styles[s].glyphs[c];
+            memset(g.advances, 6, sizeof(g.advances));
+            g.width = 4;
+            g.height = 8;
+            g.xOffset = 1;
+            g.yOffset = -8;
+        }
+    }
+    return f;
+}
+
+}  // namespace
+
+std::string Act::Text() const
+{
+    std::ostringstream s;
+    s << verb << ':' << depth << ':' << item << ':' << arg << ':' << text;
+    return s.str();
+}
+
+bool Act::Parse(const std::string& line, Act* out)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (int k = 0; k < 4; ++k) {
+        const size_t colon = line.find(':', start);
+        if (colon == std::string::npos) return false;
+        parts.push_back(line.substr(start, colon - start));
+        start = colon + 1;
+    }
+    out->verb = parts[0];
+    out->depth = atoi(parts[1].c_str());
+    out->item = atoi(parts[2].c_str());
+    out->arg = atoi(parts[3].c_str());
+    out->text = line.substr(start);
+    return !out->verb.empty();
+}
+
+ExploreRun::ExploreRun(const RunOptions& o) : options(o), random(o.seed) {}
+
+ExploreRun::~ExploreRun()
+{
+    if (started) {
+        WindowSystem::DestroyRootWindow();
+        CloseCodex();
+        ClearCollectionCache();
+        WindowSystem::Reset();
+        WindowSystem::SetDefaultFont(nullptr);
+        OsResetState();
+        SetLogSink(nullptr, nullptr);
+    }
+    if (font) FreeFont(font);
+    if (!root.empty()) {
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+}
+
+bool ExploreRun::SetUp(const std::string& definitionsFile)
+{
+    std::ifstream in(definitionsFile);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string error;
+    if (!in || !defs.Load(text.str(), &error)) {
+        Fail("setup", "the definitions " + definitionsFile + " do not load: " + error);
+        return false;
+    }
+    char pattern[] = "/tmp/tavik-explore-struct-XXXXXX";
+    if (!mkdtemp(pattern)) return false;
+    root = pattern;
+    std::error_code ec;
+    fs::create_directories(root + "/game/local", ec);
+    fs::create_directories(root + "/res", ec);
+    // The run's res/ holds the exploration's definitions beside the shipped ones.
+    for (auto it = fs::directory_iterator(fs::path(TestBinaryDir()) / "res", ec); !ec && it != fs::directory_iterator();
+         it.increment(ec))
+        if (it->path().extension() == ".xml") fs::copy_file(it->path(), root + "/res/" + it->path().filename().string(), ec);
+    fs::copy_file(definitionsFile, root + "/res/explore_struct.xml", fs::copy_options::overwrite_existing, ec);
+    MakeWorld(defs, &world);
+    file = world.record;
+    SetLogSink(&QuietLog, nullptr);
+    OsUseFakeBackend();
+    OsInit();
+    OsOpenWindow(1600, 1200, 0, 0);
+    FakeOsSetStepBudget(0, nullptr);
+    font = MakeFont();
+    WindowSystem::Reset();
+    WindowSystem::SetMetrics(WindowMetrics{4, 1, 22, 16, 14});
+    WindowSystem::SetDefaultFont(font);
+    WindowSystem::SetStepHook(&ExploreRun::Hook);
+    WindowSystem::Init();
+    WindowSystem::InstallCallbacks();
+    WindowSystem::SetRunning(1);
+    started = true;
+    g_run = this;
+    SetVornPath((root + "/game/").c_str());
+    if (!WriteWorld(world, root + "/game/local")) {
+        Fail("setup", "the run's tags could not be written");
+        return false;
+    }
+    if (!SetLocalFolder((root + "/game/local").c_str())) {
+        Fail("setup", "the local folder does not open");
+        return false;
+    }
+    ActivateDefaultArchives();
+    LoadXmlDefinitions((root + "/res").c_str());
+    RegisterStructEditors();
+    // A window beside the editor: F11 and clicks elsewhere take the focus there.
+    notes = new TextBox(2, nullptr);
+    notes->SetTitle("Notes");
+    notes->SetFlags(notes->GetFlags() | WF_VISIBLE | WF_FOCUSABLE | WF_ENABLED);
+    notes->SetFrameXYWH(1380, 1120, 200, 20);
+    return OpenEditor();
+}
+
+bool ExploreRun::OpenEditor()
+{
+    TagEntry* entry = FindTag(Code("unit"), world.unit.id);
+    TagEdit* edit = entry ? OpenTagEditor(entry) : nullptr;
+    tagEditor = dynamic_cast<TagStructEdit*>(edit);
+    if (!tagEditor) {
+        Fail("open", "the 'unit' tag does not open in a structure editor");
+        return false;
+    }
+    frames.clear();
+    PushFrame(defs.FindDef("unit"), 0, tagEditor->GetEditor(), Scope());
+    record.bytes = file;
+    subDialogOpen = false;
+    FocusGained(Observe());
+    return CheckAll("the editor opened");
+}
+
+int ExploreRun::Hook() { return g_run ? g_run->Step() : 0; }
+
+bool ExploreRun::Idle() const
+{
+    return FakeOsPendingSteps() == 0 && WindowSystem::GetQueuedEventCount() == 0;
+}
+
+int ExploreRun::Step()
+{
+    if (stopping) {
+        // Ending: every loop ends as soon as it is asked to step again.
+        return 0;
+    }
+    if (Idle()) {
+        if (MessageBoxWindow* box = mbtest::ModalMessageBox()) {
+            AnswerBox(box);
+        } else {
+            if (current) {
+                Act done = *current;
+                current.reset();
+                Complete(done);
+            }
+            if (!failed && !stopping) NextAction();
+        }
+    }
+    if (current && current->verb == "tabtour") focusTrail.push_back(WindowSystem::GetFocus());
+    if (current && (current->verb == "type" || current->verb == "paste") && before.focusDepth >= 0) {
+        Window* field = ControlOf(before.focusDepth, before.focusItem);
+        String text;
+        if (field && !strcmp(field->GetClassName(), "TextBox")) static_cast<TextBox*>(field)->GetText(&text);
+        textTrail.push_back(text.c_str());
+    }
+    OsPollEvents();
+    WindowSystem::ProcessAndRender();
+    return stopping ? 0 : 1;
+}
+
+void ExploreRun::NextAction()
+{
+    for (u32 tries = 0; tries < 64; ++tries) {
+        Act a;
+        if (options.replay) {
+            if (next >= options.script.size()) {
+                Finish();
+                return;
+            }
+            a = options.script[next++];
+        } else {
+            if (actionsRun >= options.actions) {
+                Finish();
+                return;
+            }
+            a = Choose();
+            bool avoided = false;
+            // "=TEXT" leaves out the actions described exactly so, TEXT those whose description holds it.
+            for (const std::string& s : options.avoid)
+                avoided = avoided || (s[0] == '=' ? Describe(a) == s.substr(1) : Describe(a).find(s) != std::string::npos);
+            if (avoided) continue;
+        }
+        before = Observe();
+        boxes.clear();
+        boxTexts.clear();
+        focusTrail.clear();
+        textTrail.clear();
+        // A second passes between actions: two clicks are two clicks, not a double click.
+        FakeOsAdvanceTime(1.0);
+        if (!Script(a)) continue;
+        ++actionsRun;
+        result.done.push_back(a);
+        result.said.push_back(Describe(a));
+        if (options.verbose) fprintf(stderr, "  %u: %s\n", actionsRun, a.Text().c_str());
+        current = std::make_unique<Act>(a);
+        FakeOsEndStep();
+        return;
+    }
+    // Nothing applies (a replay past its last useful action): end.
+    Finish();
+}
+
+void ExploreRun::Finish()
+{
+    // The user's work is left as a user leaves it: open dialogs ended, a last Ctrl+S whose
+    // file must hold the model's bytes.
+    Act a;
+    if (TidyAction(&a)) {
+        before = Observe();
+        boxes.clear();
+        FakeOsAdvanceTime(1.0);
+        if (Script(a)) {
+            // Not listed: a replay of the list ends the same way by itself.
+            current = std::make_unique<Act>(a);
+            FakeOsEndStep();
+            return;
+        }
+    }
+    stopping = true;
+}
+
+void ExploreRun::AnswerBox(MessageBoxWindow* box)
+{
+    mbtest::SeenBox seen = mbtest::DescribeBox(box);
+    boxes.push_back(seen);
+    if (current && (current->verb == "type" || current->verb == "paste") && before.focusDepth >= 0) {
+        // The box takes the keys: the field's edit starts again from what it holds now.
+        Window* field = ControlOf(before.focusDepth, before.focusItem);
+        String text;
+        if (field && !strcmp(field->GetClassName(), "TextBox")) static_cast<TextBox*>(field)->GetText(&text);
+        boxTexts.push_back(text.c_str());
+    }
+    ++result.boxes;
+    // "Save?" gets the answer the action carries; a report is ended with Enter.
+    int answer = 0;  // button
+    bool escape = false;
+    if (seen.title == "Save?") {
+        if (current && current->verb == "close") {
+            answer = current->arg;
+            escape = answer == 3;
+        } else {
+            answer = 2;
+        }
+    }
+    if (options.verbose) fprintf(stderr, "     box %s: %s -> %d\n", seen.title.c_str(), seen.text.c_str(), answer);
+    if (escape || seen.title != "Save?") {
+        Tap(escape ? LIBKEY_ESCAPE : LIBKEY_ENTER);
+    } else if (Window* b = u32(answer) < box->GetButtonCount() ? box->GetButton(u32(answer)) : nullptr) {
+        ClickAt(Center(b));
+    }
+    FakeOsEndStep();
+}
+
+void ExploreRun::Fail(const std::string& signature, const std::string& what)
+{
+    if (failed) return;
+    failed = true;
+    stopping = true;
+    result.failed = true;
+    result.signature = signature;
+    result.failure = what;
+}
+
+RunResult RunExploration(const RunOptions& options, const std::string& definitionsFile)
+{
+    ExploreRun run(options);
+    if (run.SetUp(definitionsFile) && !run.failed) {
+        while (!run.stopping) run.Step();
+    }
+    return run.result;
+}
+
+}  // namespace xstruct
