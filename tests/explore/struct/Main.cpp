@@ -6,7 +6,6 @@
 //
 //   explore_struct [--seed N] [--actions K] [--runs R] [--no-shrink] [--avoid TEXT]... [--verbose]
 //   explore_struct --replay 'action;action;...' [--verbose]
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "tests/common/TestDirs.h"
+#include "tests/common/ToolProcess.h"
 #include "tests/explore/struct/StructExplorer.h"
 
 
@@ -46,8 +46,20 @@ std::vector<Act> Split(const std::string& line)
     return out;
 }
 
-// Runs in a child; the result comes back through a file: the signature, the failure, the
-// actions run.
+std::string g_self;  // this program, as started
+
+// Writes a run's result where the parent reads it: the signature, the failure, the actions
+// run, the counts and what each action said.
+void WriteResult(const RunResult& r, const char* path)
+{
+    std::ofstream out(path);
+    out << (r.failed ? 1 : 0) << "\n" << r.signature << "\n" << r.failure << "\n" << Join(r.done) << "\n";
+    out << r.boxes << " " << r.saves << " " << r.nested << " " << r.refusals << "\n";
+    for (const std::string& said : r.said) out << said << "\n";
+}
+
+// Runs in a fresh copy of this program, started through the tool helper (a process forked
+// before any thread: a test program never forks itself); the result comes back through a file.
 RunResult RunApart(const RunOptions& options)
 {
     char path[] = "/tmp/tavik-explore-struct-result-XXXXXX";
@@ -56,18 +68,12 @@ RunResult RunApart(const RunOptions& options)
     close(fd);
     fflush(stdout);
     fflush(stderr);
-    const pid_t child = fork();
-    if (child == 0) {
-        const RunResult r = RunExploration(options, kDefinitions);
-        std::ofstream out(path);
-        out << (r.failed ? 1 : 0) << "\n" << r.signature << "\n" << r.failure << "\n" << Join(r.done) << "\n";
-        out << r.boxes << " " << r.saves << " " << r.nested << " " << r.refusals << "\n";
-        for (const std::string& said : r.said) out << said << "\n";
-        out.close();
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
+    std::string command = ShellQuote(g_self) + " --result " + ShellQuote(path) + " --seed " +
+                          std::to_string(options.seed) + " --actions " + std::to_string(options.actions);
+    if (options.replay) command += " --replay " + ShellQuote(Join(options.script));
+    for (const std::string& a : options.avoid) command += " --avoid " + ShellQuote(a);
+    if (options.verbose) command += " --verbose";
+    const int status = RunShell(command, false).status;
     RunResult r;
     std::ifstream in(path);
     std::string failed, actions;
@@ -85,15 +91,15 @@ RunResult RunApart(const RunOptions& options)
         while (std::getline(in, said)) r.said.push_back(said);
     }
     unlink(path);
-    if (WIFEXITED(status) && WEXITSTATUS(status) != 0 && !r.failed) {
+    if (status > 0 && status < 128 && !r.failed) {
         r.failed = true;
         r.signature = "exit";
-        r.failure = "the run ended with status " + std::to_string(WEXITSTATUS(status));
+        r.failure = "the run ended with status " + std::to_string(status);
     }
-    if (WIFSIGNALED(status)) {
+    if (status >= 128) {
         r.failed = true;
         r.signature = "crash";
-        r.failure = "the run died of signal " + std::to_string(WTERMSIG(status));
+        r.failure = "the run died of signal " + std::to_string(status - 128);
     }
     return r;
 }
@@ -144,6 +150,8 @@ int main(int argc, char** argv)
     RunOptions options;
     u32 runs = 1;
     bool shrink = true;
+    const char* result = nullptr;  // a run of a parent's: where its result goes
+    g_self = argv[0];
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool value = i + 1 < argc;
@@ -156,7 +164,16 @@ int main(int argc, char** argv)
         } else if (a == "--no-shrink") shrink = false;
         else if (a == "--avoid" && value) options.avoid.push_back(argv[++i]);
         else if (a == "--verbose" || a == "-v") options.verbose = true;
+        else if (a == "--result" && value) result = argv[++i];
         else return Usage();
+    }
+    if (result) {
+        WriteResult(RunExploration(options, kDefinitions), result);
+        // Ends as the run left the process: what the window system and the database hold is
+        // the parent's business no more (and no leak check of a run cut short).
+        fflush(stdout);
+        fflush(stderr);
+        _exit(0);
     }
     if (options.replay) {
         const RunResult r = RunExploration(options, kDefinitions);
