@@ -27,7 +27,7 @@ targets_of() {
     7-* | 8-*) echo "text medi .256" ;;
     11-*) echo "text core" ;;
     # The structure editor's faults: its own exploration (explore_struct).
-    12-* | 13-* | 14-* | 15-* | 16-* | 17-* | 18-*) echo "struct" ;;
+    1[2-9]-* | 2[0-7]-*) echo "struct" ;;
     *) echo "core" ;;
     esac
 }
@@ -43,7 +43,8 @@ cmake --preset "$preset" >/dev/null || exit 1
 . tools/sanitizer-env.sh "build/$preset"
 
 # One run: answers "caught<TAB>check" or "missed". The structure exploration runs the lines of
-# its ci-seeds.txt for the CI seed (any other seed: 25 runs of 400 actions from it).
+# its ci-seeds.txt for the CI seed (any other seed: 25 runs of 400 actions from it), then the
+# replays of its ci-replays.txt.
 run_one() {
     local target=$1 seed=$2 log=$3
     if [ "$target" = struct ]; then
@@ -57,8 +58,16 @@ run_one() {
         while read -r first runs actions; do
             "build/$preset/explore_struct" --seed "$first" --runs "$runs" --actions "$actions" >>"$log" 2>&1 || break
         done <<<"$lines"
-        local check
+        local check name actions
         check=$(sed -n 's/^explore_struct: FAULT in seed \([0-9]*\) after [0-9]* actions \[\(.*\)\]: .*/seed \1: \2/p' "$log" | head -1)
+        if [ -z "$check" ]; then
+            while read -r name actions; do
+                if ! "build/$preset/explore_struct" --replay "${actions//|/;}" >>"$log" 2>&1; then
+                    check="replay $name"
+                    break
+                fi
+            done < <(grep '^[a-z]' tests/explore/struct/ci-replays.txt)
+        fi
         if [ -n "$check" ]; then printf 'caught\t%s\n' "$check"; else echo missed; fi
         return
     fi
