@@ -9,6 +9,7 @@
 
 #include "NestedEditorScript.h"
 #include "StructDefSupport.h"
+#include "StructTagFixture.h"
 #include "TagEditSupport.h"
 #include "gui/Button.h"
 #include "gui/ComboBox.h"
@@ -47,23 +48,13 @@ const char* kDefinitions = R"(<tavikxmlfile>
 constexpr u32 kRecordSize = 50;
 constexpr u32 kRowsAt = 6, kSlotSize = 8;
 
-class StructArrayKeysTest : public TagEditFixture {
+class StructArrayKeysTest : public StructTagFixture {
 protected:
     void SetUp() override
     {
-        TagEditFixture::SetUp();
-        WindowSystem::SetStepHook(ScriptedStep);
+        StructTagFixture::SetUp();
         ModalActions().clear();
-        FreeXmlDefinitions();
-        ASSERT_TRUE(LoadXmlDefinitionText(kDefinitions, "test.xml"));
-        RegisterStructEditors();
-        registered.push_back(FourCC("unit"));
-    }
-    void TearDown() override
-    {
-        TagEditFixture::TearDown();
-        StructDefinitions().Clear();
-        FreeXmlDefinitions();
+        UseDefinitions(kDefinitions, FourCC("unit"), ScriptedStep);
     }
     // The 'unit' tag "Keys" with base 10 and `used` rows in use: rows 0 to 2 name "Welcome",
     // "Hall" and "Welcome" with w = 1, 55 and 77 (row 2 lies past a count of 2).
@@ -84,12 +75,6 @@ protected:
         TagStructEdit* ed = e ? static_cast<TagStructEdit*>(OpenTagEditor(e)) : nullptr;
         if (ed) Run();
         return ed;
-    }
-    static std::string Folder(u32 group)
-    {
-        std::string f = GetTagGroupName(group);
-        for (char& c : f) c = char(tolower(c));
-        return f;
     }
     static Bytes Record(StructEditor* se) { return Bytes(se->GetData()->GetData(), se->GetData()->GetData() + kRecordSize); }
     static Bytes Slot(StructEditor* se, u32 i)
