@@ -16,13 +16,17 @@ namespace xstruct {
 
 namespace {
 
-StructEditor* TopNestedEditor()
+// The nested editor just opened: the one no frame of the model stands for yet.
+StructEditor* NewNestedEditor(const std::vector<Frame>& frames)
 {
     Window* layer = WindowSystem::GetLayerRoot(1);
     StructEditor* found = nullptr;
-    for (Window* w = layer ? layer->GetFirstChild() : nullptr; w; w = w->GetNextSibling())
-        if (!strcmp(w->GetClassName(), "StructEditor") && w->GetState() != WS_CLOSED)
-            found = static_cast<StructEditor*>(w);
+    for (Window* w = layer ? layer->GetFirstChild() : nullptr; w; w = w->GetNextSibling()) {
+        if (strcmp(w->GetClassName(), "StructEditor") || w->GetState() == WS_CLOSED) continue;
+        bool known = false;
+        for (const Frame& f : frames) known = known || f.editor == w;
+        if (!known) found = static_cast<StructEditor*>(w);
+    }
     return found;
 }
 
@@ -89,8 +93,8 @@ void ExploreRun::Complete(const Act& done)
         return LeaveField(o.focusDepth, o.focusItem, true, a);
     };
     std::map<int, std::vector<std::pair<u32, std::string>>> rowsBefore;
-    for (size_t i = 0; i < frames[0].layout->items.size(); ++i)
-        if (KindOf(0, int(i)) == Control::Array) rowsBefore[int(i)] = RowsOf(0, int(i));
+    for (size_t i = 0; i < frames[size_t(top)].layout->items.size(); ++i)
+        if (KindOf(top, int(i)) == Control::Array) rowsBefore[int(i)] = RowsOf(top, int(i));
     // The nested editor closing, if it was opened on a row: the row stays selected.
     auto popFrame = [&] {
         const Frame closed = frames.back();
@@ -134,7 +138,7 @@ void ExploreRun::Complete(const Act& done)
                 }
             } else if (k == Control::Button) {
                 const Place p = PlaceOf(a.depth, a.item);
-                PushFrame(p.member->nested, p.base + p.member->offset, TopNestedEditor(), frames[size_t(a.depth)].scope);
+                PushFrame(p.member->nested, p.base + p.member->offset, NewNestedEditor(frames), frames[size_t(a.depth)].scope);
                 ++result.nested;
             }
         }
@@ -239,7 +243,7 @@ void ExploreRun::Complete(const Act& done)
                 frames[size_t(a.depth)].selection[a.item] = int(rows[size_t(a.arg)].first);
             } else if (a.verb == "open" && size_t(a.arg) < rows.size()) {
                 frames[size_t(a.depth)].selection[a.item] = int(rows[size_t(a.arg)].first);
-                PushFrame(p.member->nested, first + rows[size_t(a.arg)].first * size, TopNestedEditor(), f.scope);
+                PushFrame(p.member->nested, first + rows[size_t(a.arg)].first * size, NewNestedEditor(frames), f.scope);
                 frames.back().openedItem = a.item;
                 frames.back().openedElement = int(rows[size_t(a.arg)].first);
                 ++result.nested;
@@ -252,7 +256,7 @@ void ExploreRun::Complete(const Act& done)
                         a.verb == "add" ? 0 : record.bytes[first + rows[size_t(selected)].first * size + b];
                 AfterStore(was, -1, -1);
                 frames[size_t(a.depth)].selection[a.item] = -2;
-                PushFrame(p.member->nested, first + n * size, TopNestedEditor(), scope);
+                PushFrame(p.member->nested, first + n * size, NewNestedEditor(frames), scope);
                 frames.back().backupBytes = was;
                 ++result.nested;
             } else if (a.verb == "delete" && selected >= 0) {
@@ -271,10 +275,10 @@ void ExploreRun::Complete(const Act& done)
     if (failed) return;
     // Rows filled again lose their selection, unless a nested editor on one of them closed.
     // (Typing goes through the values of each key on the way: any of them may have.)
-    if (frames.size() == 1 && top == 0)
+    if (int(frames.size()) - 1 == top)
         for (const auto& r : rowsBefore)
-            if (RowsOf(0, r.first) != r.second || a.verb == "type" || a.verb == "paste")
-                frames[0].selection[r.first] = -2;
+            if (RowsOf(top, r.first) != r.second || a.verb == "type" || a.verb == "paste")
+                frames[size_t(top)].selection[r.first] = -2;
     if (!ExpectedBoxesSeen(a)) return;
     const int nested = int(frames.size()) - 1;
     if (after.nested != nested) {

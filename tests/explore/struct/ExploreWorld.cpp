@@ -70,6 +70,16 @@ struct RecordWriter {
         Place p{a->nested->Find(member), a->offset + element * a->width, a->nested->Find(member) != nullptr};
         record->SetRaw(p, 0, u32(u64(value)));
     }
+    // A member of an element of an array inside an element of an array.
+    void SetDeep(const char* array, u32 element, const char* inner, u32 innerElement, const char* member, s64 value)
+    {
+        const Member* a = def->Find(array);
+        const Member* b = a && a->nested ? a->nested->Find(inner) : nullptr;
+        const Member* m = b && b->nested ? b->nested->Find(member) : nullptr;
+        if (!m) return;
+        Place p{m, a->offset + element * a->width + b->offset + innerElement * b->width, true};
+        record->SetRaw(p, 0, u32(u64(value)));
+    }
 };
 
 }  // namespace
@@ -157,7 +167,22 @@ void MakeWorld(const Definitions& defs, World* w)
     set.Set("cseq", 1);
     set.Set("collection", 2);
     set.Set("used", 2);
-    set.Set("nsteps", 2);
+    set.Set("nbase", 1);
+    set.Set("nsteps", 1);  // two steps: the count is bounded by nbase
+    set.Set("lows", 5, 0);
+    set.Set("lows", u32(-3), 1);
+    set.Set("tone", 100);  // no entry carries 100: the first entry is shown, scrolled or not
+    set.SetIn("groups", 0, "gwho", Code("Hall"));
+    set.SetIn("groups", 0, "gw", 4);
+    set.SetIn("groups", 0, "ncells", 0);  // one cell: nbase adds 1
+    set.SetDeep("groups", 0, "inner", 0, "who", Code("Towr"));
+    set.SetDeep("groups", 0, "inner", 0, "mode", 5);
+    set.SetDeep("groups", 0, "cells", 0, "step", 1);
+    set.SetDeep("groups", 0, "cells", 0, "speed", 512);
+    set.SetIn("groups", 1, "gwho", Code("Welc"));
+    set.SetIn("groups", 1, "gw", u32(-2));
+    set.SetIn("groups", 1, "ncells", 1);
+    set.SetDeep("groups", 1, "cells", 1, "step", 9);  // past the collection's end
     set.SetIn("one", 0, "who", Code("Welc"));
     set.SetIn("one", 0, "bits", 0x41);
     set.SetIn("one", 0, "mode", 9);
