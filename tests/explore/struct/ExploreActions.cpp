@@ -186,6 +186,13 @@ std::string ExploreRun::Describe(const Act& a) const
     if (a.verb == "cancel") return "Cancel of the nested editor";
     if (a.verb == "more") return "open More";
     if (a.verb == "closesub") return a.arg ? "close More by its close box" : "close More by Ctrl+W";
+    if (a.verb == "hover") return "move the pointer over row " + std::to_string(a.arg) + " of the list of " + itemName(o.expandedDepth, o.expandedItem);
+    if (a.verb == "lwheel") return "turn the wheel " + std::string(a.arg > 0 ? "up" : "down") + " in the list of " + itemName(o.expandedDepth, o.expandedItem);
+    if (a.verb == "wheel") return "turn the wheel " + std::string(a.arg > 0 ? "up" : "down") + " over " + itemName(a.depth, a.item);
+    if (a.verb == "lkey") return a.text + (o.expandedDepth >= 0 ? " in the list of " + itemName(o.expandedDepth, o.expandedItem) : " in " + itemName(o.focusDepth, o.focusItem));
+    if (a.verb == "away") return "click beside the list of " + itemName(o.expandedDepth, o.expandedItem);
+    if (a.verb == "erase") return "erase the text of " + itemName(o.expandedDepth >= 0 ? o.expandedDepth : o.focusDepth, o.expandedDepth >= 0 ? o.expandedItem : o.focusItem);
+    if (a.verb == "junk") return "type '" + a.text + "', no entry's name, into " + itemName(o.expandedDepth >= 0 ? o.expandedDepth : o.focusDepth, o.expandedDepth >= 0 ? o.expandedItem : o.focusItem);
     if (a.verb == "select") return "select row " + std::to_string(a.arg) + " of " + itemName(a.depth, a.item);
     if (a.verb == "open") return "double-click row " + std::to_string(a.arg) + " of " + itemName(a.depth, a.item);
     return a.verb + " " + itemName(a.depth, a.item);
@@ -226,13 +233,18 @@ Act ExploreRun::Choose()
             if (e == at) return 25;
         return 0;
     };
+    OfferListActions(o, offer);
     if (o.expandedDepth >= 0) {
         ComboBox* combo = static_cast<ComboBox*>(ControlOf(o.expandedDepth, o.expandedItem));
         const u32 rows = combo ? combo->list->GetItemCount() : 0;
         if (rows) offer(40, make("row", o.expandedDepth, o.expandedItem, int(random.Below(rows))));
-        offer(12, make("key", 0, -1, 0, "Enter"));
-        offer(6, make("key", 0, -1, 0, "Tab"));
-        offer(3, make("key", 0, -1, 0, "ShiftTab"));
+        // After the pointer, which row the keys start from is the pointer's: Enter and Tab wait
+        // for a click or a key.
+        if (!list.looked) {
+            offer(12, make("key", 0, -1, 0, "Enter"));
+            offer(6, make("key", 0, -1, 0, "Tab"));
+            offer(3, make("key", 0, -1, 0, "ShiftTab"));
+        }
         offer(8, make("key", 0, -1, 0, "Escape"));
     } else {
         // The controls in front: the nested editor on top, the sub-dialog, or the editor.
@@ -408,7 +420,11 @@ bool ExploreRun::Script(const Act& a)
         }
         return true;
     }
+    if (a.verb == "hover" || a.verb == "lwheel" || a.verb == "wheel" || a.verb == "lkey" || a.verb == "away" ||
+        a.verb == "erase" || a.verb == "junk")
+        return ScriptList(a);
     if (a.verb == "key") {
+        if (o.expandedDepth >= 0 && list.looked && a.text != "Escape") return false;
         if (a.text == "Tab" || a.text == "ShiftTab") {
             Tap(LIBKEY_TAB, a.text == "ShiftTab");
         } else if (a.text == "Enter" || a.text == "Delete" || a.text == "Down") {

@@ -136,6 +136,8 @@ void ExploreRun::Complete(const Act& done)
                     ExpectBox("Out of Range", RangeEndText(double(lo)) + "|" + RangeEndText(double(hi)));
                     ++result.refusals;
                 }
+            } else if (a.verb == "arrow" && IsPicker(k)) {
+                OpenList(a.depth, a.item);
             } else if (k == Control::Button) {
                 const Place p = PlaceOf(a.depth, a.item);
                 PushFrame(p.member->nested, p.base + p.member->offset, NewNestedEditor(frames), frames[size_t(a.depth)].scope);
@@ -145,17 +147,32 @@ void ExploreRun::Complete(const Act& done)
     } else if (a.verb == "row") {
         const auto entries = EntriesOf(o.expandedDepth, o.expandedItem);
         if (size_t(a.arg) < entries.size()) Choose(o.expandedDepth, o.expandedItem, entries[size_t(a.arg)].first);
+        CloseList();
+    } else if (CompleteList(a, after)) {
     } else if (a.verb == "type" || a.verb == "paste") {
         const Control k = KindOf(o.focusDepth, o.focusItem);
         if (IsField(k)) {
             Typed(o.focusDepth, o.focusItem, a.text, a, a.verb == "paste");
         } else if (IsPicker(k)) {
+            OpenList(o.focusDepth, o.focusItem);
             PickerTyped(o.focusDepth, o.focusItem, a.text);
+            list.highlight = EntryIndex(o.focusDepth, o.focusItem, ShownEntry(o.focusDepth, o.focusItem));
+            list.nameless = false;
             pickerTyped = a.text;
         }
     } else if (a.verb == "key") {
         if (o.expandedDepth >= 0) {
-            // The list closes on the entry picked; Tab goes on to the next control.
+            // The list closes: Enter and Tab store the row the keys reached, and nothing when
+            // they moved nowhere; Escape stores nothing (a name typed was stored as typed). Tab
+            // goes on to the next control.
+            if (list.open && a.text != "Escape" && list.keysMoved) {
+                const auto entries = EntriesOf(list.depth, list.item);
+                if (list.highlight >= 0 && size_t(list.highlight) < entries.size())
+                    Choose(list.depth, list.item, entries[size_t(list.highlight)].first);
+            } else if (list.open && list.nameless) {
+                LeaveNameless();
+            }
+            CloseList();
         } else if (a.text == "Tab" || a.text == "ShiftTab") {
             if (o.focusInList && after.focusInList && after.focusItem == o.focusItem && after.focusDepth == o.focusDepth) {
                 Fail("tab", a.text + " does not leave the list of an array");
@@ -291,6 +308,14 @@ void ExploreRun::Complete(const Act& done)
         return;
     }
     const Observation now = Observe();
+    // A list the model did not see open (or saw closed) is followed from here, its highlight
+    // unknown.
+    if (now.expandedDepth < 0) {
+        CloseList();
+    } else if (!list.open || list.depth != now.expandedDepth || list.item != now.expandedItem) {
+        OpenList(now.expandedDepth, now.expandedItem);
+        list.looked = true;
+    }
     // A box takes the keys and gives them back: the field's edit starts again from there.
     if (now.focusDepth != o.focusDepth || now.focusItem != o.focusItem || a.verb == "ok" || a.verb == "cancel" ||
         (!boxes.empty() && a.verb != "type" && a.verb != "paste"))

@@ -5,6 +5,7 @@
 // (the rules it applies to the model), ExploreChecks.cpp (the controls, the title and the file
 // against the model); ExploreWorld.cpp writes the tags and RecordModel.cpp reads definitions
 // and records.
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -68,6 +69,18 @@ struct Observation {
     std::string focusText;  // the focused field's text
     std::string expandedText;  // the open picker's field
     std::map<int, int> arraySelection;  // arrays of the editor in front: the row selected
+};
+
+// A picker's open list as the model sees it. Moving through it (keys, pointer, wheel) is
+// looking: a row is stored when the user chooses it (a click on it, Enter or Tab on the row
+// the keys reached, a name typed); Escape and a click outside close it storing nothing.
+struct ListView {
+    bool open = false;
+    int depth = -1, item = -1;
+    int highlight = -1;      // the row the keys reached, by its place among the entries
+    bool keysMoved = false;  // the keys moved it since the list opened
+    bool looked = false;     // the pointer or the wheel went over the list: where keys start is the product's
+    bool nameless = false;   // the picker's text names no entry (erased, or typed to match none)
 };
 
 class ExploreRun {
@@ -166,6 +179,18 @@ private:
     std::vector<std::string> textTrail;  // typing: the field's text at each step  // a tour of Tabs: where the keys were at each step (compared only)  // the action's click lands on a control that takes the keys
     std::vector<std::string> boxTexts;  // the focused field's text whenever a box came during typing
     std::string pickerTyped;  // the text typed into the picker whose list is open
+    ListView list;
+
+    // The list repertoire (ExploreLists.cpp).
+    void OfferListActions(const Observation& o, const std::function<void(u32, Act)>& offer);
+    bool ScriptList(const Act& a);
+    bool CompleteList(const Act& a, const Observation& after);
+    void OpenList(int depth, int item);
+    void CloseList();
+    void LeaveNameless();
+    int EntryIndex(int depth, int item, u32 value) const;
+    std::string JunkText(int depth, int item);
+    bool BlankPoint(Point* p) const;
 };
 
 }  // namespace xstruct

@@ -180,6 +180,7 @@ bool ExploreRun::OpenEditor()
     PushFrame(defs.FindDef("unit"), 0, tagEditor->GetEditor(), Scope());
     record.bytes = file;
     subDialogOpen = false;
+    list = ListView();
     FocusGained(Observe());
     return CheckAll("the editor opened");
 }
