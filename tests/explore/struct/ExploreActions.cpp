@@ -175,10 +175,18 @@ std::string ExploreRun::Describe(const Act& a) const
     if (a.verb == "row") return "click row " + std::to_string(a.arg) + " of the list of " + itemName(o.expandedDepth, o.expandedItem);
     if (a.verb == "type") return "type '" + a.text + "' into " + itemName(o.focusDepth, o.focusItem);
     if (a.verb == "paste") return "paste '" + a.text + "' into " + itemName(o.focusDepth, o.focusItem);
+    if (a.verb == "key" && a.text == "Escape") {
+        if (o.expandedDepth >= 0) return "Escape in the list of " + itemName(o.expandedDepth, o.expandedItem);
+        if (frames.size() > 1) return "Escape in nested editor " + std::to_string(frames.size() - 1);
+        return subDialogOpen ? "Escape in More" : "Escape in the editor";
+    }
     if (a.verb == "key") return a.text;
     if (a.verb == "notes") return "click the other window";
     if (a.verb == "tabtour") return "Tab 80 times round the dialog";
     if (a.verb == "ctrls") return "Ctrl+S";
+    if (a.verb == "edit") return "keys '" + a.text + "' in " + itemName(o.focusDepth, o.focusItem);
+    if (a.verb == "ctrlw") return "Ctrl+W in the nested editor";
+    if (a.verb == "closebox") return std::string("the editor's close box, answering ") + (a.arg == 0 ? "Save" : a.arg == 1 ? "Discard" : a.arg == 2 ? "Cancel" : "Escape");
     if (a.verb == "close") return std::string("Ctrl+W, answering ") + (a.arg == 0 ? "Save" : a.arg == 1 ? "Discard" : a.arg == 2 ? "Cancel" : "Escape");
     if (a.verb == "topok") return "OK of the editor";
     if (a.verb == "topcancel") return "Cancel of the editor";
@@ -296,6 +304,10 @@ Act ExploreRun::Choose()
         if (focused == Control::IntField || focused == Control::NumberField) {
             offer(60, make("type", 0, -1, 0, FieldText()));
             offer(5, make("paste", 0, -1, 0, FieldText()));
+            offer(16, make("edit", 0, -1, 0, EditKeys(focused == Control::IntField)));
+            offer(3, make("key", 0, -1, 0, "Enter"));
+        } else if ((focused == Control::BitBox || focused == Control::Button) && o.focusDepth == top) {
+            offer(8, make("key", 0, -1, 0, "Space"));
         } else if (focused == Control::EnumPicker || focused == Control::TagPicker || focused == Control::SequencePicker) {
             std::string typed;
             PickerEntryText(o.focusDepth, o.focusItem, &typed);
@@ -309,9 +321,15 @@ Act ExploreRun::Choose()
             offer(4, make("ok"));
             offer(3, make("cancel"));
             offer(2, make("key", 0, -1, 0, "Escape"));
+            offer(1, make("ctrls"));
+            offer(1, make("ctrlw"));
         } else if (subDialogOpen) {
             offer(4, make("closesub", 0, -1, int(random.Below(2))));
+            offer(1, make("key", 0, -1, 0, "Escape"));
+            offer(1, make("ctrls"));
         } else {
+            offer(1, make("key", 0, -1, 0, "Escape"));
+            offer(2, make("closebox", 0, -1, int(random.Below(4))));
             offer(1, make("tabtour"));
             offer(3, make("more"));
             offer(5, make("ctrls"));
@@ -404,6 +422,11 @@ bool ExploreRun::Script(const Act& a)
         ClickAt(Point{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
         return true;
     }
+    if (a.verb == "edit") {
+        const Control k = o.focusDepth >= 0 ? KindOf(o.focusDepth, o.focusItem) : Control::None;
+        if (o.expandedDepth >= 0 || (k != Control::IntField && k != Control::NumberField)) return false;
+        return ScriptEdit(a.text);
+    }
     if (a.verb == "type" || a.verb == "paste") {
         if (o.focusDepth < 0) return false;
         const Control k = KindOf(o.focusDepth, o.focusItem);
@@ -429,10 +452,16 @@ bool ExploreRun::Script(const Act& a)
             Tap(LIBKEY_TAB, a.text == "ShiftTab");
         } else if (a.text == "Enter" || a.text == "Delete" || a.text == "Down") {
             const bool list = o.focusDepth == top && o.focusInList;
-            if (a.text == "Enter" ? (o.expandedDepth < 0 && !list) : !list || o.expandedDepth >= 0) return false;
+            const Control k = o.focusDepth >= 0 ? KindOf(o.focusDepth, o.focusItem) : Control::None;
+            const bool field = o.focusDepth == top && (k == Control::IntField || k == Control::NumberField);
+            if (a.text == "Enter" ? (o.expandedDepth < 0 && !list && !field) : !list || o.expandedDepth >= 0) return false;
             Tap(a.text == "Enter" ? LIBKEY_ENTER : a.text == "Delete" ? LIBKEY_DELETE : LIBKEY_DOWN);
+        } else if (a.text == "Space") {
+            const Control k = o.focusDepth >= 0 ? KindOf(o.focusDepth, o.focusItem) : Control::None;
+            if (o.expandedDepth >= 0 || o.focusDepth != top || (k != Control::BitBox && k != Control::Button)) return false;
+            Tap(LIBKEY_SPACE);
         } else if (a.text == "Escape") {
-            if (o.expandedDepth < 0 && (top == 0 || subDialogOpen)) return false;
+            if (o.expandedDepth < 0 && o.focusInNotes) return false;
             Tap(LIBKEY_ESCAPE);
         } else if (a.text == "F11") {
             if (modal) return false;
@@ -459,9 +488,20 @@ bool ExploreRun::Script(const Act& a)
         ClickAt(Center(notes));
         return true;
     }
-    if (a.verb == "ctrls" || a.verb == "close") {
-        if (modal || o.focusInNotes) return false;
+    if (a.verb == "ctrls" || a.verb == "close" || a.verb == "ctrlw") {
+        // Ctrl+S also while a nested editor or "More" is open; Ctrl+W there is "ctrlw" (a
+        // nested editor) and "closesub" ("More").
+        if (o.expandedDepth >= 0 || o.focusInNotes) return false;
+        if (a.verb == "close" && modal) return false;
+        if (a.verb == "ctrlw" && top == 0) return false;
         Tap(a.verb == "ctrls" ? kKeyS : kKeyW, false, true);
+        return true;
+    }
+    if (a.verb == "closebox") {
+        if (modal || !tagEditor) return false;
+        const Rect box = tagEditor->GetTitleButtonRect(0);
+        const Rect f = tagEditor->GetFrameRect();
+        ClickAt(Point{f.left + (box.left + box.right) / 2, f.top + (box.top + box.bottom) / 2});
         return true;
     }
     if (a.verb == "topok" || a.verb == "topcancel") {

@@ -73,6 +73,13 @@ void ExploreRun::Complete(const Act& done)
         }
         a.text.clear();
     }
+    // Space on a box or a button is its click.
+    if (a.verb == "key" && a.text == "Space" && before.expandedDepth < 0) {
+        a.verb = "click";
+        a.depth = before.focusDepth;
+        a.item = before.focusItem;
+        a.text.clear();
+    }
     expected.clear();
     // A closed editor is gone (deleted between events): nothing of it is looked at again.
     TagEntry* unit = FindTag(Code("unit"), world.unit.id);
@@ -108,6 +115,16 @@ void ExploreRun::Complete(const Act& done)
         for (size_t j = 0; j + 1 < frames.size(); ++j) frames[j].fields = frames[size_t(top)].backupFields[j];
         popFrame();
     };
+    // Escape in the tag's editor: nothing, or the editor's close (asking "Save?" when the
+    // record differs, answered Cancel).
+    if (a.verb == "key" && a.text == "Escape" && o.expandedDepth < 0 && top == 0 && !subDialogOpen) {
+        bool asked = false;
+        for (const auto& b : boxes) asked = asked || b.title == "Save?";
+        if (asked || !tagEditor) {
+            a.verb = "close";
+            a.arg = 2;
+        }
+    }
     const std::string what = a.Text();
     if (a.verb == "click" || a.verb == "arrow") {
         const Control k = KindOf(a.depth, a.item);
@@ -183,8 +200,10 @@ void ExploreRun::Complete(const Act& done)
             if (fieldFocused && (moved || KeptOutOfRange(o.focusDepth, o.focusItem, &range)))
                 LeaveField(o.focusDepth, o.focusItem, true, a);
         } else if (a.text == "Escape") {
-            // A nested editor's Escape is its Cancel.
+            // A nested editor's Escape is its Cancel; in "More" it closes "More" as its close
+            // box does.
             if (top > 0) cancelNested();
+            else if (subDialogOpen && FinishFields(0, 0, false, a)) subDialogOpen = false;
         } else if (a.text == "F11") {
             if (fieldFocused) LeaveField(o.focusDepth, o.focusItem, false, a);
         }
@@ -201,8 +220,16 @@ void ExploreRun::Complete(const Act& done)
     } else if (a.verb == "notes") {
         leaveByUser(-2, -2);
     } else if (a.verb == "ctrls") {
-        if (FinishFields(0, -1, true, a)) Saved(a);
-    } else if (a.verb == "close" || a.verb == "topok" || a.verb == "topcancel") {
+        // Behind a nested editor or "More" (both modal) the tag's editor waits: Ctrl+S there
+        // saves nothing.
+        if (top == 0 && !subDialogOpen && FinishFields(0, -1, true, a)) Saved(a);
+    } else if (a.verb == "ctrlw") {
+        // A nested editor has no close box: Ctrl+W does nothing there.
+    } else if (a.verb == "edit") {
+        const Control k = KindOf(o.focusDepth, o.focusItem);
+        const std::string want = EditedText(o.focusText, a.text, k == Control::IntField);
+        Typed(o.focusDepth, o.focusItem, a.text, a, false, &want);
+    } else if (a.verb == "close" || a.verb == "closebox" || a.verb == "topok" || a.verb == "topcancel") {
         bool closes = true;
         if (a.verb == "topcancel") {
             // Closes without asking; the edits are dropped.
@@ -294,7 +321,7 @@ void ExploreRun::Complete(const Act& done)
     // (Typing goes through the values of each key on the way: any of them may have.)
     if (int(frames.size()) - 1 == top)
         for (const auto& r : rowsBefore)
-            if (RowsOf(top, r.first) != r.second || a.verb == "type" || a.verb == "paste")
+            if (RowsOf(top, r.first) != r.second || a.verb == "type" || a.verb == "paste" || a.verb == "edit")
                 frames[size_t(top)].selection[r.first] = -2;
     if (!ExpectedBoxesSeen(a)) return;
     const int nested = int(frames.size()) - 1;
@@ -318,7 +345,7 @@ void ExploreRun::Complete(const Act& done)
     }
     // A box takes the keys and gives them back: the field's edit starts again from there.
     if (now.focusDepth != o.focusDepth || now.focusItem != o.focusItem || a.verb == "ok" || a.verb == "cancel" ||
-        (!boxes.empty() && a.verb != "type" && a.verb != "paste"))
+        (!boxes.empty() && a.verb != "type" && a.verb != "paste" && a.verb != "edit"))
         FocusGained(now);
     if (a.verb == "type" && after.expandedDepth >= 0 && pickerTyped == a.text) {
         if (now.expandedText != a.text) {
@@ -348,8 +375,8 @@ bool ExploreRun::ExpectedBoxesSeen(const Act& a)
     for (size_t i = 0; i < boxes.size(); ++i) {
         if (used[i]) continue;
         const auto& b = boxes[i];
-        const bool typing = a.verb == "type" || a.verb == "paste";
-        const bool closing = a.verb == "close";
+        const bool typing = a.verb == "type" || a.verb == "paste" || a.verb == "edit";
+        const bool closing = a.verb == "close" || a.verb == "closebox";
         if (b.title == "Save?" && closing) continue;
         if ((b.title == "Out of Range" || b.title == "Too Long") && typing) {
             if (b.title == "Out of Range" && before.focusDepth >= 0) {

@@ -129,7 +129,8 @@ private:
     // the program it is kept; answers false when refused.
     bool LeaveField(int depth, int item, bool byUser, const Act& a);
     bool FinishFields(int depth, int subDialog, bool all, const Act& a);
-    void Typed(int depth, int item, const std::string& typed, const Act& a, bool paste);
+    // `edited`: the keys edited the text (EditedText is what they leave) rather than replaced it.
+    void Typed(int depth, int item, const std::string& typed, const Act& a, bool paste, const std::string* edited = nullptr);
     void ApplyText(int depth, int item, const std::string& text);
     void PickerTyped(int depth, int item, const std::string& typed);
     void Choose(int depth, int item, u32 value);
@@ -191,6 +192,11 @@ private:
     int EntryIndex(int depth, int item, u32 value) const;
     std::string JunkText(int depth, int item);
     bool BlankPoint(Point* p) const;
+
+    // Editing keys in fields (ExploreKeys.cpp).
+    std::string EditKeys(bool integer);
+    bool ScriptEdit(const std::string& keys);
+    std::string EditedText(const std::string& from, const std::string& keys, bool integer) const;
 };
 
 }  // namespace xstruct

@@ -211,7 +211,7 @@ int ExploreRun::Step()
         }
     }
     if (current && current->verb == "tabtour") focusTrail.push_back(WindowSystem::GetFocus());
-    if (current && (current->verb == "type" || current->verb == "paste") && before.focusDepth >= 0) {
+    if (current && (current->verb == "type" || current->verb == "paste" || current->verb == "edit") && before.focusDepth >= 0) {
         Window* field = ControlOf(before.focusDepth, before.focusItem);
         String text;
         if (field && !strcmp(field->GetClassName(), "TextBox")) static_cast<TextBox*>(field)->GetText(&text);
@@ -287,7 +287,7 @@ void ExploreRun::AnswerBox(MessageBoxWindow* box)
 {
     mbtest::SeenBox seen = mbtest::DescribeBox(box);
     boxes.push_back(seen);
-    if (current && (current->verb == "type" || current->verb == "paste") && before.focusDepth >= 0) {
+    if (current && (current->verb == "type" || current->verb == "paste" || current->verb == "edit") && before.focusDepth >= 0) {
         // The box takes the keys: the field's edit starts again from what it holds now.
         Window* field = ControlOf(before.focusDepth, before.focusItem);
         String text;
@@ -299,7 +299,7 @@ void ExploreRun::AnswerBox(MessageBoxWindow* box)
     int answer = 0;  // button
     bool escape = false;
     if (seen.title == "Save?") {
-        if (current && current->verb == "close") {
+        if (current && (current->verb == "close" || current->verb == "closebox")) {
             answer = current->arg;
             escape = answer == 3;
         } else {
