@@ -214,6 +214,20 @@ bool ExploreRun::CheckAll(const std::string& after)
         Fail("title", "the title '" + o.title + "' has no \"*\" though the record differs from the file (" + after + ")");
         return false;
     }
+    // Both ways: a record that equals its file is not shown as modified.
+    if (frames.size() == 1 && record.bytes == file && !o.title.empty() && o.title.back() == '*' && Checks("title *")) {
+        Fail("title *", "the title '" + o.title + "' has a \"*\" though the record equals the file (" + after + ")");
+        return false;
+    }
+    return true;
+}
+
+// "--avoid check:SIGNATURE" leaves a check out (to explore past a fault already known that
+// no action can be avoided for).
+bool ExploreRun::Checks(const std::string& signature) const
+{
+    for (const std::string& s : options.avoid)
+        if (s == "check:" + signature) return false;
     return true;
 }
 

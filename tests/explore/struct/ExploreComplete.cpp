@@ -245,6 +245,10 @@ void ExploreRun::Complete(const Act& done)
                 Fail("close without Save?", "the editor was closed without asking \"Save?\" though the record differs from the file");
                 return;
             }
+            if (record.bytes == file && asked && Checks("Save? unchanged")) {
+                Fail("Save? unchanged", "closing asked \"Save?\" though the record equals the file");
+                return;
+            }
             if (asked) {
                 if (a.arg == 0) Saved(a);
                 closes = a.arg == 0 || a.arg == 1;
@@ -293,6 +297,9 @@ void ExploreRun::Complete(const Act& done)
                 ++result.nested;
             } else if ((a.verb == "add" || (a.verb == "dup" && selected >= 0)) && n < declared) {
                 const Scope scope = f.scope;
+                // Cancel gives back the text the count's field kept before Add wrote the count.
+                std::vector<std::vector<FieldState>> keptBefore;
+                for (const Frame& g : frames) keptBefore.push_back(g.fields);
                 if (count.found) record.SetSum(scope, count, 0, n + 1);
                 // A new element is empty; a duplicate a copy of the selected row's.
                 for (u32 b = 0; b < size; ++b)
@@ -302,6 +309,7 @@ void ExploreRun::Complete(const Act& done)
                 frames[size_t(a.depth)].selection[a.item] = -2;
                 PushFrame(p.member->nested, first + n * size, NewNestedEditor(frames), scope);
                 frames.back().backupBytes = was;
+                frames.back().backupFields = keptBefore;
                 ++result.nested;
             } else if (a.verb == "delete" && selected >= 0) {
                 const u32 i = rows[size_t(selected)].first;

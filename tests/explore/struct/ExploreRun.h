@@ -150,6 +150,7 @@ private:
     bool CheckControl(int depth, int item, std::string* what);
     bool CheckFile(const std::string& after);
     std::vector<u8> FileData() const;
+    bool Checks(const std::string& signature) const;
 
     RunOptions options;
     ExploreRandom random;
