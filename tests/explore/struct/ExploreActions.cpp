@@ -185,6 +185,13 @@ std::string ExploreRun::Describe(const Act& a) const
     if (a.verb == "tabtour") return "Tab 80 times round the dialog";
     if (a.verb == "ctrls") return "Ctrl+S";
     if (a.verb == "edit") return "keys '" + a.text + "' in " + itemName(o.focusDepth, o.focusItem);
+    if (a.verb == "quit") {
+        static const char* const kQuit[] = {"Quit", "Don't Quit", "Escape"};
+        static const char* const kSave[] = {"Save", "Discard", "Cancel", "Escape"};
+        return std::string("the program's close request") +
+               (frames.size() > 1 ? " over nested editor " + std::to_string(frames.size() - 1) : "") + ", answering " +
+               kQuit[(a.arg / 4) % 3] + ", then " + kSave[a.arg % 4];
+    }
     if (a.verb == "ctrlw") return "Ctrl+W in the nested editor";
     if (a.verb == "closebox") return std::string("the editor's close box, answering ") + (a.arg == 0 ? "Save" : a.arg == 1 ? "Discard" : a.arg == 2 ? "Cancel" : "Escape");
     if (a.verb == "close") return std::string("Ctrl+W, answering ") + (a.arg == 0 ? "Save" : a.arg == 1 ? "Discard" : a.arg == 2 ? "Cancel" : "Escape");
@@ -317,6 +324,7 @@ Act ExploreRun::Choose()
             offer(8, make("key", 0, -1, 0, "Tab"));
             offer(4, make("key", 0, -1, 0, "ShiftTab"));
         }
+        if (!subDialogOpen && !quitPending) offer(top > 0 ? 2 : 1, make("quit", 0, -1, int(random.Below(12))));
         if (top > 0) {
             offer(4, make("ok"));
             offer(3, make("cancel"));
@@ -495,6 +503,15 @@ bool ExploreRun::Script(const Act& a)
         if (a.verb == "close" && modal) return false;
         if (a.verb == "ctrlw" && top == 0) return false;
         Tap(a.verb == "ctrls" ? kKeyS : kKeyW, false, true);
+        return true;
+    }
+    if (a.verb == "quit") {
+        if (o.expandedDepth >= 0 || subDialogOpen || quitPending) return false;
+        quitPending = true;
+        quitAsked = false;
+        quitAnswer = (a.arg / 4) % 3;
+        quitSave = a.arg % 4;
+        FakeOsCloseRequest();
         return true;
     }
     if (a.verb == "closebox") {

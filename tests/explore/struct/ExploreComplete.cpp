@@ -223,6 +223,8 @@ void ExploreRun::Complete(const Act& done)
         // Behind a nested editor or "More" (both modal) the tag's editor waits: Ctrl+S there
         // saves nothing.
         if (top == 0 && !subDialogOpen && FinishFields(0, -1, true, a)) Saved(a);
+    } else if (a.verb == "quit") {
+        // Asked at once, or once the nested editors end (below).
     } else if (a.verb == "ctrlw") {
         // A nested editor has no close box: Ctrl+W does nothing there.
     } else if (a.verb == "edit") {
@@ -325,6 +327,8 @@ void ExploreRun::Complete(const Act& done)
         }
     }
     if (failed) return;
+    // A close request is never lost: with no nested editor left it asks.
+    if (quitPending && frames.size() == 1 && !EndQuit(a)) return;
     // Rows filled again lose their selection, unless a nested editor on one of them closed.
     // (Typing goes through the values of each key on the way: any of them may have.)
     if (int(frames.size()) - 1 == top)
@@ -363,6 +367,51 @@ void ExploreRun::Complete(const Act& done)
     }
     CheckAll("after " + what);
     if (a.verb == "ctrls" || a.verb == "topok") CheckFile("after " + what);
+}
+
+// The quit question comes; Quit asks each window as a close does ("Save?" for a record that
+// differs) and ends the program, which the user starts again. False when the action is done
+// with (the program restarted, or a failure).
+bool ExploreRun::EndQuit(const Act& a)
+{
+    quitPending = false;
+    quitAsked = false;
+    ExpectBox("Really Quit Tavik?", "");
+    bool questioned = false;
+    for (const auto& b : boxes) questioned = questioned || b.title == "Really Quit Tavik?";
+    if (!questioned) {
+        Fail("box missing: Really Quit Tavik?", "after " + a.Text() +
+                                                   " the program's close request was not asked: \"Really Quit Tavik?\" never came");
+        return false;
+    }
+    if (quitAnswer != 0) return true;
+    bool closes = FinishFields(0, -1, true, a);
+    bool asked = false;
+    for (const auto& b : boxes) asked = asked || b.title == "Save?";
+    if (closes) {
+        if (record.bytes != file && !asked) {
+            Fail("quit without Save?", "the program quit without asking \"Save?\" though the record differs from the file");
+            return false;
+        }
+        if (record.bytes == file && asked && Checks("Save? unchanged")) {
+            Fail("Save? unchanged", "quitting asked \"Save?\" though the record equals the file");
+            return false;
+        }
+        if (asked) {
+            ExpectBox("Save?", "");
+            if (quitSave == 0) Saved(a);
+            closes = quitSave == 0 || quitSave == 1;
+        }
+    }
+    const bool running = WindowSystem::IsRunning();
+    if (closes == running) {
+        Fail("quit", std::string("the program ") + (running ? "still runs" : "quit") + " after " + Describe(a) +
+                         " and the quit question answered Quit");
+        return false;
+    }
+    if (!closes) return true;
+    if (CheckFile("quitting") && ExpectedBoxesSeen(a)) Restart();
+    return false;
 }
 
 bool ExploreRun::ExpectedBoxesSeen(const Act& a)

@@ -98,6 +98,8 @@ public:
 private:
     friend RunResult RunExploration(const RunOptions&, const std::string&);
     bool OpenEditor();
+    void OpenNotes();
+    bool Restart();
     bool Idle() const;
     void NextAction();
     void Finish();
@@ -182,6 +184,13 @@ private:
     std::vector<std::string> boxTexts;  // the focused field's text whenever a box came during typing
     std::string pickerTyped;  // the text typed into the picker whose list is open
     ListView list;
+    std::shared_ptr<WindowWatch> notesWatch;
+    // The program's close request: pending while a nested editor is open (it asks once they
+    // end), the answers the user gives to the quit question (0 Quit, 1 Don't Quit, 2 Escape)
+    // and to "Save?" after it (0 Save, 1 Discard, 2 Cancel, 3 Escape).
+    bool quitPending = false, quitAsked = false;
+    int quitAnswer = 0, quitSave = 0;
+    bool EndQuit(const Act& a);
 
     // The list repertoire (ExploreLists.cpp).
     void OfferListActions(const Observation& o, const std::function<void(u32, Act)>& offer);

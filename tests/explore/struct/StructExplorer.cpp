@@ -11,11 +11,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/Shell.h"
 #include "codex/Archive.h"
 #include "codex/Codex.h"
 #include "codex/LocalFolder.h"
 #include "foundation/Log.h"
 #include "foundation/PrefStore.h"
+#include "gui/Button.h"
 #include "gui/MessageBox.h"
 #include "gui/TextBox.h"
 #include "gui/WindowSystem.h"
@@ -159,11 +161,27 @@ bool ExploreRun::SetUp(const std::string& definitionsFile)
     ActivateDefaultArchives();
     LoadXmlDefinitions((root + "/res").c_str());
     RegisterStructEditors();
-    // A window beside the editor: F11 and clicks elsewhere take the focus there.
+    // The program's close request asks "Really Quit Tavik?", then each window.
+    WindowSystem::SetCanQuitHook(ConfirmQuit);
+    OpenNotes();
+    return OpenEditor();
+}
+
+// A window beside the editor: F11 and clicks elsewhere take the focus there.
+void ExploreRun::OpenNotes()
+{
     notes = new TextBox(2, nullptr);
     notes->SetTitle("Notes");
     notes->SetFlags(notes->GetFlags() | WF_VISIBLE | WF_FOCUSABLE | WF_ENABLED);
     notes->SetFrameXYWH(1380, 1120, 200, 20);
+    notesWatch = std::make_shared<WindowWatch>(notes);
+}
+
+// The program quit: the user starts it again and opens the tag.
+bool ExploreRun::Restart()
+{
+    WindowSystem::SetRunning(1);
+    if (!notesWatch || !notesWatch->IsAlive()) OpenNotes();
     return OpenEditor();
 }
 
@@ -298,7 +316,14 @@ void ExploreRun::AnswerBox(MessageBoxWindow* box)
     // "Save?" gets the answer the action carries; a report is ended with Enter.
     int answer = 0;  // button
     bool escape = false;
-    if (seen.title == "Save?") {
+    if (seen.title == "Really Quit Tavik?") {
+        answer = quitAnswer;
+        escape = answer == 2;
+        quitAsked = true;
+    } else if (seen.title == "Save?" && quitAsked) {
+        answer = quitSave;
+        escape = answer == 3;
+    } else if (seen.title == "Save?") {
         if (current && (current->verb == "close" || current->verb == "closebox")) {
             answer = current->arg;
             escape = answer == 3;
@@ -307,7 +332,7 @@ void ExploreRun::AnswerBox(MessageBoxWindow* box)
         }
     }
     if (options.verbose) fprintf(stderr, "     box %s: %s -> %d\n", seen.title.c_str(), seen.text.c_str(), answer);
-    if (escape || seen.title != "Save?") {
+    if (escape || (seen.title != "Save?" && seen.title != "Really Quit Tavik?")) {
         Tap(escape ? LIBKEY_ESCAPE : LIBKEY_ENTER);
     } else if (Window* b = u32(answer) < box->GetButtonCount() ? box->GetButton(u32(answer)) : nullptr) {
         ClickAt(Center(b));
