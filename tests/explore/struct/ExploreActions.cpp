@@ -185,6 +185,7 @@ std::string ExploreRun::Describe(const Act& a) const
     if (a.verb == "tabtour") return "Tab 80 times round the dialog";
     if (a.verb == "ctrls") return "Ctrl+S";
     if (a.verb == "edit") return "keys '" + a.text + "' in " + itemName(o.focusDepth, o.focusItem);
+    if (a.verb == "world") return DescribeWorld(a);
     if (a.verb == "quit") {
         static const char* const kQuit[] = {"Quit", "Don't Quit", "Escape"};
         static const char* const kSave[] = {"Save", "Discard", "Cancel", "Escape"};
@@ -249,6 +250,7 @@ Act ExploreRun::Choose()
         return 0;
     };
     OfferListActions(o, offer);
+    if (o.expandedDepth < 0) offer(3, ChooseWorldChange());
     if (o.expandedDepth >= 0) {
         ComboBox* combo = static_cast<ComboBox*>(ControlOf(o.expandedDepth, o.expandedItem));
         const u32 rows = combo ? combo->list->GetItemCount() : 0;
@@ -505,6 +507,7 @@ bool ExploreRun::Script(const Act& a)
         Tap(a.verb == "ctrls" ? kKeyS : kKeyW, false, true);
         return true;
     }
+    if (a.verb == "world") return o.expandedDepth < 0 && ScriptWorld(a);
     if (a.verb == "quit") {
         if (o.expandedDepth >= 0 || subDialogOpen || quitPending) return false;
         quitPending = true;

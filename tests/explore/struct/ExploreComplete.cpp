@@ -223,6 +223,11 @@ void ExploreRun::Complete(const Act& done)
         // Behind a nested editor or "More" (both modal) the tag's editor waits: Ctrl+S there
         // saves nothing.
         if (top == 0 && !subDialogOpen && FinishFields(0, -1, true, a)) Saved(a);
+    } else if (a.verb == "world") {
+        // Rows the change relisted lose their selection.
+        for (const auto& r : worldRowsBefore)
+            if (size_t(r.first.first) < frames.size() && RowsOf(r.first.first, r.first.second) != r.second)
+                frames[size_t(r.first.first)].selection[r.first.second] = -2;
     } else if (a.verb == "quit") {
         // Asked at once, or once the nested editors end (below).
     } else if (a.verb == "ctrlw") {

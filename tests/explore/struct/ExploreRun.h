@@ -192,6 +192,12 @@ private:
     int quitAnswer = 0, quitSave = 0;
     bool EndQuit(const Act& a);
 
+    // The world changing (ExploreWorldChanges.cpp).
+    Act ChooseWorldChange();
+    bool ScriptWorld(const Act& a);
+    std::string DescribeWorld(const Act& a) const;
+    std::map<std::pair<int, int>, std::vector<std::pair<u32, std::string>>> worldRowsBefore;
+
     // The list repertoire (ExploreLists.cpp).
     void OfferListActions(const Observation& o, const std::function<void(u32, Act)>& offer);
     bool ScriptList(const Act& a);

@@ -1,6 +1,7 @@
 #include "tests/explore/struct/ExploreWorld.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -202,6 +203,39 @@ void MakeWorld(const Definitions& defs, World* w)
     set.SetIn("steps", 2, "step", 1);
     set.SetIn("steps", 2, "speed", 3);
     w->record = r.bytes;
+}
+
+namespace {
+
+// A rewrite in the same second, of the same size, is still a change to the folder watch.
+void MoveTimeOn(const std::string& path)
+{
+    static int later = 0;
+    std::error_code ec;
+    std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() + std::chrono::seconds(++later), ec);
+}
+
+}  // namespace
+
+bool WriteWorldText(const World& w, u32 id, const std::string& local)
+{
+    for (const NamedTag& t : w.texts)
+        if (t.id == id) {
+            const bool ok = WriteTag(local, t.name.c_str(), Code("text"), t.id, {'h', 'i'});
+            MoveTimeOn(local + "/" + GroupFolder(Code("text")) + "/" + t.name);
+            return ok;
+        }
+    return false;
+}
+
+bool WriteWorldCollection(const World& w, u32 id, const std::string& local)
+{
+    const auto c = w.collections.find(id);
+    if (c == w.collections.end()) return false;
+    const std::vector<u8> bytes = CollectionBytes(c->second.second);
+    const bool ok = !bytes.empty() && WriteTag(local, c->second.first.c_str(), Code(".256"), id, bytes);
+    MoveTimeOn(local + "/" + GroupFolder(Code(".256")) + "/" + c->second.first);
+    return ok;
 }
 
 bool WriteWorld(const World& w, const std::string& local)
