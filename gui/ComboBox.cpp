@@ -2,6 +2,7 @@
 #include "gui/ComboBox.h"
 
 #include "foundation/String.h"
+#include "foundation/StringUtil.h"
 #include "gui/Menu.h"
 #include "gui/Skin.h"
 #include "gui/WindowSystem.h"
@@ -174,6 +175,8 @@ void ComboBox::Expand(int byTyping)
             if (!watch.IsAlive()) return;
         }
     }
+    // The row the typing found (or the one shown as the list opens) is where looking starts.
+    browsed = 0;
     if (!expanded) {
         expanded = 1;
         arrowButton->SetState(BUTTON_PRESSED, 1);
@@ -227,6 +230,15 @@ void ComboBox::Collapse()
     ListItem* current = list->GetCurrentItem();
     SelectItem((IsEditable() && text.IsEmpty()) || !current ? list->GetTopRow() : current);
     if (WindowSystem::IsOnModalStack(this, 1)) WindowSystem::EndModal(this, 0);
+    listClosed.Emit();
+}
+
+bool ComboBox::FieldNamesCurrentRow() const
+{
+    ListItem* current = list->GetCurrentItem();
+    String text;
+    field->GetText(&text);
+    return current && current->text && StrICmp(text.c_str(), current->text) == 0;
 }
 
 // Input.
@@ -243,7 +255,14 @@ int ComboBox::HandleKey(Event* event)
     case KEY_ENTER:
     case KEY_TAB:
         if (!pressed) return 1;
-        // The list's current item stays chosen, also for Esc.
+        // Enter and Tab choose the row the list was moved to, or the one the field names; Esc
+        // chooses nothing. The list's current item stays selected, also for Esc.
+        if (key != KEY_ESC && expanded && (browsed || FieldNamesCurrentRow())) {
+            ListItem* item = list->GetCurrentItem();
+            WindowWatch watch(this);
+            itemChosen.Emit(item, u32(reinterpret_cast<uintptr_t>(item->userData)));
+            if (!watch.IsAlive()) return 1;
+        }
         Collapse();
         if (key == KEY_TAB) {
             field->ClearSelection();
@@ -354,6 +373,7 @@ void ComboBox::OnButtonClicked(s32)
 void ComboBox::OnListSelectionChanged()
 {
     if (updating) return;
+    if (expanded) browsed = 1;
     if (IsEditable() && !field->IsFocused()) Collapse();
     ListItem* item = list->GetCurrentItem();
     if (item) selectionChanged.Emit(item, u32(reinterpret_cast<uintptr_t>(item->userData)));

@@ -73,15 +73,23 @@ public:
     void OnListSelectionChanged();
     void OnListActivated(ListItem* item);
 
+    // Every move of the list's current item, looking through the open list included.
     Signal<ListItem*, u32> selectionChanged;
-    // The user chose an item: a row clicked, or found by typing, even the current one (a choice
-    // of the row shown already changes no selection, but its owner may still want it stored).
+    // The user chose an item, even the current one (a choice of the row shown already changes
+    // no selection, but its owner may still want it stored): a row clicked, a row found by
+    // typing into the field, or Enter or Tab on the row the list was moved to or the field
+    // names. Moving through the open list and Esc choose nothing.
     Signal<ListItem*, u32> itemChosen;
+    // The drop-down closed, chosen from or not; the field shows the current item.
+    Signal<> listClosed;
     u32 comboOptions;
     u32 updating;
     u32 openedByTyping;
     u32 listChanged;
     u32 expanded;
+    // The open list's current item was moved (keys, pointer, wheel) since it opened or since
+    // the last typing.
+    u32 browsed;
     Point savedPosition;
     TextBox* field;
     DropdownButton* arrowButton;
@@ -89,6 +97,8 @@ public:
 
 private:
     bool IsEditable() const { return (comboOptions & COMBO_EDITABLE) != 0; }
+    // The field's text is the current item's, whole (case aside).
+    bool FieldNamesCurrentRow() const;
     s32 FieldHeight();
     // Field and arrow at y, the list at listY.
     void Layout(s32 fieldY, s32 listY);

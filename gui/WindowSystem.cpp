@@ -558,8 +558,9 @@ void WindowSystem::EndModal(Window*, u64 result)
 // Quit and main loop.
 
 // While a modal loop that cannot end on a quit is open, a request that has already ended a loop
-// (a report it cut short) is kept until the modal loops have ended and asked then; any other is
-// refused with a beep, the loop that refuses it in plain view.
+// (a report it cut short), or one made over a loop that lets quits wait (MODAL_QUIT_WAITS), is
+// kept until the modal loops have ended and asked then; any other is refused with a beep, the
+// loop that refuses it in plain view.
 void WindowSystem::RequestQuit()
 {
     const u32 endedLoop = g_ws.quitEndedLoop;
@@ -580,7 +581,10 @@ void WindowSystem::RequestQuit()
         // The request has dismissed a report and cannot end the loop under it (the dialog the
         // report came from): refused now, it would have cost the user the report and the quit
         // both. It waits for the loops below instead.
-        if (endedLoop || g_ws.quitCarried) {
+        bool waits = false;
+        for (u32 i = 0; i < g_ws.modalStack.count; ++i)
+            if (g_ws.modalStack.data[i].flags & MODAL_QUIT_WAITS) waits = true;
+        if (endedLoop || g_ws.quitCarried || waits) {
             g_ws.quitCarried = 1;
             return;
         }

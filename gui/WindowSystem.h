@@ -25,6 +25,10 @@ enum : u32 {
     MODAL_MOUSE_TO_WINDOW = 2,  // mouse events outside it go to it as content events
     MODAL_DIM = 4,              // darken everything behind it; full redraw at start and end
     MODAL_END_ON_QUIT = 8,      // ended (result 0) when the application window is closed
+    // A close request made while it runs is kept, not refused, and asked once every modal
+    // loop has ended: a window the user is working in must neither end under the request
+    // nor make the user ask again.
+    MODAL_QUIT_WAITS = 16,
 };
 
 struct ModalResultSlot;

@@ -22,5 +22,6 @@ ListItem* MemberEnumPicker::EntryForRecord() const
         return exact;
     if (value == -1)
         if (ListItem* zero = list->FindItemByUserData(nullptr, nullptr)) return zero;
-    return list->GetTopRow();
+    // The first entry, not the first one the list's scrolling shows.
+    return list->GetFirstItem();
 }

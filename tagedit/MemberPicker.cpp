@@ -6,8 +6,10 @@ MemberPicker::MemberPicker(StructEditor* e, StructMember* m, u32 i) : MemberChan
 ComboBox* MemberPicker::NewCombo()
 {
     ComboBox* combo = new ComboBox(nullptr, COMBO_EDITABLE);
-    combo->selectionChanged.Connect<&MemberPicker::OnChosen>(this);
+    // Moving through the open list is looking: only a choice stores, and a list closed without
+    // one shows the record's entry again (what the field named may be no entry at all).
     combo->itemChosen.Connect<&MemberPicker::OnChosen>(this);
+    combo->listClosed.Connect<&MemberPicker::ShowRecord>(this);
     return combo;
 }
 

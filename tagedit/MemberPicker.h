@@ -1,10 +1,12 @@
 #pragma once
 // MemberPicker: the drop-down list of a member's named values (MemberEnumPicker, MemberTagPicker,
 // MemberSequencePicker). Every choice the user makes is stored when it differs from the record:
-// a row clicked or found by typing its name counts even when it is the row shown already (the
-// record may hold a value no entry carries, which shows as another entry). The picker shows the
-// entry the record selects, and rewrites its field only when that entry is another than the
-// current one, so that text the user is typing is never replaced by its own store.
+// a row clicked, found by typing its name, or reached in the list and taken with Enter or Tab
+// counts even when it is the row shown already (the record may hold a value no entry carries,
+// which shows as another entry). Moving through the open list stores nothing, and the list
+// closed without a choice shows the record's entry again. The picker shows the entry the record
+// selects, and rewrites its field only when that entry is another than the current one, so that
+// text the user is typing is never replaced by its own store.
 #include "tagedit/MemberChangeListener.h"
 
 class ComboBox;
@@ -13,7 +15,7 @@ struct ListItem;
 class MemberPicker : public MemberChangeListener {
 public:
     void ShowRecord() override;
-    // The combo box's selectionChanged and itemChosen.
+    // The combo box's itemChosen.
     void OnChosen(ListItem* item, u32 data);
 
 protected:

@@ -295,7 +295,7 @@ void StructEditor::ShowSubDialog(s32 index)
     // The keys go to its first control (the modal loop focuses what the table remembers,
     // which is the last control built into it).
     if (table->firstFocusable) Window::SetFocus(table->firstFocusable, FOCUS_PROGRAM);
-    WindowSystem::RunModal(table, 5, nullptr);
+    WindowSystem::RunModal(table, MODAL_KEYS_TO_WINDOW | MODAL_DIM | MODAL_QUIT_WAITS, nullptr);
     table->SetFlags(table->GetFlags() & ~WF_VISIBLE);
     table->SetParent(this);
     // Hidden, the sub-dialog may still hold the focus: the editor takes the keys again.
@@ -305,7 +305,9 @@ void StructEditor::ShowSubDialog(s32 index)
 void StructEditor::OnOk()
 {
     if (!parentEditor || !FinishEditing()) return;
-    if (WindowSystem::IsOnModalStack(this, 0)) WindowSystem::EndModal(this, 1);
+    StructData* whole = GetTopEditor()->data;
+    const bool same = backup && whole->GetSize() && !memcmp(whole->GetData(), backup->GetData(), whole->GetSize());
+    if (WindowSystem::IsOnModalStack(this, 0)) WindowSystem::EndModal(this, same ? kSubEditorUnchanged : kSubEditorChanged);
     changed.Emit();
     TryClose(0);
 }
@@ -340,8 +342,9 @@ int OpenSubStructEditor(StructDef* def, StructEditor* parent, u8* element, const
     const Size s = editor->GetFirstChild() ? editor->GetFirstChild()->GetContentSize() : Size{0, 0};
     editor->SetContentSize(s.width, s.height);
     editor->CenterInParent();
-    const u64 result = WindowSystem::RunModal(editor, 4, nullptr);
-    return result == 1 ? 1 : 0;
+    // The program's close request waits for the element's editor to end, then asks.
+    const u64 result = WindowSystem::RunModal(editor, MODAL_DIM | MODAL_QUIT_WAITS, nullptr);
+    return result == kSubEditorChanged || result == kSubEditorUnchanged ? int(result) : kSubEditorCancelled;
 }
 
 Window* StructEditor::CreateItemWidget(const TiXmlElement* element)

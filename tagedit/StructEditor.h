@@ -125,8 +125,10 @@ private:
     std::vector<MemberFieldControl::Kept> keptBefore;
 };
 
-// Opens a nested editor on one element as a modal dialog titled `title` and answers 1 after
-// OK (the edits stay), 0 after Cancel (the record's bytes are restored, the enclosing
-// records' included, and the text kept in their fields). A definition without a layout opens
-// nothing (a dialog without buttons could not be left): logged, 0.
+// How a nested editor ended: Cancel (the record's bytes are restored, the enclosing records'
+// included, and the text kept in their fields), or OK with the record changed or as it was.
+enum : int { kSubEditorCancelled = 0, kSubEditorChanged = 1, kSubEditorUnchanged = 2 };
+// Opens a nested editor on one element as a modal dialog titled `title` and answers how it
+// ended. A definition without a layout opens nothing (a dialog without buttons could not be
+// left): logged, kSubEditorCancelled.
 int OpenSubStructEditor(StructDef* elementDefinition, StructEditor* parent, u8* element, const char* title);

@@ -192,7 +192,8 @@ void SubStructArrayEdit::AddElement(s32 source)
     owner->ShowRecord(nullptr);
     char title[96];
     snprintf(title, sizeof title, "%s #%u", elementDefinition->GetName(), n + 1);
-    if (OpenSubStructEditor(elementDefinition, owner, Element(n), title))
+    // The element added is a change even when its editor changed nothing more.
+    if (OpenSubStructEditor(elementDefinition, owner, Element(n), title) != kSubEditorCancelled)
         owner->EmitChanged();
     else if (!before.empty())
         memcpy(whole->GetData(), before.data(), before.size());
@@ -223,7 +224,8 @@ void SubStructArrayEdit::EditElement(ListItem* item)
     if (i >= arrayMember->count) return;
     // The row's text is the nested editor's title: copied, since the row may be refilled.
     const std::string title = item->text ? item->text : "";
-    if (OpenSubStructEditor(elementDefinition, owner, Element(i), title.c_str())) owner->EmitChanged();
+    if (OpenSubStructEditor(elementDefinition, owner, Element(i), title.c_str()) == kSubEditorChanged)
+        owner->EmitChanged();
     owner->ShowRecord(nullptr);
     // The row edited stays the user's row, also when it left the list while the element named
     // no tag for a while (the rows were filled again without it then).
