@@ -191,6 +191,8 @@ private:
     bool quitPending = false, quitAsked = false;
     int quitAnswer = 0, quitSave = 0;
     bool EndQuit(const Act& a);
+    bool QuitStillComing() const;
+    int quitGrace = 0;
 
     // The world changing (ExploreWorldChanges.cpp).
     Act ChooseWorldChange();

@@ -203,6 +203,17 @@ bool ExploreRun::OpenEditor()
     return CheckAll("the editor opened");
 }
 
+bool ExploreRun::QuitStillComing() const
+{
+    if (!quitPending || quitGrace >= 4) return false;
+    for (const auto& b : boxes)
+        if (b.title == "Really Quit Tavik?") return false;
+    Window* layer = WindowSystem::GetLayerRoot(1);
+    for (Window* w = layer ? layer->GetFirstChild() : nullptr; w; w = w->GetNextSibling())
+        if (!strcmp(w->GetClassName(), "StructEditor") && w->GetState() != WS_CLOSED) return false;
+    return true;
+}
+
 int ExploreRun::Hook() { return g_run ? g_run->Step() : 0; }
 
 bool ExploreRun::Idle() const
@@ -219,7 +230,11 @@ int ExploreRun::Step()
     if (Idle()) {
         if (MessageBoxWindow* box = mbtest::ModalMessageBox()) {
             AnswerBox(box);
+        } else if (current && QuitStillComing()) {
+            // A close request carried over a nested editor is asked a step after it ends.
+            ++quitGrace;
         } else {
+            quitGrace = 0;
             if (current) {
                 Act done = *current;
                 current.reset();
