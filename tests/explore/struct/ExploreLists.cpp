@@ -265,7 +265,11 @@ bool ExploreRun::CompleteList(const Act& a, const Observation&)
         else if (a.text == "End") h = n - 1;
         else if (a.text == "PageDown") h += page;
         else if (a.text == "PageUp") h -= page;
-        list.highlight = std::max(0, std::min(n - 1, h));
+        h = std::max(0, std::min(n - 1, h));
+        // A key that moves nowhere (Up on the first row) changes nothing, not even a text
+        // typed to name no entry.
+        if (h == list.highlight) return true;
+        list.highlight = h;
         list.keysMoved = true;
         list.nameless = false;
         return true;
