@@ -101,13 +101,12 @@ bool ExploreRun::CheckControl(int depth, int item, std::string* what)
             if (text != s.text) *what = name + " shows '" + text + "', the user's text is '" + s.text + "'";
             return what->empty();
         }
-        double v = 0;
-        const bool reads = ReadsAsValue(text, k == Control::IntField, &v);
-        const double units = k == Control::IntField ? v : UnitsOf(*p.member, v);
         if (s.literal && text == s.text) return true;
-        if (!reads || units != double(sum))
+        // Otherwise the field shows the value in the program's words.
+        const std::string want = k == Control::IntField ? std::to_string(sum) : ShownText(*p.member, sum);
+        if (text != want)
             *what = name + " shows '" + text + "', the record holds " + std::to_string(sum) +
-                    (k == Control::NumberField ? " (" + ShortestText(*p.member, sum) + ")" : "");
+                    (k == Control::NumberField ? " ('" + want + "')" : "");
         return what->empty();
     }
     case Control::BitBox: {

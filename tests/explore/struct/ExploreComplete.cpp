@@ -390,6 +390,12 @@ bool ExploreRun::EndQuit(const Act& a)
                                                    " the program's close request was not asked: \"Really Quit Tavik?\" never came");
         return false;
     }
+    // The question took the keys from the field that had them (the program's doing): a text
+    // that is no value gives way to the stored value.
+    if (WindowSystem::IsRunning()) {
+        const Observation now = Observe();
+        if (now.focusDepth == 0 && IsField(KindOf(0, now.focusItem))) LeaveField(0, now.focusItem, false, a);
+    }
     if (quitAnswer != 0) return true;
     bool closes = FinishFields(0, -1, true, a);
     bool asked = false;

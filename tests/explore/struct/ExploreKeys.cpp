@@ -93,9 +93,22 @@ bool ExploreRun::ScriptEdit(const std::string& keys)
 // The text the keys leave, from the text the field showed.
 std::string ExploreRun::EditedText(const std::string& from, const std::string& keys, bool integer) const
 {
+    return EditedText(from, Tokens(keys), integer);
+}
+
+// Typing replaces the whole text (Ctrl+A selects it), key by key.
+std::string ExploreRun::TypedText(const std::string& from, const std::string& typed, bool integer) const
+{
+    std::vector<std::string> keys{"End", "SHome"};
+    for (char c : typed) keys.push_back(std::string(1, c));
+    return EditedText(from, keys, integer);
+}
+
+std::string ExploreRun::EditedText(const std::string& from, const std::vector<std::string>& keys, bool integer) const
+{
     std::string t = from;
     size_t caret = t.size(), anchor = caret;
-    for (const std::string& k : Tokens(keys)) {
+    for (const std::string& k : keys) {
         const size_t lo = std::min(caret, anchor), hi = std::max(caret, anchor);
         const bool selected = lo != hi;
         if (k == "Home" || k == "End") {

@@ -233,8 +233,15 @@ void ExploreRun::Typed(int depth, int item, const std::string& typed, const Act&
                                  "', the user expects '" + *edited + "'");
         return;
     }
-    // Keys the field refuses leave it as it was; the others make the text, in order.
-    // (A box that took the keys while typing may have had the field show its stored value.)
+    // Keys the field refuses (a character no number has there) leave it as it was; the
+    // others make the text, in order. (A box that took the keys while typing may have had the
+    // field show its stored value, or refused a key for the range or the length.)
+    const bool integer = KindOf(depth, item) == Control::IntField;
+    if (!edited && !paste && boxes.empty() && shown != TypedText(before.focusText, typed, integer)) {
+        Fail("field typed", "a field shows '" + shown + "' after the user typed '" + typed + "' into it, the user expects '" +
+                                TypedText(before.focusText, typed, integer) + "'");
+        return;
+    }
     if (!edited && !(paste ? shown == typed : IsSubsequence(shown, typed)) && !unchanged && boxTexts.empty()) {
         Fail("field rewritten", "a field shows '" + shown + "' after the user typed '" + typed + "' into it");
         return;

@@ -215,6 +215,8 @@ private:
     std::string EditKeys(bool integer);
     bool ScriptEdit(const std::string& keys);
     std::string EditedText(const std::string& from, const std::string& keys, bool integer) const;
+    std::string EditedText(const std::string& from, const std::vector<std::string>& keys, bool integer) const;
+    std::string TypedText(const std::string& from, const std::string& typed, bool integer) const;
 };
 
 }  // namespace xstruct
