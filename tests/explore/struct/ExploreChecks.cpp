@@ -170,7 +170,13 @@ bool ExploreRun::CheckControl(int depth, int item, std::string* what)
         }
         const bool runtime = FindInScope(f.scope, p.member->runtimeCount).found;
         const u32 n = CountInUse(depth, item);
-        const bool selection = arr->GetList()->GetCurrentItem() != nullptr;
+        // A row selected, as the user knows it (the list's own word only where the user has
+        // lost track: rows filled again).
+        bool selection = arr->GetList()->GetCurrentItem() != nullptr;
+        if (known != f.selection.end() && known->second >= -1 && size_t(depth) + 1 == frames.size()) {
+            selection = false;
+            for (const auto& r : rows) selection = selection || int(r.first) == known->second;
+        }
         if (arr->GetAddButton()->IsVisible() != runtime)
             *what = name + ": Add is " + (runtime ? "hidden" : "shown");
         else if (runtime && arr->GetAddButton()->IsEnabled() != (n < p.member->count))
@@ -201,6 +207,15 @@ bool ExploreRun::CheckAll(const std::string& after)
                 return false;
             }
         }
+    for (size_t d = 1; d < frames.size(); ++d) {
+        StructEditor* se = frames[d].editor;
+        const std::string title = se && se->GetTitle() ? se->GetTitle() : "";
+        if (se && title != frames[d].title) {
+            Fail("nested title", "nested editor " + std::to_string(d) + " is titled '" + title + "', the user expects '" +
+                                     frames[d].title + "' (" + after + ")");
+            return false;
+        }
+    }
     const Observation o = Observe();
     // A control the user cannot use does not hold the keys: no key would move them on.
     Window* focus = WindowSystem::GetFocus();

@@ -158,6 +158,7 @@ void ExploreRun::Complete(const Act& done)
             } else if (k == Control::Button) {
                 const Place p = PlaceOf(a.depth, a.item);
                 PushFrame(p.member->nested, p.base + p.member->offset, NewNestedEditor(frames), frames[size_t(a.depth)].scope);
+                frames.back().title = frames[size_t(a.depth)].layout->items[size_t(a.item)].text;
                 ++result.nested;
             }
         }
@@ -302,6 +303,7 @@ void ExploreRun::Complete(const Act& done)
                 PushFrame(p.member->nested, first + rows[size_t(a.arg)].first * size, NewNestedEditor(frames), f.scope);
                 frames.back().openedItem = a.item;
                 frames.back().openedElement = int(rows[size_t(a.arg)].first);
+                frames.back().title = rows[size_t(a.arg)].second;
                 ++result.nested;
             } else if ((a.verb == "add" || (a.verb == "dup" && selected >= 0)) && n < declared) {
                 const Scope scope = f.scope;
@@ -318,6 +320,7 @@ void ExploreRun::Complete(const Act& done)
                 PushFrame(p.member->nested, first + n * size, NewNestedEditor(frames), scope);
                 frames.back().backupBytes = was;
                 frames.back().backupFields = keptBefore;
+                frames.back().title = p.member->nested->name + " #" + std::to_string(n + 1);
                 ++result.nested;
             } else if (a.verb == "delete" && selected >= 0) {
                 const u32 i = rows[size_t(selected)].first;

@@ -55,6 +55,9 @@ struct Frame {
     std::map<int, int> selection;
     // A nested editor opened on an array's row: that array and element, which stay selected.
     int openedItem = -1, openedElement = -1;
+    // Its title: a button's text, the row's text, or "<element definition> #<number>" for an
+    // element Add or Duplicate makes.
+    std::string title;
 };
 
 // The user's view of the screen at one moment.

@@ -170,8 +170,11 @@ std::string ExploreRun::DescribeWorld(const Act& a) const
         tag = world.collections.at(id).first;
     }
     const std::string verb = op.substr(1);
+    const Observation& o = before;
+    const Control k = o.focusDepth >= 0 ? KindOf(o.focusDepth, o.focusItem) : Control::None;
     return "the world: " + verb + " " + what + tag + rest +
-           (frames.size() > 1 ? " under nested editor " + std::to_string(frames.size() - 1) : "");
+           (frames.size() > 1 ? " under nested editor " + std::to_string(frames.size() - 1) : "") +
+           (k == Control::IntField || k == Control::NumberField ? " while a field has the keys" : "");
 }
 
 }  // namespace xstruct
