@@ -201,6 +201,8 @@ void ExploreRun::Complete(const Act& done)
             const bool moved = after.focusDepth != o.focusDepth || after.focusItem != o.focusItem;
             if (fieldFocused && (moved || KeptOutOfRange(o.focusDepth, o.focusItem, &range)))
                 LeaveField(o.focusDepth, o.focusItem, true, a);
+            // Where the keys go, unless a box refused to let them go.
+            if (expected.empty() && boxes.empty()) CheckTab(beforeStop, a.text == "ShiftTab", "after " + what);
         } else if (a.text == "Escape") {
             // A nested editor's Escape is its Cancel; in "More" it closes "More" as its close
             // box does.
@@ -210,6 +212,17 @@ void ExploreRun::Complete(const Act& done)
             if (fieldFocused) LeaveField(o.focusDepth, o.focusItem, false, a);
         }
     } else if (a.verb == "tabtour") {
+        if (options.verbose)
+            for (Window* w : focusTrail) {
+                std::string where = w ? w->GetClassName() : "null";
+                if (w && w->GetTitle()) where += std::string(" '") + w->GetTitle() + "'";
+                for (size_t d = 0; d < frames.size(); ++d)
+                    for (size_t i = 0; i < frames[d].layout->items.size(); ++i) {
+                        Window* c = ControlOf(int(d), int(i));
+                        if (c && w && (c == w || c->Contains(w))) where += " = item " + std::to_string(i) + " " + frames[d].layout->items[i].target;
+                    }
+                fprintf(stderr, "       tour: %s\n", where.c_str());
+            }
         // The keyboard reaches every control: each array's list is in the ring.
         for (size_t i = 0; i < frames[0].layout->items.size(); ++i) {
             if (KindOf(0, int(i)) != Control::Array || frames[0].layout->items[i].subDialog != -1) continue;

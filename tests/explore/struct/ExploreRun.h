@@ -86,6 +86,15 @@ struct ListView {
     bool nameless = false;   // the picker's text names no entry (erased, or typed to match none)
 };
 
+// A stop of the tab ring: a layout item's control (part 0; an array's list), an array's
+// Add, Delete or Duplicate (parts 1 to 3), or with item -1 the dialog's More, OK, Cancel
+// (parts 4 to 6). Item -2: no stop of the dialog in front.
+struct Stop {
+    int item = -2;
+    int part = 0;
+    bool operator==(const Stop& o) const { return item == o.item && part == o.part; }
+};
+
 class ExploreRun {
 public:
     explicit ExploreRun(const RunOptions& options);
@@ -213,6 +222,15 @@ private:
     int EntryIndex(int depth, int item, u32 value) const;
     std::string JunkText(int depth, int item);
     bool BlankPoint(Point* p) const;
+
+    // The tab ring (ExploreRing.cpp).
+    bool RowSelected(int depth, int item) const;
+    std::vector<Stop> Ring() const;
+    Stop StopOfFocus() const;
+    Stop StopOf(Window* focus) const;
+    std::string StopName(const Stop& s) const;
+    bool CheckTab(const Stop& from, bool back, const std::string& after);
+    Stop beforeStop;
 
     // Editing keys in fields (ExploreKeys.cpp).
     std::string EditKeys(bool integer);

@@ -278,6 +278,7 @@ void ExploreRun::NextAction()
             if (avoided) continue;
         }
         before = Observe();
+        beforeStop = StopOfFocus();
         boxes.clear();
         boxTexts.clear();
         focusTrail.clear();
@@ -304,6 +305,7 @@ void ExploreRun::Finish()
     Act a;
     if (TidyAction(&a)) {
         before = Observe();
+        beforeStop = StopOfFocus();
         boxes.clear();
         FakeOsAdvanceTime(1.0);
         if (Script(a)) {
