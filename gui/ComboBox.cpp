@@ -2,7 +2,6 @@
 #include "gui/ComboBox.h"
 
 #include "foundation/String.h"
-#include "foundation/StringUtil.h"
 #include "gui/Menu.h"
 #include "gui/Skin.h"
 #include "gui/WindowSystem.h"
@@ -233,14 +232,6 @@ void ComboBox::Collapse()
     listClosed.Emit();
 }
 
-bool ComboBox::FieldNamesCurrentRow() const
-{
-    ListItem* current = list->GetCurrentItem();
-    String text;
-    field->GetText(&text);
-    return current && current->text && StrICmp(text.c_str(), current->text) == 0;
-}
-
 // Input.
 
 int ComboBox::HandleKey(Event* event)
@@ -255,9 +246,9 @@ int ComboBox::HandleKey(Event* event)
     case KEY_ENTER:
     case KEY_TAB:
         if (!pressed) return 1;
-        // Enter and Tab choose the row the list was moved to, or the one the field names; Esc
-        // chooses nothing. The list's current item stays selected, also for Esc.
-        if (key != KEY_ESC && expanded && (browsed || FieldNamesCurrentRow())) {
+        // Enter and Tab choose the row the list was moved to (the typing chose its own row
+        // already); Esc chooses nothing. The list's current item stays selected, also for Esc.
+        if (key != KEY_ESC && expanded && browsed) {
             ListItem* item = list->GetCurrentItem();
             WindowWatch watch(this);
             itemChosen.Emit(item, u32(reinterpret_cast<uintptr_t>(item->userData)));

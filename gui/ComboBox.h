@@ -77,8 +77,9 @@ public:
     Signal<ListItem*, u32> selectionChanged;
     // The user chose an item, even the current one (a choice of the row shown already changes
     // no selection, but its owner may still want it stored): a row clicked, a row found by
-    // typing into the field, or Enter or Tab on the row the list was moved to or the field
-    // names. Moving through the open list and Esc choose nothing.
+    // typing into the field, or Enter or Tab on the row the list was moved to. Opening the
+    // list, moving through it and closing it again on Esc, a click outside or Enter or Tab
+    // without a move choose nothing.
     Signal<ListItem*, u32> itemChosen;
     // The drop-down closed, chosen from or not; the field shows the current item.
     Signal<> listClosed;
@@ -97,8 +98,6 @@ public:
 
 private:
     bool IsEditable() const { return (comboOptions & COMBO_EDITABLE) != 0; }
-    // The field's text is the current item's, whole (case aside).
-    bool FieldNamesCurrentRow() const;
     s32 FieldHeight();
     // Field and arrow at y, the list at listY.
     void Layout(s32 fieldY, s32 listY);

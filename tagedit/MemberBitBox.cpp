@@ -41,12 +41,7 @@ void MemberBitBox::OnCheckChanged()
     const u32 raw = ReadScopedRaw(scope, member, 0);
     const s64 own = width >= 32 ? s64(s32(raw)) : s64(raw ^ (1u << (width - 1))) - s64(1u << (width - 1));
     if (shown == own && bit < width) {
-        const u32 before = raw;
-        WriteScopedRaw(scope, member, raw ^ (1u << bit), 0);
-        if (ReadScopedRaw(scope, member, 0) != before) {
-            editor->EmitChanged();
-            editor->ShowRecord(this);
-        }
+        editor->StoreChange(this, [this, scope, raw] { WriteScopedRaw(scope, member, raw ^ (1u << this->bit), 0); });
         ShowRecord();
         return;
     }

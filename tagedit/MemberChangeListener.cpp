@@ -71,13 +71,8 @@ MemberChangeListener* MemberChangeListener::Create(StructEditor* editor, const T
 
 // A value the element cannot take as chosen (an entry's value past its width, or set by the
 // lower bound or the sign) stores what it can; the control then shows what the record holds.
-void MemberChangeListener::StoreChoice(s64 value, u32 i)
+void MemberChangeListener::StoreChoice(s64 value, u32 i, const StructMember* selector)
 {
-    const u32 before = ReadScopedRaw(editor->GetScope(), member, i);
-    editor->WriteValue(member, value, i);
-    if (ReadScopedRaw(editor->GetScope(), member, i) != before) {
-        editor->EmitChanged();
-        editor->ShowRecord(this);
-    }
+    editor->StoreChange(this, [this, value, i] { editor->WriteValue(member, value, i); }, selector);
     ShowRecord();
 }

@@ -42,15 +42,20 @@ public:
     // lists its collection lists the new one, and resets its own member when that is another
     // collection. Other controls do nothing.
     virtual void FollowSelector(const StructMember* selector) { (void)selector; }
+    // What the control holds beyond the record (a field's kept text) is put aside before an
+    // edit Cancel may take back, and given back (restore) or dropped as it ends; snapshots
+    // nest as nested editors do. Other controls hold nothing of the kind.
+    virtual void SnapshotState() {}
+    virtual void EndSnapshot(bool restore) { (void)restore; }
 
 protected:
     MemberChangeListener(StructEditor* editor, StructMember* member, u32 index);
     // Makes the control from the item's attributes; null for none.
     virtual Window* Build(const TiXmlElement* item) = 0;
-    // Stores a choice (a picker's entry, a bit box's value) into element i: the tag is marked
-    // changed and the other controls follow only when a byte changed; this one shows the record
-    // again (it shows the entry chosen already unless the element could not take it).
-    void StoreChoice(s64 value, u32 i);
+    // Stores a choice (a picker's entry, a bit box's value) into element i through the
+    // editor's one path of a change (StructEditor::StoreChange); this control then shows the
+    // record again (it shows the entry chosen already unless the element could not take it).
+    void StoreChoice(s64 value, u32 i, const StructMember* selector = nullptr);
 
     StructEditor* editor;
     StructMember* member;

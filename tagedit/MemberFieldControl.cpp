@@ -192,48 +192,45 @@ void MemberFieldControl::ShowRecord()
     }
 }
 
-MemberFieldControl::Kept MemberFieldControl::TakeKept()
+void MemberFieldControl::SnapshotState()
 {
-    Kept k{this, pending != 0, String(), heldText, heldRaw};
+    Snapshot k{pending != 0, String(), heldText, heldRaw};
     if (control) Box()->GetText(&k.text);
-    return k;
+    snapshots.push_back(k);
 }
 
-void MemberFieldControl::RestoreKept(const Kept& kept)
+void MemberFieldControl::EndSnapshot(bool restore)
 {
-    if (!control || !kept.pending) return;
+    if (snapshots.empty()) return;
+    const Snapshot k = snapshots.back();
+    snapshots.pop_back();
+    if (!restore || !control || !k.pending) return;
     showing = 1;
     FollowRange();
-    Box()->SetText(kept.text.c_str());
+    Box()->SetText(k.text.c_str());
     showing = 0;
     pending = 1;
-    heldText = kept.heldText;
-    heldRaw = kept.heldRaw;
+    heldText = k.heldText;
+    heldRaw = k.heldRaw;
 }
 
 void MemberFieldControl::StoreRaw(u32 raw)
 {
-    if (ReadScopedRaw(editor->GetScope(), member, index) == raw) return;
-    editor->EmitChanged();
-    WriteScopedRaw(editor->GetScope(), member, raw, index);
-    editor->ShowRecord(this);
+    editor->StoreChange(this, [this, raw] { WriteScopedRaw(editor->GetScope(), member, raw, index); });
 }
 
 void MemberFieldControl::StoreUnits(double units)
 {
-    // In the range (StoreHeldValue saw to that): the sum less the bound fits the element.
+    // In the range (PutBackHeldValue saw to that): the sum less the bound fits the element.
     const s64 value = s64(units);
-    if (ReadScopedSum(editor->GetScope(), member, index) == value) return;
-    editor->EmitChanged();
-    editor->WriteValue(member, value, index);
-    editor->ShowRecord(this);
+    editor->StoreChange(this, [this, value] { editor->WriteValue(member, value, index); });
 }
 
 // The text the field held, typed back, stands for the bits it held. Text that is no value
 // (yet), or a value the element cannot take (on its way into the range, or past it), holds
 // those bits too: what was typed and erased leaves nothing behind, and nothing is stored that
 // the field does not show. Neither marks the tag modified when the bits are there already.
-bool MemberFieldControl::StoreHeldValue()
+bool MemberFieldControl::PutBackHeldValue()
 {
     String text;
     Box()->GetText(&text);
@@ -246,7 +243,7 @@ void MemberFieldControl::OnTextChanged()
 {
     double units = 0;
     if (showing) return;
-    if (StoreHeldValue() || !TypedUnits(&units)) {
+    if (PutBackHeldValue() || !TypedUnits(&units)) {
         pending = !ShowsStoredValue();
     } else {
         StoreUnits(units);

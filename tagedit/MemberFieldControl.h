@@ -9,8 +9,10 @@
 // Who wins between text kept in a field and other edits of its element is decided here alone
 // (KeptTextStands, OnPeerTyped): the newest edit does. Kept text gives way when another control
 // writes the element (its bytes are no longer those the text was typed over) and when the user
-// types into another field of the same element; Cancel of a nested editor gives back what its
-// edits displaced (TakeKept, RestoreKept).
+// types into another field of the same element; Cancel of a nested editor or of an element
+// added gives back what its edits displaced (SnapshotState, EndSnapshot).
+#include <vector>
+
 #include "foundation/String.h"
 #include "tagedit/MemberChangeListener.h"
 
@@ -19,15 +21,6 @@ class TextBox;
 class MemberFieldControl : public MemberChangeListener {
 public:
     MemberFieldControl(StructEditor* editor, StructMember* member, u32 index);
-
-    // What a field holds that a nested editor's Cancel must give back.
-    struct Kept {
-        MemberFieldControl* field;
-        bool pending;
-        String text;     // the field's text
-        String heldText;
-        u32 heldRaw;
-    };
 
     void ShowRecord() override;
     // A value out of range is refused (the stored one shown, a message naming the range, the
@@ -42,10 +35,11 @@ public:
     void OnPeerTyped(const MemberFieldControl* typed);
     // Whether the field holds text the user typed that is not what is stored.
     bool HoldsKeptText() const { return pending != 0; }
-    Kept TakeKept();
     // Shows the stored element again, storing nothing, and holds it as the edit's start.
     void ShowStoredValue();
-    void RestoreKept(const Kept& kept);
+    void SnapshotState() override;
+    // Given back, kept text stands again for the bytes it was typed over.
+    void EndSnapshot(bool restore) override;
 
     // The handlers of the field's text box.
     void OnTextChanged();
@@ -67,7 +61,9 @@ private:
     bool HoldsValue() const;
     bool HoldsValueOutOfRange() const;
     void RefuseValue();
-    bool StoreHeldValue();
+    // Text that stands for the held bits (or for no value the element can take) puts those
+    // bits back; answers false for a new value in range, which the caller stores.
+    bool PutBackHeldValue();
     // The stored units (with the lower bound) the text stands for; false when it holds none.
     bool TypedUnits(double* units) const;
     void StoreUnits(double units);
@@ -80,4 +76,13 @@ private:
     u32 pending;    // the text was typed and is not what is stored
     String heldText;  // the text that stands for heldRaw
     u32 heldRaw;      // the element's own bits when the edit began, without its bound
+
+    // The field as a snapshot found it.
+    struct Snapshot {
+        bool pending;
+        String text;
+        String heldText;
+        u32 heldRaw;
+    };
+    std::vector<Snapshot> snapshots;  // innermost last
 };

@@ -5,6 +5,7 @@
 #include "tagedit/StructDef.h"
 #include "tagedit/StructEditor.h"
 #include "tagedit/StructValues.h"
+#include "tagedit/TagListChanges.h"
 
 MemberTagPicker::MemberTagPicker(StructEditor* e, StructMember* m, u32 i) : MemberPicker(e, m, i) {}
 
@@ -27,8 +28,18 @@ void FillTagCombo(ComboBox* combo, u32 group)
 Window* MemberTagPicker::Build(const TiXmlElement*)
 {
     ComboBox* combo = NewCombo();
+    listedAt = TagListChanges();
     FillTagCombo(combo, static_cast<const TagMember*>(member)->group);
     return combo;
+}
+
+void MemberTagPicker::Relist()
+{
+    // An open list is the user's to choose from: it is filled again once it has closed.
+    if (listedAt == TagListChanges() || Combo()->IsExpanded()) return;
+    listedAt = TagListChanges();
+    Combo()->Clear();
+    FillTagCombo(Combo(), static_cast<const TagMember*>(member)->group);
 }
 
 ListItem* MemberTagPicker::EntryForRecord() const
@@ -39,10 +50,6 @@ ListItem* MemberTagPicker::EntryForRecord() const
     return list->FindItemByUserData(reinterpret_cast<void*>(uintptr_t(0xFFFFFFFFu)), nullptr);
 }
 
-void MemberTagPicker::Choose(u32 data)
-{
-    // The sequences a tag choice resets change only with the tag.
-    const u32 before = ReadScopedRaw(editor->GetScope(), member, index);
-    editor->OnTagChanged(this, data);
-    if (ReadScopedRaw(editor->GetScope(), member, index) != before) editor->EmitChanged();
-}
+// The tag selects the collection of the sequence pickers that follow the member: they follow
+// a new one (and reset their sequence) only when the tag stored changed.
+void MemberTagPicker::Choose(u32 data) { StoreChoice(s32(data), index, member); }

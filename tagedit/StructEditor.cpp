@@ -12,6 +12,7 @@
 #include "tagedit/StructData.h"
 #include "tagedit/StructDef.h"
 #include "tagedit/Table.h"
+#include "tagedit/TagListChanges.h"
 #include "tagedit/XmlDefinitions.h"
 
 namespace {
@@ -50,11 +51,10 @@ StructEditor::StructEditor(StructDef* def, StructEditor* parent, u8* element) : 
     parentEditor = parent;
     scope = {data, parent ? parent->GetScope() : nullptr};
     SaveBackup();
-    if (parent)
-        parent->ForEachListenerInChain([this](MemberChangeListener* l) {
-            if (MemberFieldControl* f = l->AsField())
-                if (f->HoldsKeptText()) keptBefore.push_back(f->TakeKept());
-        });
+    if (parent) {
+        parent->SnapshotControls();
+        enclosingSnapshot = true;
+    }
     BuildUI();
 }
 
@@ -78,6 +78,15 @@ int StructEditor::KeyEvent(Event* event)
     if (!parentEditor || !cancel || event->Key() != KEY_ESC) return Window::KeyEvent(event);
     if (event->Action() == 1) cancel->SetState(BUTTON_ON, 0);
     return 1;
+}
+
+void StructEditor::Tick()
+{
+    Window::Tick();
+    if (!ok || (tagListsShown == TagListChanges() && collectionsShown == CollectionTagChanges())) return;
+    tagListsShown = TagListChanges();
+    collectionsShown = CollectionTagChanges();
+    ShowRecord(nullptr);
 }
 
 StructEditor* StructEditor::GetTopEditor()
@@ -132,6 +141,8 @@ int StructEditor::BuildUI()
 {
     const TiXmlElement* layout = FindStructEditDefinition(definition->GetName());
     if (!layout) return 0;
+    tagListsShown = TagListChanges();
+    collectionsShown = CollectionTagChanges();
     Table* table = CreateStructEditTable(layout);
     AddOkCancel(table);
     Window::SetFocus(ok, FOCUS_PROGRAM);
@@ -305,6 +316,8 @@ void StructEditor::ShowSubDialog(s32 index)
 void StructEditor::OnOk()
 {
     if (!parentEditor || !FinishEditing()) return;
+    if (enclosingSnapshot) parentEditor->EndControlSnapshots(false);
+    enclosingSnapshot = false;
     StructData* whole = GetTopEditor()->data;
     const bool same = backup && whole->GetSize() && !memcmp(whole->GetData(), backup->GetData(), whole->GetSize());
     if (WindowSystem::IsOnModalStack(this, 0)) WindowSystem::EndModal(this, same ? kSubEditorUnchanged : kSubEditorChanged);
@@ -318,7 +331,8 @@ void StructEditor::OnCancel()
     if (backup && whole->GetSize()) memcpy(whole->GetData(), backup->GetData(), whole->GetSize());
     // Text the user typed outside this editor and that its edits displaced comes back with the
     // bytes it was typed over: Cancel takes back what this editor did, and no more.
-    for (const MemberFieldControl::Kept& k : keptBefore) k.field->RestoreKept(k);
+    if (enclosingSnapshot && parentEditor) parentEditor->EndControlSnapshots(true);
+    enclosingSnapshot = false;
     if (!parentEditor) return;
     if (WindowSystem::IsOnModalStack(this, 0)) WindowSystem::EndModal(this, 0);
     TryClose(0);
@@ -386,15 +400,31 @@ Collection* StructEditor::LoadReferencedCollection(const StructMember* member, u
     return c;
 }
 
-void StructEditor::OnTagChanged(MemberChangeListener* listener, u32 newId)
+bool StructEditor::StoreChange(const MemberChangeListener* origin, const std::function<void()>& write,
+                               const StructMember* selector)
 {
-    const StructMember* member = listener->GetMember();
-    WriteValue(member, s32(newId), listener->GetIndex());
-    // The pickers that list the member's collection, in this editor and in those enclosing it
+    StructData* whole = GetTopEditor()->data;
+    const u8* bytes = whole->GetData();
+    const std::vector<u8> before(bytes, bytes + whole->GetSize());
+    write();
+    if (!whole->GetSize() || !memcmp(before.data(), whole->GetData(), whole->GetSize())) return false;
+    // The pickers that list the selector's collection, in this editor and in those enclosing it
     // (a nested editor may edit its parent's collection), list the new one; each sequence they
-    // name is reset, since its index means another sequence there. A tag that gives no
+    // name is reset, since its index means another sequence there. A value that gives no
     // collection, or the one listed already (another element of the member, another tag naming
     // it), keeps the sequences stored.
-    ForEachListenerInChain([member](MemberChangeListener* l) { l->FollowSelector(member); });
-    ShowRecord(listener);
+    if (selector) ForEachListenerInChain([selector](MemberChangeListener* l) { l->FollowSelector(selector); });
+    EmitChanged();
+    ShowRecord(origin);
+    return true;
+}
+
+void StructEditor::SnapshotControls()
+{
+    ForEachListenerInChain([](MemberChangeListener* l) { l->SnapshotState(); });
+}
+
+void StructEditor::EndControlSnapshots(bool restore)
+{
+    ForEachListenerInChain([restore](MemberChangeListener* l) { l->EndSnapshot(restore); });
 }

@@ -6,8 +6,8 @@
 #include "foundation/DynArray.h"
 #include "foundation/Signal.h"
 #include "gui/Window.h"
+#include <functional>
 #include <vector>
-#include "tagedit/MemberFieldControl.h"
 #include "tagedit/StructValues.h"
 
 class Button;
@@ -32,6 +32,10 @@ public:
     const char* GetClassName() const override;
     // Escape in a nested editor clicks Cancel, as in any modal window with one.
     int KeyEvent(Event* event) override;
+    // A tag created, renamed or deleted, or a collection written, since the record was last
+    // shown here: every control of this editor (a nested one's too) lists them as they are
+    // now, so that a choice stores what is shown.
+    void Tick() override;
 
     // Builds the controls from the definition's layout; 0 when no layout names it.
     int BuildUI();
@@ -63,6 +67,17 @@ public:
     // enclosing it (but the one of `except`, which made the change) shows what the record
     // holds (MemberChangeListener::ShowRecord).
     void ShowRecord(const MemberChangeListener* except);
+    // The one path of a change the user makes: `write` changes the record; when a byte of it
+    // changed, the sequence pickers and rows whose collection `selector` selects follow its new
+    // value (a tag choice), the tag is marked changed and every other control than `origin`
+    // shows the record. Answers whether a byte changed.
+    bool StoreChange(const MemberChangeListener* origin, const std::function<void()>& write,
+                     const StructMember* selector = nullptr);
+    // Before an edit that Cancel may take back (a nested editor, an element added): every
+    // control of this editor and of the editors enclosing it puts aside what it holds beyond
+    // the record (a field's kept text); Cancel gives it back with the bytes, OK drops it.
+    void SnapshotControls();
+    void EndControlSnapshots(bool restore);
     // A field left holding a value its element cannot take (the focus moved by the program)
     // is refused now: it shows its stored value again, takes the focus and a message names its
     // range; answers false then, so that a save, a close or OK waits. A value in the range that
@@ -94,9 +109,6 @@ public:
     // "tag" member of group 'core'. A reference taken in the cache is recorded in *heldId
     // (1 answered) and in the editor's list; null when no collection could be read.
     Collection* LoadReferencedCollection(const StructMember* member, u32 i, u32* heldId, bool* held);
-    // A tag picker chose a tag: stores it, relists the sequence pickers that depend on it in
-    // this editor and the ones enclosing it, and shows the record.
-    void OnTagChanged(MemberChangeListener* listener, u32 newId);
 
     Button* ok;
     Button* cancel;
@@ -120,9 +132,12 @@ private:
     DynArray<MemberChangeListener*> listeners;
     DynArray<Table*> subDialogs;
     DynArray<u32> collectionIds;
-    // Nested editors: the text kept in the enclosing editors' fields when it opened, which its
-    // Cancel gives back with the bytes.
-    std::vector<MemberFieldControl::Kept> keptBefore;
+    // Nested editors: the enclosing editors' controls put their state aside as it opened,
+    // and OK or Cancel has not yet ended that.
+    bool enclosingSnapshot = false;
+    // TagListChanges and CollectionTagChanges when the controls last followed them.
+    u32 tagListsShown = 0;
+    u32 collectionsShown = 0;
 };
 
 // How a nested editor ended: Cancel (the record's bytes are restored, the enclosing records'

@@ -182,6 +182,8 @@ void SubStructArrayEdit::AddElement(s32 source)
     // editor's own backup is taken after the copy.
     StructData* whole = owner->GetTopEditor()->GetData();
     const std::vector<u8> before(whole->GetData(), whole->GetData() + whole->GetSize());
+    // Text kept in the count's field gives way to the count written now; Cancel gives it back.
+    owner->SnapshotControls();
     if (runtimeCountMember) owner->WriteValue(runtimeCountMember, s32(n + 1), 0);
     const u32 size = elementDefinition->GetSize();
     // Bytes past a count lowered by hand are an old element's: a new one starts empty.
@@ -193,10 +195,10 @@ void SubStructArrayEdit::AddElement(s32 source)
     char title[96];
     snprintf(title, sizeof title, "%s #%u", elementDefinition->GetName(), n + 1);
     // The element added is a change even when its editor changed nothing more.
-    if (OpenSubStructEditor(elementDefinition, owner, Element(n), title) != kSubEditorCancelled)
-        owner->EmitChanged();
-    else if (!before.empty())
-        memcpy(whole->GetData(), before.data(), before.size());
+    const bool added = OpenSubStructEditor(elementDefinition, owner, Element(n), title) != kSubEditorCancelled;
+    if (!added && !before.empty()) memcpy(whole->GetData(), before.data(), before.size());
+    owner->EndControlSnapshots(!added);
+    if (added) owner->EmitChanged();
     owner->ShowRecord(nullptr);
 }
 
@@ -207,14 +209,14 @@ void SubStructArrayEdit::DeleteSelected()
     if (row < 0 || u32(row) >= n || !elementDefinition) return;
     const u32 size = elementDefinition->GetSize();
     const u32 i = u32(row);
-    if (size && i + 1 < n) memmove(Element(i), Element(i + 1), u64(n - i - 1) * size);
-    const u32 now = n ? n - 1 : 0;
-    if (runtimeCountMember) owner->WriteValue(runtimeCountMember, s32(now), 0);
-    if (size && now < arrayMember->count) memset(Element(now), 0, u64(arrayMember->count - now) * size);
+    owner->StoreChange(nullptr, [&] {
+        if (size && i + 1 < n) memmove(Element(i), Element(i + 1), u64(n - i - 1) * size);
+        const u32 now = n ? n - 1 : 0;
+        if (runtimeCountMember) owner->WriteValue(runtimeCountMember, s32(now), 0);
+        if (size && now < arrayMember->count) memset(Element(now), 0, u64(arrayMember->count - now) * size);
+    });
     // The deleted row's place is another element's now: nothing stays selected.
     Refresh();
-    owner->EmitChanged();
-    owner->ShowRecord(nullptr);
 }
 
 void SubStructArrayEdit::EditElement(ListItem* item)

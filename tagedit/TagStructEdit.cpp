@@ -1,4 +1,5 @@
 #include "tagedit/TagStructEdit.h"
+#include <algorithm>
 #include <cstring>
 #include "codex/TagGroups.h"
 #include "gui/Button.h"
@@ -7,11 +8,17 @@
 #include "tagedit/StructData.h"
 #include "tagedit/StructDef.h"
 #include "tagedit/StructEditor.h"
+#include "tagedit/TagListChanges.h"
 #include "tagedit/XmlDefinitions.h"
 
 TagStructEdit::TagStructEdit(TagEntry* tag) : TagEdit(tag)
 {
     editor = nullptr;
+}
+
+TagStructEdit::~TagStructEdit()
+{
+    if (watchingTags) WatchTagLists(false);
 }
 
 void TagStructEdit::Resized()
@@ -27,14 +34,18 @@ int TagStructEdit::ReadTagData(FILE* stream, TagHeader* h)
     StructDef* def = StructDefinitions().Find(name);
     if (!def || editor) return 0;
     editor = new StructEditor(def);
-    editor->changed.Connect<&TagEdit::OnContentChanged>(this);
+    editor->changed.Connect<&TagStructEdit::OnRecordChanged>(this);
     editor->SetParent(this);
     if (h->size != def->GetSize()) return 0;
     if (editor->GetData()->Read(stream) != def->GetSize()) return 0;
+    KeepFileRecord();
     if (!editor->BuildUI()) return 0;
     editor->ok->clicked.Connect<&TagStructEdit::OnEditorOk>(this);
     editor->cancel->clicked.Connect<&TagStructEdit::OnEditorCancel>(this);
     CollectionTagsChanged().Connect<&TagStructEdit::OnCollectionsChanged>(this);
+    // Tag pickers list the tags of their group as they are: created, renamed or deleted.
+    WatchTagLists(true);
+    watchingTags = true;
     editor->SetFlags(editor->GetFlags() | WF_VISIBLE);
     const Size s = editor->GetFrameSize();
     SetFlags((GetFlags() & ~0x8260u) | 0x14A4u);
@@ -47,6 +58,29 @@ int TagStructEdit::WriteTagData(FILE* stream, TagHeader*)
 {
     if (!editor) return 0;
     return editor->GetData()->Write(stream) == editor->GetData()->GetSize() ? 1 : 0;
+}
+
+int TagStructEdit::Save()
+{
+    const int saved = TagEdit::Save();
+    if (saved) KeepFileRecord();
+    return saved;
+}
+
+void TagStructEdit::KeepFileRecord()
+{
+    const StructData* d = editor ? editor->GetData() : nullptr;
+    if (!d) return;
+    fileRecord.assign(d->GetData(), d->GetData() + d->GetSize());
+    recordInFile = true;
+}
+
+void TagStructEdit::OnRecordChanged()
+{
+    const StructData* d = editor ? editor->GetData() : nullptr;
+    const bool same = recordInFile && d && d->GetSize() == fileRecord.size() &&
+                      std::equal(fileRecord.begin(), fileRecord.end(), d->GetData());
+    SetModified(same ? 0 : 1);
 }
 
 void TagStructEdit::Show()

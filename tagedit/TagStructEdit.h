@@ -2,7 +2,11 @@
 // TagStructEdit: the tag editor of every group whose tag data a structure definition
 // describes. It hosts one top-level StructEditor built from the group's layout; OK saves
 // and closes, Cancel closes without asking (what fields still hold is dropped unchecked: a
-// value out of range does not keep open an editor the user gave up), Ctrl+S saves.
+// value out of range does not keep open an editor the user gave up), Ctrl+S saves. The tag is
+// modified ("*", "Save?") exactly while its record differs from the file's: an edit taken
+// back by hand leaves nothing to save.
+#include <vector>
+
 #include "tagedit/TagEdit.h"
 
 class StructEditor;
@@ -10,6 +14,7 @@ class StructEditor;
 class TagStructEdit : public TagEdit {
 public:
     explicit TagStructEdit(TagEntry* entry);
+    ~TagStructEdit() override;
     void Resized() override;
     // The definition named by the group code; the data size must equal the definition's size
     // and read completely, and the layout must exist. 0 otherwise.
@@ -17,9 +22,13 @@ public:
     int WriteTagData(FILE* stream, TagHeader* header) override;
     void Show() override;
     bool FinishEditing() override;
+    // A save that succeeds makes the record the file's.
+    int Save() override;
 
     void OnEditorOk();
     void OnEditorCancel();
+    // The record changed: modified when it differs from the file's (a new tag's always does).
+    void OnRecordChanged();
     // A collection (or 'core' tag) was written: the sequence pickers and sequence-named rows
     // show it as saved, so that a choice stores the index of the name shown.
     void OnCollectionsChanged();
@@ -29,7 +38,13 @@ public:
     StructEditor* editor;
 
 private:
+    // The record as its file holds it, once read or saved.
+    void KeepFileRecord();
+
     bool discarding = false;  // Cancel is closing: nothing typed is finished or stored
+    std::vector<u8> fileRecord;
+    bool recordInFile = false;
+    bool watchingTags = false;
 };
 
 // The factory registered for structure-defined groups.

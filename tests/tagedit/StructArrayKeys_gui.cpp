@@ -58,10 +58,10 @@ protected:
     }
     // The 'unit' tag "Keys" with base 10 and `used` rows in use: rows 0 to 2 name "Welcome",
     // "Hall" and "Welcome" with w = 1, 55 and 77 (row 2 lies past a count of 2).
-    TagStructEdit* Open(u16 used = 2)
+    TagStructEdit* Open(u16 used = 2, u32 base = 10)
     {
         ByteBuilder b;
-        b.U32(10).U16(used);
+        b.U32(base).U16(used);
         const u32 who[] = {FourCC("Welc"), FourCC("Hall"), FourCC("Welc"), 0};
         const u16 w[] = {1, 55, 77, 0};
         for (int i = 0; i < 4; ++i) b.U16(w[i]).U16(0).U32(who[i]);
@@ -389,4 +389,54 @@ TEST_F(StructArrayKeysTest, TheEditedRowStaysSelectedAfterOk)
     EXPECT_EQ(uintptr_t(list->GetCurrentItem()->userData), 0u);
     EXPECT_TRUE(arr->GetDeleteButton()->IsEnabled());
     EXPECT_TRUE(arr->GetDuplicateButton()->IsEnabled());
+}
+
+namespace {
+
+// The same records, the count in use bounded below by "base": what "used" shows, and the count
+// of rows in use, is its element plus the base.
+class StructArrayBoundCountTest : public StructArrayKeysTest {
+protected:
+    void SetUp() override
+    {
+        StructArrayKeysTest::SetUp();
+        std::string xml = kDefinitions;
+        const std::string plain = "<short name=\"used\"/>";
+        xml.replace(xml.find(plain), plain.size(), "<short name=\"used\" lower_bound=\"base\"/>");
+        UseDefinitions(xml.c_str(), FourCC("unit"), ScriptedStep);
+    }
+};
+
+}  // namespace
+
+// Base 32770 and an element of -32768: "used" shows 2, the least it can hold. 1 typed there is
+// kept unstored when the program moves the focus. Add writes the count (3), which the kept
+// text gives way to; Cancel takes the element back and gives the 1 back with the count it was
+// typed over.
+TEST_F(StructArrayBoundCountTest, AddThenCancelGivesBackTextKeptInTheCountField)
+{
+    TagStructEdit* ed = Open(0x8000, 32770);
+    ASSERT_NE(ed, nullptr);
+    StructEditor* se = ed->GetEditor();
+    TextBox* used = static_cast<TextBox*>(Listener(se, "used")->GetControl());
+    ASSERT_EQ(Shown(used), "2");
+    ASSERT_EQ(Array(se)->CountInUse(), 2u);
+    Window::SetFocus(used, FOCUS_TAB);
+    used->SelectAll();
+    Type("1");
+    Window::SetFocus(Listener(se, "after")->GetControl(), FOCUS_PROGRAM);  // as a box opening over it would
+    ASSERT_EQ(Shown(used), "1");
+    const Bytes before = Record(se);
+    std::string countInside;
+    auto opened = InNested([&](StructEditor* nested) {
+        countInside = Shown(used);
+        ClickOn(nested->cancel);
+    });
+    ClickOn(Array(se)->GetAddButton());
+    Settle();
+    ASSERT_NE(*opened, nullptr);
+    EXPECT_EQ(countInside, "3") << "the count written by Add is what the field shows meanwhile";
+    EXPECT_EQ(Record(se), before);
+    EXPECT_EQ(Shown(used), "1");
+    EXPECT_FALSE(ed->IsModified());
 }

@@ -83,6 +83,8 @@ protected:
         SetRaw(se, "field", field);
         SetRaw(se, "lift", lift);
         for (const char* name : {"bound", "field", "lift", "other"}) ListenerFor(se, name)->AsField()->ShowStoredValue();
+        // Saved so: the tag is modified exactly while its record differs from the file.
+        EXPECT_TRUE(ed->Save());
         ed->SetModified(0);
         return ed;
     }

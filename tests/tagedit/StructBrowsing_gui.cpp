@@ -4,7 +4,10 @@
 // looking closes the list on the entry it showed, and a list closed on the entry the record
 // held changes nothing (no byte, no "*", no sequence reset). A field whose text names no entry
 // when it is left shows the entry the record holds again. Runs headless.
+#include <filesystem>
+
 #include "StructChoicesFixture.h"
+#include "codex/LocalFolder.h"
 
 using namespace tetest;
 
@@ -337,6 +340,86 @@ TEST_F(StructLongEnumTest, AValueNoEntryCarriesShowsTheFirstEntryWhereverTheList
     ed->SetModified(0);
     ed->TryClose(0);
     Settle();
+}
+
+}  // namespace
+
+namespace {
+
+// "*" stands exactly while the record differs from the file: an edit taken back by hand, in a
+// field or a picker, leaves the tag unmodified, and closing it asks nothing. After a save the
+// file is the new record.
+TEST_F(StructBrowsingTest, TheTagIsModifiedExactlyWhileItsRecordDiffersFromItsFile)
+{
+    TagStructEdit* ed = OpenOnCliffs();
+    ASSERT_NE(ed, nullptr);
+    StructEditor* se = ed->GetEditor();
+    TextBox* base = static_cast<TextBox*>(Nth(se, "base")->GetControl());
+    ComboBox* kind = Picker(se, "kind");
+    auto typeBase = [&](const char* text) {
+        Window::SetFocus(base, FOCUS_TAB);
+        base->SelectAll();
+        Type(text);
+    };
+    typeBase("5");
+    EXPECT_TRUE(ed->IsModified());
+    typeBase("0");
+    EXPECT_FALSE(ed->IsModified()) << "the value typed back is the file's";
+    ClickRow(kind, "Three");
+    EXPECT_TRUE(ed->IsModified());
+    ClickRow(kind, "Two");
+    EXPECT_FALSE(ed->IsModified());
+    ClickRow(kind, "Three");
+    CtrlS();
+    EXPECT_FALSE(ed->IsModified());
+    ClickRow(kind, "Two");
+    EXPECT_TRUE(ed->IsModified()) << "Two is no longer what the file holds";
+    ClickRow(kind, "Three");
+    EXPECT_FALSE(ed->IsModified());
+    const WindowWatch watch(ed);
+    ed->TryClose(0);
+    Settle();
+    EXPECT_TRUE(Seen().empty()) << "a close of a record equal to its file asked " << Seen()[0].title;
+    EXPECT_FALSE(watch.IsAlive());
+}
+
+// A tag picker lists the tags of its group as they are while the editor is open: a text tag
+// created on disk is listed (and typing its name picks it), one renamed is listed under its new
+// name, and one deleted is gone, the record's value then showing "<no tag>".
+TEST_F(StructBrowsingTest, ATagPickerFollowsTagsCreatedRenamedAndDeletedWhileOpen)
+{
+    TagStructEdit* ed = OpenOnCliffs();
+    ASSERT_NE(ed, nullptr);
+    StructEditor* se = ed->GetEditor();
+    ComboBox* who = Picker(se, "who");
+    auto rows = [who] {
+        std::vector<std::string> r;
+        for (ListItem* it = who->list->GetFirstItem(); it; it = ListWindow::NextRow(it)) r.push_back(it->text);
+        return r;
+    };
+    ASSERT_EQ(rows(), (std::vector<std::string>{"<no tag>", "Welcome"}));
+    WriteLocalTag(Folder(FourCC("text")), "Zebra", "Zebra", FourCC("text"), FourCC("Zebr"), Data("z"));
+    PollLocalFolder(true);
+    Settle();
+    EXPECT_EQ(rows(), (std::vector<std::string>{"<no tag>", "Welcome", "Zebra"}));
+    EXPECT_EQ(FieldText(who), "Welcome");
+    TypeThen(who, "Ze", LIBKEY_ENTER);
+    EXPECT_EQ(Stored(se, kWho, 4), FourCC("Zebr"));
+    EXPECT_EQ(FieldText(who), "Zebra");
+
+    WriteLocalTag(Folder(FourCC("text")), "Zebra", "Okapi", FourCC("text"), FourCC("Zebr"), Data("z"));
+    PollLocalFolder(true);
+    Settle();
+    EXPECT_EQ(rows(), (std::vector<std::string>{"<no tag>", "Okapi", "Welcome"}));
+    EXPECT_EQ(FieldText(who), "Okapi");
+
+    std::filesystem::remove(Local() + Folder(FourCC("text")) + "/Zebra");
+    PollLocalFolder(true);
+    Settle();
+    EXPECT_EQ(rows(), (std::vector<std::string>{"<no tag>", "Welcome"}));
+    EXPECT_EQ(FieldText(who), "<no tag>");
+    EXPECT_EQ(Stored(se, kWho, 4), FourCC("Zebr")) << "the record's value is the user's to change";
+    ed->SetModified(0);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "gui/TextBox.h"
 #include "tagedit/MemberChangeListener.h"
 #include "tagedit/MemberBitBox.h"
+#include "tagedit/MemberPicker.h"
 #include "tagedit/StructCollections.h"
 #include "tagedit/StructData.h"
 #include "tagedit/StructDef.h"
@@ -24,6 +25,9 @@
 using namespace tetest;
 
 namespace {
+
+// The user's choice of a tag in a tag picker, as its list or typing reports it.
+void ChooseTag(MemberChangeListener* picker, u32 id) { static_cast<MemberPicker*>(picker)->OnChosen(nullptr, id); }
 
 Window* Box(s32 w, s32 h)
 {
@@ -268,7 +272,7 @@ TEST_F(EditorLayoutTest, SequencePickersReleaseEachReferenceOnce)
 
     // Another editor holds collection 2 as well.
     EXPECT_NE(AcquireCollection(2), nullptr);
-    editor->OnTagChanged(colListener, 2);
+    ChooseTag(colListener, 2);
     EXPECT_EQ(CollectionCacheReferences(1), 0);
     EXPECT_FALSE(IsCollectionCached(1));
     EXPECT_EQ(CollectionCacheReferences(2), 4);  // two pickers, the core picker, the other holder
@@ -359,11 +363,11 @@ TEST_F(EditorLayoutTest, SequenceNamedArrayFollowsItsCollection)
     SubStructArrayEdit* arr = static_cast<SubStructArrayEdit*>(Nth("a")->GetControl());
     EXPECT_EQ(Rows(arr), (std::vector<std::string>{"Attack", "Walk"}));
     EXPECT_EQ(CollectionCacheReferences(1), 1);
-    editor->OnTagChanged(Nth("collection"), 2);
+    ChooseTag(Nth("collection"), 2);
     EXPECT_EQ(Rows(arr), (std::vector<std::string>{"Die", "Fly"}));
     EXPECT_EQ(CollectionCacheReferences(1), 0);
     EXPECT_EQ(CollectionCacheReferences(2), 1);
-    editor->OnTagChanged(Nth("collection"), 1);
+    ChooseTag(Nth("collection"), 1);
     EXPECT_EQ(Rows(arr), (std::vector<std::string>{"Attack", "Walk"}));
     EXPECT_EQ(CollectionCacheReferences(1), 1);
     EXPECT_EQ(CollectionCacheReferences(2), 0);
@@ -403,7 +407,7 @@ TEST_F(EditorLayoutTest, ATagChoiceThatKeepsTheCollectionKeepsTheSequence)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_NE(c.picker, nullptr);
-        editor->OnTagChanged(c.picker, c.id);
+        ChooseTag(c.picker, c.id);
         EXPECT_EQ(d[c.offset], 1) << "the sequence was reset, its collection unchanged";
         EXPECT_EQ(static_cast<ComboBox*>(Nth(c.offset == 12 ? "s" : "t")->GetControl())->GetSelectedData(), 1u);
     }
