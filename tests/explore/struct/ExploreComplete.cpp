@@ -180,11 +180,11 @@ void ExploreRun::Complete(const Act& done)
         }
     } else if (a.verb == "key") {
         if (o.expandedDepth >= 0) {
-            // The list closes: Enter and Tab choose the row the keys reached (the one it opened
-            // on when they moved nowhere: the entry shown, stored over a value no entry
-            // carries); Escape stores nothing (a name typed was stored as typed). Tab goes on to
-            // the next control.
-            if (list.open && a.text != "Escape" && (list.keysMoved || !list.nameless)) {
+            // The list closes: Enter and Tab choose the row the keys reached, and nothing when
+            // they moved nowhere (the list closes on the entry it opened with, as Escape does);
+            // Escape stores nothing (a name typed was stored as typed). Tab goes on to the next
+            // control.
+            if (list.open && a.text != "Escape" && list.keysMoved) {
                 const auto entries = EntriesOf(list.depth, list.item);
                 if (list.highlight >= 0 && size_t(list.highlight) < entries.size())
                     Choose(list.depth, list.item, entries[size_t(list.highlight)].first);
