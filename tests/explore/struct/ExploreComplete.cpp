@@ -103,9 +103,11 @@ void ExploreRun::Complete(const Act& done)
     for (size_t i = 0; i < frames[size_t(top)].layout->items.size(); ++i)
         if (KindOf(top, int(i)) == Control::Array) rowsBefore[int(i)] = RowsOf(top, int(i));
     // The nested editor closing, if it was opened on a row: the row stays selected.
+    Stop keysBack;  // a dialog ended: the stop the keys go back to
     auto popFrame = [&] {
         const Frame closed = frames.back();
         frames.pop_back();
+        keysBack = closed.opener;
         if (closed.openedItem >= 0 && !frames.empty()) frames.back().selection[closed.openedItem] = closed.openedElement;
     };
     // Cancel takes back what its editor did and no more: the record, and the text the fields
@@ -159,6 +161,7 @@ void ExploreRun::Complete(const Act& done)
                 const Place p = PlaceOf(a.depth, a.item);
                 PushFrame(p.member->nested, p.base + p.member->offset, NewNestedEditor(frames), frames[size_t(a.depth)].scope);
                 frames.back().title = frames[size_t(a.depth)].layout->items[size_t(a.item)].text;
+                frames.back().opener = Stop{a.item, 0};
                 ++result.nested;
             }
         }
@@ -206,8 +209,12 @@ void ExploreRun::Complete(const Act& done)
         } else if (a.text == "Escape") {
             // A nested editor's Escape is its Cancel; in "More" it closes "More" as its close
             // box does.
-            if (top > 0) cancelNested();
-            else if (subDialogOpen && FinishFields(0, 0, false, a)) subDialogOpen = false;
+            if (top > 0) {
+                cancelNested();
+            } else if (subDialogOpen && FinishFields(0, 0, false, a)) {
+                subDialogOpen = false;
+                keysBack = Stop{-1, 4};
+            }
         } else if (a.text == "F11") {
             if (fieldFocused) LeaveField(o.focusDepth, o.focusItem, false, a);
         }
@@ -298,7 +305,10 @@ void ExploreRun::Complete(const Act& done)
     } else if (a.verb == "more") {
         if (leaveByUser(-2, -2)) subDialogOpen = true;
     } else if (a.verb == "closesub") {
-        if (FinishFields(0, 0, false, a)) subDialogOpen = false;
+        if (FinishFields(0, 0, false, a)) {
+            subDialogOpen = false;
+            keysBack = Stop{-1, 4};
+        }
     } else if (a.verb == "select" || a.verb == "open" || a.verb == "add" || a.verb == "delete" || a.verb == "dup") {
         if (leaveByUser(a.depth, a.item)) {
             const Place p = PlaceOf(a.depth, a.item);
@@ -317,6 +327,7 @@ void ExploreRun::Complete(const Act& done)
                 frames.back().openedItem = a.item;
                 frames.back().openedElement = int(rows[size_t(a.arg)].first);
                 frames.back().title = rows[size_t(a.arg)].second;
+                frames.back().opener = Stop{a.item, 0};
                 ++result.nested;
             } else if ((a.verb == "add" || (a.verb == "dup" && selected >= 0)) && n < declared) {
                 const Scope scope = f.scope;
@@ -334,6 +345,9 @@ void ExploreRun::Complete(const Act& done)
                 frames.back().backupBytes = was;
                 frames.back().backupFields = keptBefore;
                 frames.back().title = p.member->nested->name + " #" + std::to_string(n + 1);
+                // (The keys of a list's Enter or Delete are the list's; Add and Duplicate are
+                // clicked.)
+                frames.back().opener = Stop{a.item, a.verb == "add" ? 1 : 3};
                 ++result.nested;
             } else if (a.verb == "delete" && selected >= 0) {
                 const u32 i = rows[size_t(selected)].first;
@@ -388,6 +402,9 @@ void ExploreRun::Complete(const Act& done)
         }
     }
     CheckAll("after " + what);
+    // A box that came (a refusal, the quit question) moves the keys by its own rule.
+    if (!failed && boxes.empty() && keysBack.item != -2 && Checks("keys after a dialog"))
+        CheckKeysBack(keysBack, "after " + what);
     if (a.verb == "ctrls" || a.verb == "topok") CheckFile("after " + what);
 }
 

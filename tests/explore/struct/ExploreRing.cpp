@@ -120,4 +120,26 @@ bool ExploreRun::CheckTab(const Stop& from, bool back, const std::string& after)
     return false;
 }
 
+// A dialog ended: the keys are back on the stop that opened it, or, when that one has left the
+// ring (a button now disabled), on the next stop after it.
+bool ExploreRun::CheckKeysBack(const Stop& opener, const std::string& after)
+{
+    if (opener.item == -2) return true;
+    const std::vector<Stop> ring = Ring();
+    if (ring.empty()) return true;
+    auto rank = [](const Stop& s) { return s.item == -1 ? 1000000 + s.part : s.item * 8 + s.part; };
+    Stop want = ring.front();
+    for (const Stop& s : ring)
+        if (rank(s) >= rank(opener)) {
+            want = s;
+            break;
+        }
+    const Stop now = StopOfFocus();
+    if (options.verbose) fprintf(stderr, "     keys back: %s -> %s\n", StopName(opener).c_str(), StopName(now).c_str());
+    if (now == want) return true;
+    Fail("keys after a dialog", "the keys are on " + StopName(now) + " after the dialog opened from " + StopName(opener) +
+                                    " ended; the user expects " + StopName(want) + " (" + after + ")");
+    return false;
+}
+
 }  // namespace xstruct

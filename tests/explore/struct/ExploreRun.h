@@ -40,6 +40,15 @@ struct FieldState {
 
 enum class Control { None, IntField, NumberField, BitBox, EnumPicker, TagPicker, SequencePicker, Button, Array };
 
+// A stop of the tab ring: a layout item's control (part 0; an array's list), an array's
+// Add, Delete or Duplicate (parts 1 to 3), or with item -1 the dialog's More, OK, Cancel
+// (parts 4 to 6). Item -2: no stop of the dialog in front.
+struct Stop {
+    int item = -2;
+    int part = 0;
+    bool operator==(const Stop& o) const { return item == o.item && part == o.part; }
+};
+
 // An editor open on the record: the tag's own (depth 0) or a nested one on one element.
 struct Frame {
     const Def* def = nullptr;
@@ -58,6 +67,8 @@ struct Frame {
     // Its title: a button's text, the row's text, or "<element definition> #<number>" for an
     // element Add or Duplicate makes.
     std::string title;
+    // The stop of the editor below that opened it: the keys go back there when it ends.
+    Stop opener;
 };
 
 // The user's view of the screen at one moment.
@@ -84,15 +95,6 @@ struct ListView {
     bool keysMoved = false;  // the keys moved it since the list opened
     bool looked = false;     // the pointer or the wheel went over the list: where keys start is the product's
     bool nameless = false;   // the picker's text names no entry (erased, or typed to match none)
-};
-
-// A stop of the tab ring: a layout item's control (part 0; an array's list), an array's
-// Add, Delete or Duplicate (parts 1 to 3), or with item -1 the dialog's More, OK, Cancel
-// (parts 4 to 6). Item -2: no stop of the dialog in front.
-struct Stop {
-    int item = -2;
-    int part = 0;
-    bool operator==(const Stop& o) const { return item == o.item && part == o.part; }
 };
 
 class ExploreRun {
@@ -230,6 +232,8 @@ private:
     Stop StopOf(Window* focus) const;
     std::string StopName(const Stop& s) const;
     bool CheckTab(const Stop& from, bool back, const std::string& after);
+    bool CheckKeysBack(const Stop& opener, const std::string& after);
+    Stop pendingOpener;  // the stop a nested editor opened by this action came from
     Stop beforeStop;
 
     // Editing keys in fields (ExploreKeys.cpp).
