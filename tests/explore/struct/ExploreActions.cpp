@@ -274,10 +274,10 @@ Act ExploreRun::Choose()
             switch (KindOf(top, item)) {
             case Control::IntField:
             case Control::NumberField:
-                offer(10 + boost(top, item), make("click", top, item));
+                offer(7 + boost(top, item), make("click", top, item));
                 break;
             case Control::BitBox:
-                offer(7 + boost(top, item), make("click", top, item));
+                offer(5 + boost(top, item), make("click", top, item));
                 break;
             case Control::EnumPicker:
             case Control::TagPicker:
@@ -326,7 +326,7 @@ Act ExploreRun::Choose()
             offer(8, make("key", 0, -1, 0, "Tab"));
             offer(4, make("key", 0, -1, 0, "ShiftTab"));
         }
-        if (!subDialogOpen && !quitPending) offer(top > 0 ? 2 : 1, make("quit", 0, -1, int(random.Below(12))));
+        if (!subDialogOpen && !quitPending) offer(top > 0 ? 5 : 1, make("quit", 0, -1, int(random.Below(12))));
         if (top > 0) {
             offer(4, make("ok"));
             offer(3, make("cancel"));
