@@ -183,7 +183,10 @@ std::string ExploreRun::Describe(const Act& a) const
     if (a.verb == "key") return a.text;
     if (a.verb == "notes") return "click the other window";
     if (a.verb == "tabtour") return "Tab 80 times round the dialog";
-    if (a.verb == "ctrls") return "Ctrl+S";
+    if (a.verb == "ctrls") {
+        const Control k = o.focusDepth >= 0 ? KindOf(o.focusDepth, o.focusItem) : Control::None;
+        return std::string("Ctrl+S") + (k == Control::IntField || k == Control::NumberField ? " while a field has the keys" : "");
+    }
     if (a.verb == "edit") return "keys '" + a.text + "' in " + itemName(o.focusDepth, o.focusItem);
     if (a.verb == "world") return DescribeWorld(a);
     if (a.verb == "quit") {
@@ -240,6 +243,10 @@ Act ExploreRun::Choose()
         for (size_t i = 0; i < frames[d].fields.size(); ++i)
             if (IsKept(int(d), int(i))) keptElements.push_back(ElementAt(int(d), int(i)));
     const bool focusKept = o.focusDepth >= 0 && IsKept(o.focusDepth, o.focusItem);
+    std::vector<const Member*> keptMembers;
+    for (size_t d = 0; d < frames.size(); ++d)
+        for (size_t i = 0; i < frames[d].fields.size(); ++i)
+            if (IsKept(int(d), int(i))) keptMembers.push_back(PlaceOf(int(d), int(i)).member);
     auto boost = [&](int depth, int item) -> u32 {
         if (keptElements.empty() || KindOf(depth, item) == Control::Array || KindOf(depth, item) == Control::Button ||
             KindOf(depth, item) == Control::None)
@@ -247,8 +254,14 @@ Act ExploreRun::Choose()
         const u32 at = ElementAt(depth, item);
         for (u32 e : keptElements)
             if (e == at) return 25;
+        // Another element of a member with text kept in one: typing there must leave it be.
+        for (const Member* m : keptMembers)
+            if (m == PlaceOf(depth, item).member) return 12;
         return 0;
     };
+    // With text kept, nested editors (and editors inside them) are where Cancel must give it
+    // back: they open more often.
+    const u32 deeper = keptElements.empty() ? 0 : 4;
     OfferListActions(o, offer);
     if (o.expandedDepth < 0) offer(3, ChooseWorldChange());
     if (o.expandedDepth >= 0) {
@@ -286,16 +299,16 @@ Act ExploreRun::Choose()
                 offer(4, make("arrow", top, item));
                 break;
             case Control::Button:
-                offer(2, make("click", top, item));
+                offer(2 + deeper, make("click", top, item));
                 break;
             case Control::Array: {
                 SubStructArrayEdit* arr = static_cast<SubStructArrayEdit*>(w);
                 const u32 rows = arr->GetList()->GetItemCount();
                 if (rows) {
                     offer(4, make("select", top, item, int(random.Below(rows))));
-                    offer(2, make("open", top, item, int(random.Below(rows))));
+                    offer(2 + deeper, make("open", top, item, int(random.Below(rows))));
                 }
-                offer(2, make("add", top, item));
+                offer(2 + deeper / 2, make("add", top, item));
                 offer(2, make("delete", top, item));
                 offer(2, make("dup", top, item));
                 break;
@@ -328,9 +341,10 @@ Act ExploreRun::Choose()
         }
         if (!subDialogOpen && !quitPending) offer(top > 0 ? 5 : 1, make("quit", 0, -1, int(random.Below(12))));
         if (top > 0) {
+            // Cancel must give back what its editor displaced: more often so with text kept.
             offer(4, make("ok"));
-            offer(3, make("cancel"));
-            offer(2, make("key", 0, -1, 0, "Escape"));
+            offer(3 + deeper, make("cancel"));
+            offer(2 + deeper / 2, make("key", 0, -1, 0, "Escape"));
             offer(1, make("ctrls"));
             offer(1, make("ctrlw"));
         } else if (subDialogOpen) {

@@ -170,6 +170,7 @@ void MakeWorld(const Definitions& defs, World* w)
     set.Set("used", 2);
     set.Set("nbase", 1);
     set.Set("nsteps", 1);  // two steps: the count is bounded by nbase
+    set.Set("far", 40000);  // the range of 'lows' holds no 0: small values typed there are kept
     set.Set("lows", 5, 0);
     set.Set("lows", u32(-3), 1);
     set.Set("tone", 100);  // no entry carries 100: the first entry is shown, scrolled or not
