@@ -268,8 +268,8 @@ Act ExploreRun::Choose()
         ComboBox* combo = static_cast<ComboBox*>(ControlOf(o.expandedDepth, o.expandedItem));
         const u32 rows = combo ? combo->list->GetItemCount() : 0;
         if (rows) offer(40, make("row", o.expandedDepth, o.expandedItem, int(random.Below(rows))));
-        // After the pointer, which row the keys start from is the pointer's: Enter and Tab wait
-        // for a click or a key.
+        // After the wheel, which row is current is the list's: Enter and Tab wait for the
+        // pointer or a key to put it on a row again.
         if (!list.looked) {
             offer(12, make("key", 0, -1, 0, "Enter"));
             offer(6, make("key", 0, -1, 0, "Tab"));

@@ -241,9 +241,18 @@ bool ExploreRun::CompleteList(const Act& a, const Observation&)
 {
     const Observation& o = before;
     if (a.verb == "hover" || a.verb == "lwheel") {
-        if (list.open) {
+        if (!list.open) return true;
+        if (a.verb == "lwheel") {
+            // The rows move under a pointer that stays: which one it rests on is the list's.
             list.looked = true;
-            if (a.verb == "hover") list.highlight = a.arg;
+        } else {
+            // The pointer moves the list to its row, as the keys do: Enter and Tab choose it.
+            list.looked = false;
+            if (a.arg != list.highlight) {
+                list.highlight = a.arg;
+                list.keysMoved = true;
+                list.nameless = false;
+            }
         }
         return true;
     }

@@ -87,13 +87,14 @@ struct Observation {
 
 // A picker's open list as the model sees it. Moving through it (keys, pointer, wheel) is
 // looking: a row is stored when the user chooses it (a click on it, Enter or Tab on the row
-// the keys reached, a name typed); Escape and a click outside close it storing nothing.
+// the keys or the pointer moved the list to, a name typed); Escape and a click outside close
+// it storing nothing.
 struct ListView {
     bool open = false;
     int depth = -1, item = -1;
     int highlight = -1;      // the row the keys reached, by its place among the entries
-    bool keysMoved = false;  // the keys moved it since the list opened
-    bool looked = false;     // the pointer or the wheel went over the list: where keys start is the product's
+    bool keysMoved = false;  // the keys or the pointer moved it since the list opened
+    bool looked = false;     // the wheel turned over the list: which row is current is the product's
     bool nameless = false;   // the picker's text names no entry (erased, or typed to match none)
 };
 
