@@ -245,9 +245,9 @@ bool ExploreRun::CompleteList(const Act& a, const Observation&)
         if (a.verb == "lwheel") {
             // The rows move under a pointer that stays: which one it rests on is the list's.
             list.looked = true;
-        } else {
+        } else if (!list.looked) {
             // The pointer moves the list to its row, as the keys do: Enter and Tab choose it.
-            list.looked = false;
+            // (After the wheel, whether the list moved is its own word until it closes.)
             if (a.arg != list.highlight) {
                 list.highlight = a.arg;
                 list.keysMoved = true;
