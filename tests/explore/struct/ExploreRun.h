@@ -6,6 +6,7 @@
 // against the model); ExploreWorld.cpp writes the tags and RecordModel.cpp reads definitions
 // and records.
 #include <functional>
+#include <iosfwd>
 #include <map>
 #include <memory>
 #include <string>
@@ -213,6 +214,7 @@ private:
     Act ChooseWorldChange();
     bool ScriptWorld(const Act& a);
     std::string DescribeWorld(const Act& a) const;
+    bool SaveByCollectionEditor(const std::string& op, u32 id, std::istream& in);
     std::map<std::pair<int, int>, std::vector<std::pair<u32, std::string>>> worldRowsBefore;
 
     // The list repertoire (ExploreLists.cpp).

@@ -11,6 +11,11 @@
 #include "codex/Codex.h"
 #include "codex/LocalFolder.h"
 #include "codex/TagFiles.h"
+#include "collection/Collection.h"
+#include "collection/Sequence.h"
+#include "collection/ui/X256Edit.h"
+#include "gui/WindowSystem.h"
+#include "tagedit/TagEdit.h"
 #include "tests/explore/struct/ExploreRun.h"
 
 namespace xstruct {
@@ -78,12 +83,14 @@ Act ExploreRun::ChooseWorldChange()
         const u32 id = collectionIds[random.Below(u32(collectionIds.size()))];
         const std::vector<std::string>& seqs = world.collections[id].second;
         const std::string name = FreshName(random, kSequenceNames, seqs);
+        // Half of the sequence changes are saved by the collection's own editor.
+        const std::string by = random.Chance(50) ? "e" : "s";
         if (roll < 72 && !seqs.empty() && !name.empty())
-            s << "srename " << id << " " << random.Below(u32(seqs.size())) << " " << name;
+            s << by << "rename " << id << " " << random.Below(u32(seqs.size())) << " " << name;
         else if (roll < 86 && seqs.size() < 5 && !name.empty())
-            s << "sadd " << id << " " << name;
+            s << by << "add " << id << " " << name;
         else if (!seqs.empty())
-            s << "sdelete " << id << " " << random.Below(u32(seqs.size()));
+            s << by << "delete " << id << " " << random.Below(u32(seqs.size()));
     }
     a.text = s.str();
     return a;
@@ -145,12 +152,53 @@ bool ExploreRun::ScriptWorld(const Act& a)
         else if (op == "sadd") seqs.push_back(name);
         else seqs.erase(seqs.begin() + index);
         WriteWorldCollection(world, id, local);
+    } else if (op == "erename" || op == "eadd" || op == "edelete") {
+        return SaveByCollectionEditor(op, id, in);
     } else {
         return false;
     }
     // The program reads its local folder again (its folder watch, "Reload Local Folder").
     PollLocalFolder(true);
     return true;
+}
+
+// The collection's own editor opened on it, a sequence renamed, added or deleted there, the
+// collection saved (the program's own save of the tag) and its editor closed. Not while a
+// field or a list has the keys: the editor takes them, which is another story.
+bool ExploreRun::SaveByCollectionEditor(const std::string& op, u32 id, std::istream& in)
+{
+    const Control k = before.focusDepth >= 0 ? KindOf(before.focusDepth, before.focusItem) : Control::None;
+    if (before.expandedDepth >= 0 || k == Control::IntField || k == Control::NumberField || k == Control::EnumPicker ||
+        k == Control::TagPicker || k == Control::SequencePicker || !world.collections.count(id))
+        return false;
+    std::vector<std::string>& seqs = world.collections[id].second;
+    u32 index = 0;
+    std::string name;
+    if (op != "eadd") in >> index;
+    if (op != "edelete") in >> name;
+    if (op != "eadd" && index >= seqs.size()) return false;
+    TagEntry* entry = FindTag(Code(".256"), id);
+    X256Edit* edit = entry ? dynamic_cast<X256Edit*>(OpenTagEditor(entry)) : nullptr;
+    Collection* c = edit ? edit->GetCollection() : nullptr;
+    if (!c) return false;
+    if (op == "erename") {
+        Sequence* q = c->GetSequence(index);
+        if (!q) return false;
+        snprintf(q->name, sizeof q->name, "%s", name.c_str());
+        seqs[index] = name;
+    } else if (op == "eadd") {
+        if (!c->AddSequence(name.c_str())) return false;
+        seqs.push_back(name);
+    } else {
+        Sequence* q = c->GetSequence(index);
+        if (!q) return false;
+        c->DeleteSequence(q);
+        seqs.erase(seqs.begin() + index);
+    }
+    edit->OnContentChanged();
+    const bool saved = edit->SaveAndReport();
+    edit->Close();
+    return saved;
 }
 
 std::string ExploreRun::DescribeWorld(const Act& a) const
@@ -161,7 +209,10 @@ std::string ExploreRun::DescribeWorld(const Act& a) const
     in >> op >> id;
     if (op.size() < 2) return "the world: no change";
     std::getline(in, rest);
-    const std::string what = op[0] == 't' ? "text tag " : op[0] == 'c' ? "collection " : "a sequence of collection ";
+    const std::string what = op[0] == 't'   ? "text tag "
+                             : op[0] == 'c' ? "collection "
+                             : op[0] == 'e' ? "in its editor, then save, a sequence of collection "
+                                            : "a sequence of collection ";
     std::string tag = std::to_string(id);
     if (op[0] == 't') {
         for (const NamedTag& t : world.texts)

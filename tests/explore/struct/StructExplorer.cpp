@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "app/Shell.h"
+#include "app/TagEditors.h"
 #include "codex/Archive.h"
 #include "codex/Codex.h"
 #include "codex/LocalFolder.h"
@@ -160,6 +161,8 @@ bool ExploreRun::SetUp(const std::string& definitionsFile)
     }
     ActivateDefaultArchives();
     LoadXmlDefinitions((root + "/res").c_str());
+    // The collections' own editor saves them while the structure editor lists them.
+    RegisterTagEditors();
     RegisterStructEditors();
     // The program's close request asks "Really Quit Tavik?", then each window.
     WindowSystem::SetCanQuitHook(ConfirmQuit);
