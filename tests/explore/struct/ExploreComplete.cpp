@@ -402,6 +402,17 @@ void ExploreRun::Complete(const Act& done)
         }
     }
     CheckAll("after " + what);
+    // A click on a control puts the keys there, unless a box (a field refusing to let go)
+    // came first.
+    if (!failed && (a.verb == "click" || a.verb == "arrow") && done.verb == a.verb && boxes.empty() && expected.empty() &&
+        a.depth == int(frames.size()) - 1 && KindOf(a.depth, a.item) != Control::Button) {
+        const Stop now = StopOfFocus();
+        if (!(now == Stop{a.item, 0})) {
+            Fail("keys after a click", "the keys are on " + StopName(now) + " after a click on " + StopName(Stop{a.item, 0}) +
+                                           " (" + what + ")");
+            return;
+        }
+    }
     // A box that came (a refusal, the quit question) moves the keys by its own rule.
     if (!failed && boxes.empty() && keysBack.item != -2 && Checks("keys after a dialog"))
         CheckKeysBack(keysBack, "after " + what);
