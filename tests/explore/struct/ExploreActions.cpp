@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <sstream>
 
 #include "gui/Button.h"
 #include "gui/ComboBox.h"
@@ -188,6 +189,25 @@ std::string ExploreRun::Describe(const Act& a) const
         return std::string("Ctrl+S") + (k == Control::IntField || k == Control::NumberField ? " while a field has the keys" : "");
     }
     if (a.verb == "edit") return "keys '" + a.text + "' in " + itemName(o.focusDepth, o.focusItem);
+    if (a.verb == "pedit") {
+        const int depth = o.expandedDepth >= 0 ? o.expandedDepth : o.focusDepth;
+        const int item = o.expandedDepth >= 0 ? o.expandedItem : o.focusItem;
+        // A text that ends in a letter typed twice and names no entry (the list's type-ahead
+        // steps through the entries of that letter then) is told apart, to be avoided.
+        std::string doubled;
+        if (ComboBox* combo = depth >= 0 ? dynamic_cast<ComboBox*>(ControlOf(depth, item)) : nullptr) {
+            String from;
+            combo->field->GetText(&from);
+            std::stringstream in(a.text);
+            std::vector<std::string> keys;
+            for (std::string k; in >> k;) keys.push_back(k);
+            const std::string t = EditedText(from.c_str(), keys, false, true, nullptr);
+            if (t.size() >= 2 && tolower(u8(t[t.size() - 1])) == tolower(u8(t[t.size() - 2])) &&
+                FindTyped(depth, item, t, -1) < 0)
+                doubled = " ending in a letter typed twice";
+        }
+        return "keys '" + a.text + "' in the field of " + itemName(depth, item) + doubled;
+    }
     if (a.verb == "world") return DescribeWorld(a);
     if (a.verb == "quit") {
         static const char* const kQuit[] = {"Quit", "Don't Quit", "Escape"};
@@ -468,7 +488,7 @@ bool ExploreRun::Script(const Act& a)
         return true;
     }
     if (a.verb == "hover" || a.verb == "lwheel" || a.verb == "wheel" || a.verb == "lkey" || a.verb == "away" ||
-        a.verb == "erase" || a.verb == "junk")
+        a.verb == "erase" || a.verb == "junk" || a.verb == "pedit")
         return ScriptList(a);
     if (a.verb == "key") {
         if (o.expandedDepth >= 0 && list.looked && a.text != "Escape") return false;

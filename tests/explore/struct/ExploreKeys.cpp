@@ -3,6 +3,7 @@
 // selection; and the text each step leaves, by the rules of a number field (digits, a '-'
 // only in front, for numbers a '.'; a key that would break them changes nothing).
 #include <algorithm>
+#include <cctype>
 #include <sstream>
 
 #include "platform/OsFake.h"
@@ -23,8 +24,9 @@ std::vector<std::string> Tokens(const std::string& s)
 }
 
 // Text a number field lets through while typing: what it may become on the way to a value.
-bool Admissible(const std::string& t, bool integer)
+bool Admissible(const std::string& t, bool integer, bool freeText)
 {
+    if (freeText) return true;
     bool point = false;
     for (size_t i = 0; i < t.size(); ++i) {
         const char c = t[i];
@@ -93,7 +95,7 @@ bool ExploreRun::ScriptEdit(const std::string& keys)
 // The text the keys leave, from the text the field showed.
 std::string ExploreRun::EditedText(const std::string& from, const std::string& keys, bool integer) const
 {
-    return EditedText(from, Tokens(keys), integer);
+    return EditedText(from, Tokens(keys), integer, false, nullptr);
 }
 
 // Typing replaces the whole text (Ctrl+A selects it), key by key.
@@ -101,13 +103,15 @@ std::string ExploreRun::TypedText(const std::string& from, const std::string& ty
 {
     std::vector<std::string> keys{"End", "SHome"};
     for (char c : typed) keys.push_back(std::string(1, c));
-    return EditedText(from, keys, integer);
+    return EditedText(from, keys, integer, false, nullptr);
 }
 
-std::string ExploreRun::EditedText(const std::string& from, const std::vector<std::string>& keys, bool integer) const
+std::string ExploreRun::EditedText(const std::string& from, const std::vector<std::string>& keys, bool integer,
+                                   bool freeText, std::vector<std::string>* steps) const
 {
     std::string t = from;
     size_t caret = t.size(), anchor = caret;
+    if (steps) steps->push_back(t);
     for (const std::string& k : keys) {
         const size_t lo = std::min(caret, anchor), hi = std::max(caret, anchor);
         const bool selected = lo != hi;
@@ -131,20 +135,66 @@ std::string ExploreRun::EditedText(const std::string& from, const std::vector<st
             } else if (k == "Del" && caret < t.size()) {
                 u.erase(caret, 1);
             }
-            if (Admissible(u, integer)) {
+            if (Admissible(u, integer, freeText) && u != t) {
                 t = u;
                 caret = anchor = at;
+                // A key that erased something changed the text: the list follows it.
+                if (steps) steps->push_back(t);
             }
         } else {
             std::string u = t;
             u.replace(lo, hi - lo, k);
-            if (Admissible(u, integer)) {
+            if (Admissible(u, integer, freeText)) {
                 t = u;
                 caret = anchor = lo + k.size();
+                // Every character typed is typing, even one typed over itself.
+                if (steps) steps->push_back(t);
             }
         }
     }
     return t;
+}
+
+// A picker's field edited: each text the keys leave picks as typing does (FindTyped); a text
+// that picks nothing leaves the picker naming no entry.
+std::string ExploreRun::PickerEdited(int depth, int item, const std::string& from, const std::string& keys)
+{
+    std::vector<std::string> steps;
+    EditedText(from, Tokens(keys), false, true, &steps);
+    for (size_t i = 1; i < steps.size(); ++i) {
+        OpenList(depth, item);
+        list.keysMoved = false;
+        const int at = FindTyped(depth, item, steps[i], list.highlight);
+        if (at < 0) continue;
+        list.highlight = at;
+        Choose(depth, item, EntriesOf(depth, item)[size_t(at)].first);
+    }
+    if (steps.size() > 1) list.nameless = FindTyped(depth, item, steps.back(), list.highlight) < 0;
+    return steps.back();
+}
+
+// Editing keys in a picker's field: as in a number field, with letters for characters.
+std::string ExploreRun::PickerEditKeys(const std::string& shown)
+{
+    std::string keys = random.Chance(50) ? "Home" : "End";
+    bool selection = false;
+    const u32 n = 1 + random.Below(4);
+    for (u32 i = 0; i < n; ++i) {
+        const u32 roll = random.Below(100);
+        std::string k;
+        if (roll < 14 && !selection) k = random.Chance(50) ? "L" : "R";
+        else if (roll < 30) k = random.Chance(50) ? "SL" : "SR";
+        else if (roll < 36) k = random.Chance(50) ? "SHome" : "SEnd";
+        else if (roll < 60) k = "BS";
+        else if (roll < 72) k = "Del";
+        else if (!shown.empty() && random.Chance(60)) k = std::string(1, shown[random.Below(u32(shown.size()))]);
+        else k = std::string(1, char('a' + random.Below(26)));
+        if (k == " ") k = "a";
+        if (k == "SL" || k == "SR" || k == "SHome" || k == "SEnd") selection = true;
+        else if (k != "L" && k != "R") selection = false;
+        keys += " " + k;
+    }
+    return keys;
 }
 
 }  // namespace xstruct

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "foundation/String.h"
 #include "gui/ComboBox.h"
 #include "gui/ListWindow.h"
 #include "gui/WindowSystem.h"
@@ -146,12 +147,22 @@ void ExploreRun::OfferListActions(const Observation& o, const std::function<void
         if (!list.looked) offer(14, make("lkey", 0, -1, 0, kListKeys[random.Below(random.Chance(60) ? 2 : 6)]));
         offer(5, make("away", 0, -1, 0, ""));
         offer(2, make("erase", 0, -1, 0, ""));
+        if (o.expandedDepth == int(frames.size()) - 1) {
+            ComboBox* combo = static_cast<ComboBox*>(ControlOf(o.expandedDepth, o.expandedItem));
+            String shown;
+            if (combo) combo->field->GetText(&shown);
+            offer(3, make("pedit", 0, -1, 0, PickerEditKeys(shown.c_str())));
+        }
         const std::string junk = JunkText(o.expandedDepth, o.expandedItem);
         if (!junk.empty()) offer(2, make("junk", 0, -1, 0, junk));
         return;
     }
     const int top = int(frames.size()) - 1;
     if (o.focusDepth == top && IsPickerKind(KindOf(o.focusDepth, o.focusItem))) {
+        ComboBox* combo = static_cast<ComboBox*>(ControlOf(o.focusDepth, o.focusItem));
+        String shown;
+        if (combo) combo->field->GetText(&shown);
+        offer(6, make("pedit", 0, -1, 0, PickerEditKeys(shown.c_str())));
         offer(5, make("lkey", 0, -1, 0, kListKeys[random.Below(6)]));
         offer(4, make("erase", 0, -1, 0, ""));
         const std::string junk = JunkText(o.focusDepth, o.focusItem);
@@ -215,6 +226,16 @@ bool ExploreRun::ScriptList(const Act& a)
         if (o.expandedDepth < 0 || !BlankPoint(&p)) return false;
         ClickAt(p);
         return true;
+    }
+    if (a.verb == "pedit") {
+        const bool open = o.expandedDepth >= 0;
+        const int depth = open ? o.expandedDepth : o.focusDepth, item = open ? o.expandedItem : o.focusItem;
+        if (depth != top || !IsPickerKind(KindOf(depth, item)) || (open && list.looked)) return false;
+        ComboBox* combo = static_cast<ComboBox*>(ControlOf(depth, item));
+        String text;
+        combo->field->GetText(&text);
+        pickerEditFrom = text.c_str();
+        return ScriptEdit(a.text);
     }
     if (a.verb == "erase" || a.verb == "junk") {
         const bool open = o.expandedDepth >= 0;
@@ -288,6 +309,19 @@ bool ExploreRun::CompleteList(const Act& a, const Observation&)
             LeaveNameless();
         }
         CloseList();
+        return true;
+    }
+    if (a.verb == "pedit") {
+        const int depth = o.expandedDepth >= 0 ? o.expandedDepth : o.focusDepth;
+        const int item = o.expandedDepth >= 0 ? o.expandedItem : o.focusItem;
+        const std::string want = PickerEdited(depth, item, pickerEditFrom, a.text);
+        ComboBox* combo = static_cast<ComboBox*>(ControlOf(depth, item));
+        String text;
+        if (combo) combo->field->GetText(&text);
+        // The keys make the field's text; the picker does not write over it while its list is open.
+        if (combo && combo->IsExpanded() && boxes.empty() && want != text.c_str())
+            Fail("picker rewritten", "a picker's field reads '" + std::string(text.c_str()) + "' after the keys '" + a.text +
+                                         "' edited '" + pickerEditFrom + "', the user expects '" + want + "'");
         return true;
     }
     if (a.verb == "erase" || a.verb == "junk") {

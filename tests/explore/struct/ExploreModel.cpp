@@ -371,26 +371,47 @@ void ExploreRun::Choose(int depth, int item, u32 value)
     AfterStore(was, depth, item);
 }
 
+// What a text typed into a picker picks: the first entry from the current one on (round to the
+// top) whose name starts with it, in any case; failing that, the entry with the longest name
+// the text starts with (a key too many still picks the name typed); else nothing (-1).
+int ExploreRun::FindTyped(int depth, int item, const std::string& text, int cur) const
+{
+    const auto entries = EntriesOf(depth, item);
+    const std::string t = Lower(text);
+    if (t.empty() || entries.empty()) return -1;
+    const size_t n = entries.size(), from = cur < 0 ? 0 : size_t(cur) % n;
+    for (size_t s = 0; s < n; ++s) {
+        const size_t i = (from + s) % n;
+        if (Lower(entries[i].second).compare(0, t.size(), t) == 0) return int(i);
+    }
+    int best = -1;
+    for (size_t s = 0; s < n; ++s) {
+        const size_t i = (from + s) % n;
+        const std::string name = Lower(entries[i].second);
+        if (!name.empty() && t.compare(0, name.size(), name) == 0 &&
+            (best < 0 || name.size() > entries[size_t(best)].second.size()))
+            best = int(i);
+    }
+    return best;
+}
+
 void ExploreRun::PickerTyped(int depth, int item, const std::string& typed)
 {
-    // The list follows each key: the first entry from the current one on (round to the top)
-    // whose name starts with what is typed so far is picked.
-    const auto entries = EntriesOf(depth, item);
-    const u32 shown = ShownEntry(depth, item);
-    size_t cur = 0;
-    for (size_t i = 0; i < entries.size(); ++i)
-        if (entries[i].first == shown) cur = i;
+    // The list follows each key, from the row it is on.
+    int cur = list.open && list.depth == depth && list.item == item ? list.highlight : -1;
+    if (cur < 0) {
+        const auto entries = EntriesOf(depth, item);
+        const u32 shown = ShownEntry(depth, item);
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (entries[i].first == shown) cur = int(i);
+    }
     for (size_t n = 1; n <= typed.size(); ++n) {
-        const std::string p = Lower(typed.substr(0, n));
-        const auto now = EntriesOf(depth, item);  // a tag choice may relist nothing here
-        for (size_t s = 0; s < now.size(); ++s) {
-            const size_t i = (cur + s) % now.size();
-            if (Lower(now[i].second).compare(0, p.size(), p) == 0) {
-                cur = i;
-                Choose(depth, item, now[i].first);
-                break;
-            }
-        }
+        const int i = FindTyped(depth, item, typed.substr(0, n), cur);
+        if (i < 0) continue;
+        cur = i;
+        if (list.open && list.depth == depth && list.item == item) list.highlight = i;
+        // (A tag choice may relist nothing here: the entries stay.)
+        Choose(depth, item, EntriesOf(depth, item)[size_t(i)].first);
     }
 }
 

@@ -151,6 +151,7 @@ private:
     void Typed(int depth, int item, const std::string& typed, const Act& a, bool paste, const std::string* edited = nullptr);
     void ApplyText(int depth, int item, const std::string& text);
     void PickerTyped(int depth, int item, const std::string& typed);
+    int FindTyped(int depth, int item, const std::string& text, int cur) const;
     void Choose(int depth, int item, u32 value);
     void AfterStore(const std::vector<u8>& was, int depth, int item);
     void Saved(const Act& a);
@@ -243,7 +244,11 @@ private:
     std::string EditKeys(bool integer);
     bool ScriptEdit(const std::string& keys);
     std::string EditedText(const std::string& from, const std::string& keys, bool integer) const;
-    std::string EditedText(const std::string& from, const std::vector<std::string>& keys, bool integer) const;
+    std::string EditedText(const std::string& from, const std::vector<std::string>& keys, bool integer, bool freeText,
+                           std::vector<std::string>* steps) const;
+    std::string PickerEditKeys(const std::string& shown);
+    std::string PickerEdited(int depth, int item, const std::string& from, const std::string& keys);
+    std::string pickerEditFrom;  // the picker's field before its keys
     std::string TypedText(const std::string& from, const std::string& typed, bool integer) const;
 };
 
