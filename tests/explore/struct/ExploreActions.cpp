@@ -201,10 +201,14 @@ std::string ExploreRun::Describe(const Act& a) const
             std::stringstream in(a.text);
             std::vector<std::string> keys;
             for (std::string k; in >> k;) keys.push_back(k);
-            const std::string t = EditedText(from.c_str(), keys, false, true, nullptr);
-            if (t.size() >= 2 && tolower(u8(t[t.size() - 1])) == tolower(u8(t[t.size() - 2])) &&
-                FindTyped(depth, item, t, -1) < 0)
-                doubled = " ending in a letter typed twice";
+            std::vector<std::string> steps;
+            EditedText(from.c_str(), keys, false, true, &steps);
+            for (size_t i = 1; i < steps.size(); ++i) {
+                const std::string& t = steps[i];
+                if (t.size() >= 2 && tolower(u8(t[t.size() - 1])) == tolower(u8(t[t.size() - 2])) &&
+                    FindTyped(depth, item, t, -1) < 0)
+                    doubled = " ending in a letter typed twice";
+            }
         }
         return "keys '" + a.text + "' in the field of " + itemName(depth, item) + doubled;
     }

@@ -14,6 +14,7 @@
 #include "collection/Collection.h"
 #include "collection/Sequence.h"
 #include "collection/ui/X256Edit.h"
+#include "gui/Button.h"
 #include "gui/WindowSystem.h"
 #include "tagedit/TagEdit.h"
 #include "tests/explore/struct/ExploreRun.h"
@@ -178,6 +179,9 @@ bool ExploreRun::SaveByCollectionEditor(const std::string& op, u32 id, std::istr
     if (op != "edelete") in >> name;
     if (op != "eadd" && index >= seqs.size()) return false;
     TagEntry* entry = FindTag(Code(".256"), id);
+    // The user goes back to the window that had the keys once the collection's editor is closed.
+    Window* had = WindowSystem::GetFocus();
+    WindowWatch watch(had);
     X256Edit* edit = entry ? dynamic_cast<X256Edit*>(OpenTagEditor(entry)) : nullptr;
     Collection* c = edit ? edit->GetCollection() : nullptr;
     if (!c) return false;
@@ -198,6 +202,7 @@ bool ExploreRun::SaveByCollectionEditor(const std::string& op, u32 id, std::istr
     edit->OnContentChanged();
     const bool saved = edit->SaveAndReport();
     edit->Close();
+    if (had && watch.IsAlive() && WindowSystem::GetFocus() != had) Window::SetFocus(had, FOCUS_CLICK);
     return saved;
 }
 
