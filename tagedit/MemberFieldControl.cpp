@@ -64,7 +64,7 @@ bool IsIntegerMember(const StructMember* m)
 
 }  // namespace
 
-MemberFieldControl::MemberFieldControl(StructEditor* e, StructMember* m, u32 i) : MemberChangeListener(e, m, i) {}
+MemberFieldControl::MemberFieldControl(StructEditor* e, StructMember* m, u32 i) : MemberControl(e, m, i) {}
 
 // Integer fields take eleven characters, the whole 32-bit range a shown value is held in, and
 // are as wide as the widest value of their member's range.
@@ -252,7 +252,7 @@ void MemberFieldControl::OnTextChanged()
     // Typed into, the field is the newest edit of its element: text kept for the element in
     // other fields gives way, whether this text was stored, was the value stored already, or
     // is kept in its turn.
-    editor->ForEachListenerInChain([this](MemberChangeListener* l) {
+    editor->ForEachControlInChain([this](MemberControl* l) {
         if (MemberFieldControl* f = l->AsField()) f->OnPeerTyped(this);
     });
 }

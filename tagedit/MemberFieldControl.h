@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "foundation/String.h"
-#include "tagedit/MemberChangeListener.h"
+#include "tagedit/MemberControl.h"
 
 class TextBox;
 
-class MemberFieldControl : public MemberChangeListener {
+class MemberFieldControl : public MemberControl {
 public:
     MemberFieldControl(StructEditor* editor, StructMember* member, u32 index);
 

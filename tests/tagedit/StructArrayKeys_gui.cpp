@@ -17,7 +17,7 @@
 #include "gui/WindowSystem.h"
 #include "platform/OsFake.h"
 #include "platform/OsKeys.h"
-#include "tagedit/MemberChangeListener.h"
+#include "tagedit/MemberControl.h"
 #include "tagedit/StructData.h"
 #include "tagedit/StructDef.h"
 #include "tagedit/StructEditor.h"
@@ -82,10 +82,10 @@ protected:
         const u8* at = se->GetData()->GetData() + kRowsAt + i * kSlotSize;
         return Bytes(at, at + kSlotSize);
     }
-    static MemberChangeListener* Listener(StructEditor* se, const char* member)
+    static MemberControl* Listener(StructEditor* se, const char* member)
     {
-        for (u32 i = 0; i < se->ListenerCount(); ++i) {
-            MemberChangeListener* l = se->ListenerAt(i);
+        for (u32 i = 0; i < se->ControlCount(); ++i) {
+            MemberControl* l = se->ControlAt(i);
             if (l->GetMember() && l->GetMember()->name == member && l->GetControl()) return l;
         }
         return nullptr;
@@ -100,8 +100,8 @@ protected:
     {
         Window* f = WindowSystem::GetFocus();
         if (!f) return "nothing";
-        for (u32 i = 0; i < se->ListenerCount(); ++i) {
-            MemberChangeListener* l = se->ListenerAt(i);
+        for (u32 i = 0; i < se->ControlCount(); ++i) {
+            MemberControl* l = se->ControlAt(i);
             if (l->GetControl() && l->GetControl() != Array(se) && l->GetControl()->Contains(f)) return l->GetMember()->name.c_str();
         }
         if (f == Array(se)->GetList()) return "list";
