@@ -21,6 +21,7 @@ class TextBox;
 class MemberFieldControl : public MemberControl {
 public:
     MemberFieldControl(StructEditor* editor, StructMember* member, u32 index);
+    ~MemberFieldControl() override;
 
     void ShowRecord() override;
     // A value out of range is refused (the stored one shown, a message naming the range, the

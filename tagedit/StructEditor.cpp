@@ -80,13 +80,9 @@ int StructEditor::KeyEvent(Event* event)
     return 1;
 }
 
-void StructEditor::Tick()
+void StructEditor::OnListedTagsChanged()
 {
-    Window::Tick();
-    if (!ok || (tagListsShown == TagListChanges() && collectionsShown == CollectionTagChanges())) return;
-    tagListsShown = TagListChanges();
-    collectionsShown = CollectionTagChanges();
-    ShowRecord(nullptr);
+    if (ok) ShowRecord(nullptr);
 }
 
 StructEditor* StructEditor::GetTopEditor()
@@ -141,8 +137,9 @@ int StructEditor::BuildUI()
 {
     const TiXmlElement* layout = FindStructEditDefinition(definition->GetName());
     if (!layout) return 0;
-    tagListsShown = TagListChanges();
-    collectionsShown = CollectionTagChanges();
+    // Nested editors too: each shows the tags and collections as they are now.
+    TagListsChanged().Connect<&StructEditor::OnListedTagsChanged>(this);
+    CollectionTagsChanged().Connect<&StructEditor::OnListedTagsChanged>(this);
     Table* table = CreateStructEditTable(layout);
     AddOkCancel(table);
     Window::SetFocus(ok, FOCUS_PROGRAM);

@@ -32,10 +32,10 @@ public:
     const char* GetClassName() const override;
     // Escape in a nested editor clicks Cancel, as in any modal window with one.
     int KeyEvent(Event* event) override;
-    // A tag created, renamed or deleted, or a collection written, since the record was last
-    // shown here: every control of this editor (a nested one's too) lists them as they are
-    // now, so that a choice stores what is shown.
-    void Tick() override;
+    // A tag created, renamed or deleted, or a collection written: every control of this
+    // editor (a nested one's too) lists them as they are now, so that a choice stores what is
+    // shown.
+    void OnListedTagsChanged();
 
     // Builds the controls from the definition's layout; 0 when no layout names it.
     int BuildUI();
@@ -135,9 +135,6 @@ private:
     // Nested editors: the enclosing editors' controls put their state aside as it opened,
     // and OK or Cancel has not yet ended that.
     bool enclosingSnapshot = false;
-    // TagListChanges and CollectionTagChanges when the controls last followed them.
-    u32 tagListsShown = 0;
-    u32 collectionsShown = 0;
 };
 
 // How a nested editor ended: Cancel (the record's bytes are restored, the enclosing records'

@@ -8,6 +8,7 @@
 #include "collection/Collection.h"
 #include "collection/Sequence.h"
 #include "gui/Button.h"
+#include "gui/WindowSystem.h"
 #include "gui/ListWindow.h"
 #include "tagedit/StructCollections.h"
 #include "tagedit/StructData.h"
@@ -182,6 +183,11 @@ void SubStructArrayEdit::AddElement(s32 source)
     // editor's own backup is taken after the copy.
     StructData* whole = owner->GetTopEditor()->GetData();
     const std::vector<u8> before(whole->GetData(), whole->GetData() + whole->GetSize());
+    // The button that opened the element gets the keys back once its editor ends, though a
+    // full array greys it meanwhile and hands them on.
+    Window* opener = WindowSystem::GetFocus() == duplicateButton ? duplicateButton
+                     : WindowSystem::GetFocus() == addButton     ? addButton
+                                                                 : nullptr;
     // Text kept in the count's field gives way to the count written now; Cancel gives it back.
     owner->SnapshotControls();
     if (runtimeCountMember) owner->WriteValue(runtimeCountMember, s32(n + 1), 0);
@@ -200,6 +206,7 @@ void SubStructArrayEdit::AddElement(s32 source)
     owner->EndControlSnapshots(!added);
     if (added) owner->EmitChanged();
     owner->ShowRecord(nullptr);
+    if (opener && opener->IsEnabled() && opener->IsVisible()) Window::SetFocus(opener, FOCUS_PROGRAM);
 }
 
 void SubStructArrayEdit::DeleteSelected()

@@ -440,3 +440,27 @@ TEST_F(StructArrayBoundCountTest, AddThenCancelGivesBackTextKeptInTheCountField)
     EXPECT_EQ(Shown(used), "1");
     EXPECT_FALSE(ed->IsModified());
 }
+
+// Three rows in use of four: Add fills the array and greys itself, handing the keys on while
+// the element's editor is open. Cancel takes the element back: Add is enabled again and has
+// the keys back, as any button that opened a dialog does.
+TEST_F(StructArrayKeysTest, AddGetsTheKeysBackAfterCancel)
+{
+    TagStructEdit* ed = Open(3);
+    ASSERT_NE(ed, nullptr);
+    StructEditor* se = ed->GetEditor();
+    Button* add = Array(se)->GetAddButton();
+    Window::SetFocus(add, FOCUS_TAB);
+    bool greyedInside = false;
+    auto opened = InNested([&](StructEditor* nested) {
+        greyedInside = !add->IsEnabled();
+        KeyStep(LIBKEY_ESCAPE);
+        Run();
+    });
+    PressKey(LIBKEY_SPACE);
+    Settle();
+    ASSERT_NE(*opened, nullptr);
+    EXPECT_TRUE(greyedInside);
+    EXPECT_TRUE(add->IsEnabled());
+    EXPECT_EQ(Focused(se), "Add");
+}
