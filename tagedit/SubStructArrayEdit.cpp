@@ -14,6 +14,7 @@
 #include "tagedit/StructData.h"
 #include "tagedit/StructDef.h"
 #include "tagedit/StructEditor.h"
+#include "tagedit/TagListChanges.h"
 
 SubStructArrayEdit::SubStructArrayEdit(StructEditor* editor, StructMember* member, StructMember* runtimeCount,
                                        const char* textMemberName)
@@ -82,7 +83,7 @@ void SubStructArrayEdit::CollectRows(std::vector<Row>* rows)
         for (u32 i = 0; i < count; ++i) {
             StructData element(elementDefinition, Element(i));
             TagEntry* tag = FindTag(group, element.GetMemberInt(textMember));
-            if (!tag || !TagExists(tag)) continue;
+            if (!tag || !TagListed(tag)) continue;
             TagHeader h;
             GetTagHeader(tag, &h);
             rows->push_back(Row{i, h.name});
