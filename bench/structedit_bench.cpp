@@ -31,7 +31,7 @@
 #include "gui/WindowSystem.h"
 #include "platform/OsKeys.h"
 #include "gui/core/Font.h"
-#include "tagedit/MemberChangeListener.h"
+#include "tagedit/MemberControl.h"
 #include "tagedit/StructCollections.h"
 #include "tagedit/StructData.h"
 #include "tagedit/StructDef.h"
@@ -160,7 +160,7 @@ void BM_KeystrokeStoredAndDrawn(benchmark::State& state)
     editor->SetParent(WindowSystem::GetLayerRoot(0));
     editor->SetFlags(editor->GetFlags() | WF_VISIBLE);
     editor->BuildUI();
-    MemberChangeListener* field = editor->ListenerAt(500);
+    MemberControl* field = editor->ControlAt(500);
     TextBox* box = static_cast<TextBox*>(field->GetControl());
     Window::SetFocus(box, FOCUS_PROGRAM);
     box->SetText("77");
@@ -216,7 +216,7 @@ void BM_SubStructArrayRefresh1000(benchmark::State& state)
     StructEditor* editor = new StructEditor(StructDefinitions().Find("rec"));
     editor->SetParent(WindowSystem::GetLayerRoot(0));
     editor->BuildUI();
-    SubStructArrayEdit* arr = static_cast<SubStructArrayEdit*>(editor->ListenerAt(0)->GetControl());
+    SubStructArrayEdit* arr = static_cast<SubStructArrayEdit*>(editor->ControlAt(0)->GetControl());
     for (auto _ : state) arr->Refresh();
     if (arr->GetList()->GetItemCount() != 1000) state.SkipWithError("rows missing");
     editor->Close();
@@ -369,10 +369,10 @@ ReadCounts ProcessReads()
     return r;
 }
 
-MemberChangeListener* ListenerFor(StructEditor* editor, const char* name)
+MemberControl* ListenerFor(StructEditor* editor, const char* name)
 {
-    for (u32 i = 0; i < editor->ListenerCount(); ++i)
-        if (editor->ListenerAt(i)->GetMember() && editor->ListenerAt(i)->GetMember()->name == name) return editor->ListenerAt(i);
+    for (u32 i = 0; i < editor->ControlCount(); ++i)
+        if (editor->ControlAt(i)->GetMember() && editor->ControlAt(i)->GetMember()->name == name) return editor->ControlAt(i);
     return nullptr;
 }
 
@@ -405,8 +405,8 @@ void BM_KeystrokeWithSequenceArray64(benchmark::State& state)
     TagEntry* entry = FindTag(kUnitGroup, named ? kNamedUnit : kBareUnit);
     TagStructEdit* tagEditor = entry ? static_cast<TagStructEdit*>(OpenTagEditor(entry)) : nullptr;
     StructEditor* editor = tagEditor ? tagEditor->GetEditor() : nullptr;
-    MemberChangeListener* speed = editor ? ListenerFor(editor, "speed") : nullptr;
-    MemberChangeListener* moves = editor ? ListenerFor(editor, "moves") : nullptr;
+    MemberControl* speed = editor ? ListenerFor(editor, "speed") : nullptr;
+    MemberControl* moves = editor ? ListenerFor(editor, "moves") : nullptr;
     if (!speed || !moves || strcmp(moves->GetControl()->GetClassName(), "SubStructArrayEdit") != 0) {
         state.SkipWithError("the unit's editor did not open with its speed field and move list");
     } else if (!ListsEveryMove(static_cast<SubStructArrayEdit*>(moves->GetControl()), named)) {

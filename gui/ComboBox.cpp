@@ -268,6 +268,12 @@ int ComboBox::HandleKey(Event* event)
         else
             Expand(0);
         return 1;
+    case KEY_PAGEUP:
+    case KEY_PAGEDOWN:
+        // A page at a time through the open list; a one-line field has no use for them.
+        if (!expanded) return 0;
+        if (pressed) list->KeyEvent(event);
+        return 1;
     }
     return 0;
 }

@@ -64,7 +64,8 @@ public:
     void Expand(int byTyping);
     // Closes the list, puts the combo box back in place and selects the current item.
     void Collapse();
-    // Handles Enter, Tab, Esc, Up and Down; answers whether the key was taken.
+    // Handles Enter, Tab, Esc, Up and Down, and Page Up and Page Down in the open list;
+    // answers whether the key was taken.
     int HandleKey(Event* event);
 
     void OnTextChanged();

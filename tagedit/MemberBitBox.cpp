@@ -8,7 +8,7 @@
 #include "tagedit/StructEditor.h"
 #include "tagedit/StructValues.h"
 
-MemberBitBox::MemberBitBox(StructEditor* e, StructMember* m, u32 b) : MemberChangeListener(e, m, 0), bit(b & 31) {}
+MemberBitBox::MemberBitBox(StructEditor* e, StructMember* m, u32 b) : MemberControl(e, m, 0), bit(b & 31) {}
 
 Window* MemberBitBox::Build(const TiXmlElement* item)
 {

@@ -6,9 +6,9 @@
 // names the range and the box stays as it was. Only an element's own bit needs no bound to
 // reach: with a bound that adds nothing, a bit inside the element (the sign bit of a "short")
 // is stored as the bit it is, although the field then shows the value sign-extended.
-#include "tagedit/MemberChangeListener.h"
+#include "tagedit/MemberControl.h"
 
-class MemberBitBox : public MemberChangeListener {
+class MemberBitBox : public MemberControl {
 public:
     MemberBitBox(StructEditor* editor, StructMember* member, u32 bit);
     void ShowRecord() override;

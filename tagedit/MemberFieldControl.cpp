@@ -31,7 +31,7 @@ public:
     MemberField(u32 style, MemberFieldControl* owner) : TextBox(style, nullptr), control(owner) {}
     void FocusLost(Window* newFocus, u32 reason) override
     {
-        if (!control->OnFocusLost(reason)) {
+        if (control && !control->OnFocusLost(reason)) {
             Window::KeepFocus();
             return;
         }
@@ -39,9 +39,12 @@ public:
     }
     FocusAnswer FocusGained(Window* oldFocus, u32 reason) override
     {
-        control->OnFocusGained();
+        if (control) control->OnFocusGained();
         return TextBox::FocusGained(oldFocus, reason);
     }
+    // The editor deletes its controls before its windows: a field losing the keys as its
+    // window goes has nothing left to finish.
+    void Detach() { control = nullptr; }
 
 private:
     MemberFieldControl* control;
@@ -64,7 +67,12 @@ bool IsIntegerMember(const StructMember* m)
 
 }  // namespace
 
-MemberFieldControl::MemberFieldControl(StructEditor* e, StructMember* m, u32 i) : MemberChangeListener(e, m, i) {}
+MemberFieldControl::MemberFieldControl(StructEditor* e, StructMember* m, u32 i) : MemberControl(e, m, i) {}
+
+MemberFieldControl::~MemberFieldControl()
+{
+    if (control) static_cast<MemberField*>(control)->Detach();
+}
 
 // Integer fields take eleven characters, the whole 32-bit range a shown value is held in, and
 // are as wide as the widest value of their member's range.
@@ -185,8 +193,13 @@ void MemberFieldControl::ShowRecord()
     }
     if (pending || ShowsStoredValue()) {
         // Typed text stays; the range it is checked against is the one the record gives now,
-        // and its bits held are the element's now.
-        HoldShownValue();
+        // and its bits held are the element's now, unless the user is at work in the field
+        // (the program showed the record again: a save, a collection changed): the edit began
+        // from the bits it held when it took the keys, and an emptied field falls back to them.
+        if (Box()->IsFocused())
+            FollowRange();
+        else
+            HoldShownValue();
     } else {
         ShowStoredValue();
     }
@@ -252,7 +265,7 @@ void MemberFieldControl::OnTextChanged()
     // Typed into, the field is the newest edit of its element: text kept for the element in
     // other fields gives way, whether this text was stored, was the value stored already, or
     // is kept in its turn.
-    editor->ForEachListenerInChain([this](MemberChangeListener* l) {
+    editor->ForEachControlInChain([this](MemberControl* l) {
         if (MemberFieldControl* f = l->AsField()) f->OnPeerTyped(this);
     });
 }

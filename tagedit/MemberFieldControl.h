@@ -14,13 +14,14 @@
 #include <vector>
 
 #include "foundation/String.h"
-#include "tagedit/MemberChangeListener.h"
+#include "tagedit/MemberControl.h"
 
 class TextBox;
 
-class MemberFieldControl : public MemberChangeListener {
+class MemberFieldControl : public MemberControl {
 public:
     MemberFieldControl(StructEditor* editor, StructMember* member, u32 index);
+    ~MemberFieldControl() override;
 
     void ShowRecord() override;
     // A value out of range is refused (the stored one shown, a message naming the range, the

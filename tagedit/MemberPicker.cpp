@@ -1,7 +1,7 @@
 #include "tagedit/MemberPicker.h"
 #include "gui/ComboBox.h"
 
-MemberPicker::MemberPicker(StructEditor* e, StructMember* m, u32 i) : MemberChangeListener(e, m, i) {}
+MemberPicker::MemberPicker(StructEditor* e, StructMember* m, u32 i) : MemberControl(e, m, i) {}
 
 ComboBox* MemberPicker::NewCombo()
 {

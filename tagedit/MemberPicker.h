@@ -7,12 +7,12 @@
 // closed without a choice shows the record's entry again. The picker shows the entry the record
 // selects, and rewrites its field only when that entry is another than the current one, so that
 // text the user is typing is never replaced by its own store.
-#include "tagedit/MemberChangeListener.h"
+#include "tagedit/MemberControl.h"
 
 class ComboBox;
 struct ListItem;
 
-class MemberPicker : public MemberChangeListener {
+class MemberPicker : public MemberControl {
 public:
     void ShowRecord() override;
     // The combo box's itemChosen.

@@ -5,14 +5,14 @@
 #include "tagedit/StructEditor.h"
 #include "tagedit/SubStructArrayEdit.h"
 
-MemberChangeListener* MemberSubStructControl(StructEditor* editor, StructMember* member, const TiXmlElement*)
+MemberControl* MemberSubStructControl(StructEditor* editor, StructMember* member, const TiXmlElement*)
 {
     StructMember* runtimeCount = editor->FindMember(static_cast<VornStructMember*>(member)->runtimeCount);
     if (member->count == 1 && !runtimeCount) return new MemberSubStructButton(editor, member);
     return new MemberSubStructArray(editor, member, runtimeCount);
 }
 
-MemberSubStructButton::MemberSubStructButton(StructEditor* e, StructMember* m) : MemberChangeListener(e, m, 0) {}
+MemberSubStructButton::MemberSubStructButton(StructEditor* e, StructMember* m) : MemberControl(e, m, 0) {}
 
 Window* MemberSubStructButton::Build(const TiXmlElement* item)
 {
@@ -36,7 +36,7 @@ void MemberSubStructButton::OnSubStructButton()
 }
 
 MemberSubStructArray::MemberSubStructArray(StructEditor* e, StructMember* m, StructMember* count)
-    : MemberChangeListener(e, m, 0), runtimeCount(count)
+    : MemberControl(e, m, 0), runtimeCount(count)
 {
 }
 

@@ -14,7 +14,7 @@ void FillTagCombo(ComboBox* combo, u32 group)
     DynArray<TagEntry*> tags = {};
     ListGroupTags(group, &tags);
     for (TagEntry* t : tags) {
-        if (!TagExists(t)) continue;
+        if (!TagListed(t)) continue;
         TagHeader h;
         GetTagHeader(t, &h);
         combo->AddItem(t->tag, h.name, 0);

@@ -6,7 +6,7 @@
 #include "gui/TextBox.h"
 #include "gui/WindowSystem.h"
 #include "platform/OsKeys.h"
-#include "tagedit/MemberChangeListener.h"
+#include "tagedit/MemberControl.h"
 #include "tagedit/MemberFieldControl.h"
 #include "tagedit/StructCollections.h"
 #include "tagedit/StructData.h"
@@ -64,7 +64,7 @@ StructEditor::~StructEditor()
     collectionIds.Free();
     delete data;
     delete backup;
-    listeners.DeleteAll();
+    controls.DeleteAll();
     subDialogs.Free();
 }
 
@@ -80,13 +80,9 @@ int StructEditor::KeyEvent(Event* event)
     return 1;
 }
 
-void StructEditor::Tick()
+void StructEditor::OnListedTagsChanged()
 {
-    Window::Tick();
-    if (!ok || (tagListsShown == TagListChanges() && collectionsShown == CollectionTagChanges())) return;
-    tagListsShown = TagListChanges();
-    collectionsShown = CollectionTagChanges();
-    ShowRecord(nullptr);
+    if (ok) ShowRecord(nullptr);
 }
 
 StructEditor* StructEditor::GetTopEditor()
@@ -141,8 +137,9 @@ int StructEditor::BuildUI()
 {
     const TiXmlElement* layout = FindStructEditDefinition(definition->GetName());
     if (!layout) return 0;
-    tagListsShown = TagListChanges();
-    collectionsShown = CollectionTagChanges();
+    // Nested editors too: each shows the tags and collections as they are now.
+    TagListsChanged().Connect<&StructEditor::OnListedTagsChanged>(this);
+    CollectionTagsChanged().Connect<&StructEditor::OnListedTagsChanged>(this);
     Table* table = CreateStructEditTable(layout);
     AddOkCancel(table);
     Window::SetFocus(ok, FOCUS_PROGRAM);
@@ -363,21 +360,21 @@ int OpenSubStructEditor(StructDef* def, StructEditor* parent, u8* element, const
 
 Window* StructEditor::CreateItemWidget(const TiXmlElement* element)
 {
-    MemberChangeListener* listener = MemberChangeListener::Create(this, element);
-    listeners.Push(listener);
+    MemberControl* listener = MemberControl::Create(this, element);
+    controls.Push(listener);
     return listener->GetControl();
 }
 
-void StructEditor::ShowRecord(const MemberChangeListener* except)
+void StructEditor::ShowRecord(const MemberControl* except)
 {
-    ForEachListenerInChain([except](MemberChangeListener* l) {
+    ForEachControlInChain([except](MemberControl* l) {
         if (l != except) l->ShowRecord();
     });
 }
 
 bool StructEditor::FinishEditing(const Table* within)
 {
-    for (MemberChangeListener* l : listeners)
+    for (MemberControl* l : controls)
         if ((!within || (l->GetControl() && within->Contains(l->GetControl()))) && !l->FinishEdit()) return false;
     return true;
 }
@@ -400,7 +397,7 @@ Collection* StructEditor::LoadReferencedCollection(const StructMember* member, u
     return c;
 }
 
-bool StructEditor::StoreChange(const MemberChangeListener* origin, const std::function<void()>& write,
+bool StructEditor::StoreChange(const MemberControl* origin, const std::function<void()>& write,
                                const StructMember* selector)
 {
     StructData* whole = GetTopEditor()->data;
@@ -413,7 +410,7 @@ bool StructEditor::StoreChange(const MemberChangeListener* origin, const std::fu
     // name is reset, since its index means another sequence there. A value that gives no
     // collection, or the one listed already (another element of the member, another tag naming
     // it), keeps the sequences stored.
-    if (selector) ForEachListenerInChain([selector](MemberChangeListener* l) { l->FollowSelector(selector); });
+    if (selector) ForEachControlInChain([selector](MemberControl* l) { l->FollowSelector(selector); });
     EmitChanged();
     ShowRecord(origin);
     return true;
@@ -421,10 +418,10 @@ bool StructEditor::StoreChange(const MemberChangeListener* origin, const std::fu
 
 void StructEditor::SnapshotControls()
 {
-    ForEachListenerInChain([](MemberChangeListener* l) { l->SnapshotState(); });
+    ForEachControlInChain([](MemberControl* l) { l->SnapshotState(); });
 }
 
 void StructEditor::EndControlSnapshots(bool restore)
 {
-    ForEachListenerInChain([restore](MemberChangeListener* l) { l->EndSnapshot(restore); });
+    ForEachControlInChain([restore](MemberControl* l) { l->EndSnapshot(restore); });
 }

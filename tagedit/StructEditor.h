@@ -13,7 +13,7 @@
 class Button;
 class Collection;
 class ComboBox;
-class MemberChangeListener;
+class MemberControl;
 class StructData;
 class StructDef;
 class StructMember;
@@ -32,10 +32,10 @@ public:
     const char* GetClassName() const override;
     // Escape in a nested editor clicks Cancel, as in any modal window with one.
     int KeyEvent(Event* event) override;
-    // A tag created, renamed or deleted, or a collection written, since the record was last
-    // shown here: every control of this editor (a nested one's too) lists them as they are
-    // now, so that a choice stores what is shown.
-    void Tick() override;
+    // A tag created, renamed or deleted, or a collection written: every control of this
+    // editor (a nested one's too) lists them as they are now, so that a choice stores what is
+    // shown.
+    void OnListedTagsChanged();
 
     // Builds the controls from the definition's layout; 0 when no layout names it.
     int BuildUI();
@@ -55,23 +55,23 @@ public:
     s32 ReadSigned(const StructMember* member, u32 i) const;
     u32 ReadUnsigned(const StructMember* member, u32 i) const;
     void WriteValue(const StructMember* member, s64 value, u32 i);
-    // Runs fn on every listener of this editor, then of each editor enclosing it: a nested
+    // Runs fn on every member control of this editor, then of each editor enclosing it: a nested
     // editor may edit members of the records enclosing it, and their controls follow.
     template <typename F>
-    void ForEachListenerInChain(F fn)
+    void ForEachControlInChain(F fn)
     {
         for (StructEditor* e = this; e; e = e->parentEditor)
-            for (MemberChangeListener* l : e->listeners) fn(l);
+            for (MemberControl* l : e->controls) fn(l);
     }
     // After any change to the record: every control of this editor and of the editors
     // enclosing it (but the one of `except`, which made the change) shows what the record
-    // holds (MemberChangeListener::ShowRecord).
-    void ShowRecord(const MemberChangeListener* except);
+    // holds (MemberControl::ShowRecord).
+    void ShowRecord(const MemberControl* except);
     // The one path of a change the user makes: `write` changes the record; when a byte of it
     // changed, the sequence pickers and rows whose collection `selector` selects follow its new
     // value (a tag choice), the tag is marked changed and every other control than `origin`
     // shows the record. Answers whether a byte changed.
-    bool StoreChange(const MemberChangeListener* origin, const std::function<void()>& write,
+    bool StoreChange(const MemberControl* origin, const std::function<void()>& write,
                      const StructMember* selector = nullptr);
     // Before an edit that Cancel may take back (a nested editor, an element added): every
     // control of this editor and of the editors enclosing it puts aside what it holds beyond
@@ -93,8 +93,8 @@ public:
     const StructScope* GetScope() const { return &scope; }
     // The editor whose record is the tag's (the end of the parent chain).
     StructEditor* GetTopEditor();
-    u32 ListenerCount() const { return listeners.count; }
-    MemberChangeListener* ListenerAt(u32 i) const { return listeners[i]; }
+    u32 ControlCount() const { return controls.count; }
+    MemberControl* ControlAt(u32 i) const { return controls[i]; }
     u32 SubDialogCount() const { return subDialogs.count; }
     Table* SubDialogAt(u32 i) const { return subDialogs[i]; }
     // Emits `changed`; the slot member controls call after storing.
@@ -129,15 +129,12 @@ private:
     StructData* data;
     StructEditor* parentEditor;
     StructScope scope;
-    DynArray<MemberChangeListener*> listeners;
+    DynArray<MemberControl*> controls;
     DynArray<Table*> subDialogs;
     DynArray<u32> collectionIds;
     // Nested editors: the enclosing editors' controls put their state aside as it opened,
     // and OK or Cancel has not yet ended that.
     bool enclosingSnapshot = false;
-    // TagListChanges and CollectionTagChanges when the controls last followed them.
-    u32 tagListsShown = 0;
-    u32 collectionsShown = 0;
 };
 
 // How a nested editor ended: Cancel (the record's bytes are restored, the enclosing records'

@@ -8,11 +8,13 @@
 #include "collection/Collection.h"
 #include "collection/Sequence.h"
 #include "gui/Button.h"
+#include "gui/WindowSystem.h"
 #include "gui/ListWindow.h"
 #include "tagedit/StructCollections.h"
 #include "tagedit/StructData.h"
 #include "tagedit/StructDef.h"
 #include "tagedit/StructEditor.h"
+#include "tagedit/TagListChanges.h"
 
 SubStructArrayEdit::SubStructArrayEdit(StructEditor* editor, StructMember* member, StructMember* runtimeCount,
                                        const char* textMemberName)
@@ -81,7 +83,7 @@ void SubStructArrayEdit::CollectRows(std::vector<Row>* rows)
         for (u32 i = 0; i < count; ++i) {
             StructData element(elementDefinition, Element(i));
             TagEntry* tag = FindTag(group, element.GetMemberInt(textMember));
-            if (!tag || !TagExists(tag)) continue;
+            if (!tag || !TagListed(tag)) continue;
             TagHeader h;
             GetTagHeader(tag, &h);
             rows->push_back(Row{i, h.name});
@@ -182,6 +184,11 @@ void SubStructArrayEdit::AddElement(s32 source)
     // editor's own backup is taken after the copy.
     StructData* whole = owner->GetTopEditor()->GetData();
     const std::vector<u8> before(whole->GetData(), whole->GetData() + whole->GetSize());
+    // The button that opened the element gets the keys back once its editor ends, though a
+    // full array greys it meanwhile and hands them on.
+    Window* opener = WindowSystem::GetFocus() == duplicateButton ? duplicateButton
+                     : WindowSystem::GetFocus() == addButton     ? addButton
+                                                                 : nullptr;
     // Text kept in the count's field gives way to the count written now; Cancel gives it back.
     owner->SnapshotControls();
     if (runtimeCountMember) owner->WriteValue(runtimeCountMember, s32(n + 1), 0);
@@ -200,6 +207,7 @@ void SubStructArrayEdit::AddElement(s32 source)
     owner->EndControlSnapshots(!added);
     if (added) owner->EmitChanged();
     owner->ShowRecord(nullptr);
+    if (opener && opener->IsEnabled() && opener->IsVisible()) Window::SetFocus(opener, FOCUS_PROGRAM);
 }
 
 void SubStructArrayEdit::DeleteSelected()

@@ -1,4 +1,5 @@
 #include "tagedit/Table.h"
+#include "platform/OsKeys.h"
 #include "gui/Button.h"
 #include "gui/Skin.h"
 #include "gui/WindowSystem.h"
@@ -33,6 +34,13 @@ int Table::CanClose(u32)
     if (editor && !editor->FinishEditing(this)) return 0;
     if (WindowSystem::IsOnModalStack(this, 0)) WindowSystem::EndModal(this, 0);
     return 0;
+}
+
+int Table::KeyEvent(Event* event)
+{
+    if (event->Key() != KEY_ESC || !editor || !WindowSystem::IsOnModalStack(this, 0)) return Window::KeyEvent(event);
+    if (event->Action() == 1) TryClose(0);
+    return 1;
 }
 
 void Table::AddRow()

@@ -29,6 +29,8 @@ public:
     // first (StructEditor::FinishEditing), and a field refused keeps it open; then the
     // table's modal loop ends with 0. Refuses the close either way.
     int CanClose(u32 reason) override;
+    // Escape in a sub-dialog closes it as its close box does.
+    int KeyEvent(Event* event) override;
     void DrawContent() override;
 
     // Starts a new (empty) row.

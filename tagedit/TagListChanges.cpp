@@ -5,12 +5,20 @@ namespace {
 
 u32 gWatchers = 0;
 u32 gChanges = 0;
+// The tag whose removal was announced last, until it is indexed again (only compared, never
+// read: the entry may be gone).
+const TagEntry* gRemoved = nullptr;
 
-void OnCodexEvent(void*, Archive*, TagEntry*, u32 event)
+void OnCodexEvent(void*, Archive*, TagEntry* entry, u32 event)
 {
-    // Every event may add, drop or rename a listed tag; a rewritten tag may carry a new name.
     if (event < kCodexNewLocalTag || event > kCodexArchiveClosing) return;
+    if (event == kCodexLocalTagRemoved)
+        gRemoved = entry;
+    else if (!entry || entry == gRemoved)
+        gRemoved = nullptr;
+    // Every event may add, drop or rename a listed tag; a rewritten tag may carry a new name.
     ++gChanges;
+    TagListsChanged().Emit();
 }
 
 }  // namespace
@@ -27,3 +35,11 @@ void WatchTagLists(bool on)
 }
 
 u32 TagListChanges() { return gChanges; }
+
+Signal<>& TagListsChanged()
+{
+    static Signal<> signal;
+    return signal;
+}
+
+bool TagListed(const TagEntry* entry) { return entry != gRemoved && TagExists(entry); }

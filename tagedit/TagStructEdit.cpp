@@ -42,7 +42,6 @@ int TagStructEdit::ReadTagData(FILE* stream, TagHeader* h)
     if (!editor->BuildUI()) return 0;
     editor->ok->clicked.Connect<&TagStructEdit::OnEditorOk>(this);
     editor->cancel->clicked.Connect<&TagStructEdit::OnEditorCancel>(this);
-    CollectionTagsChanged().Connect<&TagStructEdit::OnCollectionsChanged>(this);
     // Tag pickers list the tags of their group as they are: created, renamed or deleted.
     WatchTagLists(true);
     watchingTags = true;
@@ -104,11 +103,6 @@ void TagStructEdit::OnEditorCancel()
     const WindowWatch watch(this);
     TryClose(0);
     if (watch.IsAlive()) discarding = false;
-}
-
-void TagStructEdit::OnCollectionsChanged()
-{
-    if (editor) editor->ShowRecord(nullptr);
 }
 
 TagEdit* CreateTagStructEdit(TagEntry* entry)

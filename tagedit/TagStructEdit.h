@@ -29,9 +29,6 @@ public:
     void OnEditorCancel();
     // The record changed: modified when it differs from the file's (a new tag's always does).
     void OnRecordChanged();
-    // A collection (or 'core' tag) was written: the sequence pickers and sequence-named rows
-    // show it as saved, so that a choice stores the index of the name shown.
-    void OnCollectionsChanged();
 
     StructEditor* GetEditor() const { return editor; }
 

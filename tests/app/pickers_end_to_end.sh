@@ -9,6 +9,10 @@
 # - The entry each picker shows, typed and Return: stored, and Ctrl+S saves it.
 # - "T", "h" typed into kind, then Return: Three is stored (the field is not rewritten under
 #   the typing, which would leave "h" and store Two).
+# - Looking through a list is not choosing: with look on "Lantern Skins" and seq on its "Frame",
+#   look's list moved Down and Up again and left by Return, then swept by the pointer (no click)
+#   and left by Escape, changes no byte (a stored row would reset seq).
+# - A picker's text erased and left by Return shows what the record holds, and saves it.
 # Run through e2e_run.sh: pickers_end_to_end.sh <program folder> <program name> [emulator]
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -67,6 +71,44 @@ keys Return
 field_text "Three" || fail "kind shows '$(copied)' after Th and Return, not Three"
 kind=0003
 saved "$(record)" "Th typed into kind, then Return"
+
+# Focus on kind. look picked by typing (a new collection resets seq), then seq's Frame.
+keys Tab Tab  # look
+typed "Lan"
+keys Return
+keys ctrl+s
+picked_look() { look=$(data_hex | cut -c13-20); [ "$look" != 10101010 ] && [ "$look" != ffffffff ]; }
+wait_for $((20 * slow)) picked_look || fail "Lan typed into look stored no collection: $(data_hex)"
+field_text "Lantern Skins" || fail "look shows '$(copied)' after Lan and Return, not Lantern Skins"
+saved "$(record)" "Lantern Skins typed into look, then Return"
+keys Tab  # seq
+typed "Fr"
+keys Return
+seq=0001
+saved "$(record)" "Frame typed into seq, then Return"
+keys shift+Tab  # look
+keys Down  # opens its list
+keys Down Up Return
+saved "$(record)" "look's list moved Down and Up again, then Return"
+keys Down
+front=$(e2e_front_window)
+IFS=$'\t' read -r _ _ frame _ <<<"$front"
+read -r left top right bottom <<<"$frame"
+[ -n "${bottom:-}" ] || fail "no frame for the window in front: $(e2e_front_shown "$front")"
+for ((y = top + 4; y < bottom; y += 6)); do
+    for x in $((left + 40)) $(((left + right) / 2)) $((right - 40)); do
+        xdotool mousemove --window "$window" "$x" "$y"
+    done
+done
+keys Escape
+saved "$(record)" "the pointer swept over look's open list, then Escape"
+keys ctrl+a BackSpace Return
+field_text "Lantern Skins" || fail "look shows '$(copied)' once erased and left by Return, not what it holds"
+saved "$(record)" "look erased, then Return"
+keys shift+Tab shift+Tab  # kind
+keys ctrl+a BackSpace Return
+field_text "Three" || fail "kind shows '$(copied)' once erased and left by Return, not Three"
+saved "$(record)" "kind erased, then Return"
 
 e2e_quit "$window" focus
 echo "passed"

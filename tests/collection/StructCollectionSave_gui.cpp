@@ -13,7 +13,7 @@
 #include "gui/ListWindow.h"
 #include "platform/OsFake.h"
 #include "platform/OsKeys.h"
-#include "tagedit/MemberChangeListener.h"
+#include "tagedit/MemberControl.h"
 #include "tagedit/StructCollections.h"
 #include "tagedit/StructData.h"
 #include "tagedit/StructDef.h"
@@ -106,10 +106,10 @@ protected:
         Run();
         return ed;
     }
-    static MemberChangeListener* Listener(StructEditor* se, const char* member)
+    static MemberControl* Listener(StructEditor* se, const char* member)
     {
-        for (u32 i = 0; i < se->ListenerCount(); ++i) {
-            MemberChangeListener* l = se->ListenerAt(i);
+        for (u32 i = 0; i < se->ControlCount(); ++i) {
+            MemberControl* l = se->ControlAt(i);
             if (l->GetMember() && l->GetMember()->name == member && l->GetControl()) return l;
         }
         return nullptr;

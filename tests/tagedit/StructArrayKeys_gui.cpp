@@ -17,7 +17,7 @@
 #include "gui/WindowSystem.h"
 #include "platform/OsFake.h"
 #include "platform/OsKeys.h"
-#include "tagedit/MemberChangeListener.h"
+#include "tagedit/MemberControl.h"
 #include "tagedit/StructData.h"
 #include "tagedit/StructDef.h"
 #include "tagedit/StructEditor.h"
@@ -82,10 +82,10 @@ protected:
         const u8* at = se->GetData()->GetData() + kRowsAt + i * kSlotSize;
         return Bytes(at, at + kSlotSize);
     }
-    static MemberChangeListener* Listener(StructEditor* se, const char* member)
+    static MemberControl* Listener(StructEditor* se, const char* member)
     {
-        for (u32 i = 0; i < se->ListenerCount(); ++i) {
-            MemberChangeListener* l = se->ListenerAt(i);
+        for (u32 i = 0; i < se->ControlCount(); ++i) {
+            MemberControl* l = se->ControlAt(i);
             if (l->GetMember() && l->GetMember()->name == member && l->GetControl()) return l;
         }
         return nullptr;
@@ -100,8 +100,8 @@ protected:
     {
         Window* f = WindowSystem::GetFocus();
         if (!f) return "nothing";
-        for (u32 i = 0; i < se->ListenerCount(); ++i) {
-            MemberChangeListener* l = se->ListenerAt(i);
+        for (u32 i = 0; i < se->ControlCount(); ++i) {
+            MemberControl* l = se->ControlAt(i);
             if (l->GetControl() && l->GetControl() != Array(se) && l->GetControl()->Contains(f)) return l->GetMember()->name.c_str();
         }
         if (f == Array(se)->GetList()) return "list";
@@ -439,4 +439,28 @@ TEST_F(StructArrayBoundCountTest, AddThenCancelGivesBackTextKeptInTheCountField)
     EXPECT_EQ(Record(se), before);
     EXPECT_EQ(Shown(used), "1");
     EXPECT_FALSE(ed->IsModified());
+}
+
+// Three rows in use of four: Add fills the array and greys itself, handing the keys on while
+// the element's editor is open. Cancel takes the element back: Add is enabled again and has
+// the keys back, as any button that opened a dialog does.
+TEST_F(StructArrayKeysTest, AddGetsTheKeysBackAfterCancel)
+{
+    TagStructEdit* ed = Open(3);
+    ASSERT_NE(ed, nullptr);
+    StructEditor* se = ed->GetEditor();
+    Button* add = Array(se)->GetAddButton();
+    Window::SetFocus(add, FOCUS_TAB);
+    bool greyedInside = false;
+    auto opened = InNested([&](StructEditor* nested) {
+        greyedInside = !add->IsEnabled();
+        KeyStep(LIBKEY_ESCAPE);
+        Run();
+    });
+    PressKey(LIBKEY_SPACE);
+    Settle();
+    ASSERT_NE(*opened, nullptr);
+    EXPECT_TRUE(greyedInside);
+    EXPECT_TRUE(add->IsEnabled());
+    EXPECT_EQ(Focused(se), "Add");
 }

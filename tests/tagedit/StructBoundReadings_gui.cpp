@@ -9,7 +9,7 @@
 #include "TagEditSupport.h"
 #include "platform/Clipboard.h"
 #include "platform/OsFake.h"
-#include "tagedit/MemberChangeListener.h"
+#include "tagedit/MemberControl.h"
 #include "tagedit/StructData.h"
 #include "tagedit/StructDef.h"
 #include "tagedit/StructEditor.h"
@@ -117,8 +117,8 @@ protected:
     }
     static TextBox* Field(StructEditor* se, const char* name)
     {
-        for (u32 i = 0; i < se->ListenerCount(); ++i) {
-            MemberChangeListener* l = se->ListenerAt(i);
+        for (u32 i = 0; i < se->ControlCount(); ++i) {
+            MemberControl* l = se->ControlAt(i);
             if (l->GetMember() && l->GetMember()->name == name) return static_cast<TextBox*>(l->GetControl());
         }
         return nullptr;

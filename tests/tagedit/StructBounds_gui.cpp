@@ -10,7 +10,7 @@
 #include "TagEditSupport.h"
 #include "platform/Clipboard.h"
 #include "platform/OsFake.h"
-#include "tagedit/MemberChangeListener.h"
+#include "tagedit/MemberControl.h"
 #include "tagedit/MemberFieldControl.h"
 #include "tagedit/StructData.h"
 #include "tagedit/StructDef.h"
@@ -89,10 +89,10 @@ protected:
         return ed;
     }
     static StructMember* Member(StructEditor* se, const char* name) { return se->FindMember(name); }
-    static MemberChangeListener* ListenerFor(StructEditor* se, const char* name)
+    static MemberControl* ListenerFor(StructEditor* se, const char* name)
     {
-        for (u32 i = 0; i < se->ListenerCount(); ++i)
-            if (se->ListenerAt(i)->GetMember() && se->ListenerAt(i)->GetMember()->name == name) return se->ListenerAt(i);
+        for (u32 i = 0; i < se->ControlCount(); ++i)
+            if (se->ControlAt(i)->GetMember() && se->ControlAt(i)->GetMember()->name == name) return se->ControlAt(i);
         return nullptr;
     }
     static TextBox* Field(StructEditor* se, const char* name)

@@ -14,7 +14,7 @@
 #include "gui/ListWindow.h"
 #include "gui/WindowSystem.h"
 #include "platform/OsKeys.h"
-#include "tagedit/MemberChangeListener.h"
+#include "tagedit/MemberControl.h"
 #include "tagedit/StructCollections.h"
 #include "tagedit/StructData.h"
 #include "tagedit/StructDef.h"

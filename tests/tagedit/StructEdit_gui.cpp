@@ -11,7 +11,7 @@
 #include "collection/Sequence.h"
 #include "gui/ComboBox.h"
 #include "platform/Clipboard.h"
-#include "tagedit/MemberChangeListener.h"
+#include "tagedit/MemberControl.h"
 #include "tagedit/MemberFieldControl.h"
 #include "tagedit/StructCollections.h"
 #include "tagedit/StructData.h"
@@ -146,10 +146,10 @@ protected:
         for (char& c : f) c = char(tolower(c));
         return f;
     }
-    static MemberChangeListener* ListenerFor(StructEditor* ed, const char* member, u32 index = 0)
+    static MemberControl* ListenerFor(StructEditor* ed, const char* member, u32 index = 0)
     {
-        for (u32 i = 0; i < ed->ListenerCount(); ++i) {
-            MemberChangeListener* l = ed->ListenerAt(i);
+        for (u32 i = 0; i < ed->ControlCount(); ++i) {
+            MemberControl* l = ed->ControlAt(i);
             if (l->GetMember() && l->GetMember()->name == member && l->GetIndex() == index) return l;
         }
         return nullptr;
@@ -624,7 +624,7 @@ TEST_F(StructEditTest, EveryTypedValueIsShownExactlyAndTypedBackToTheSameBytes)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.member) + " typed " + c.typed);
-        MemberChangeListener* l = ListenerFor(se, c.member);
+        MemberControl* l = ListenerFor(se, c.member);
         ASSERT_NE(l, nullptr);
         TextBox* box = static_cast<TextBox*>(l->GetControl());
         Window::SetFocus(box, FOCUS_TAB);
@@ -724,7 +724,7 @@ TEST_F(StructEditTest, ABoundedFieldStoresTheTypedSumLessItsBound)
     TagStructEdit* ed = OpenBolt(b.bytes);
     ASSERT_NE(ed, nullptr);
     StructEditor* se = ed->GetEditor();
-    MemberChangeListener* lift = ListenerFor(se, "lift");
+    MemberControl* lift = ListenerFor(se, "lift");
     TextBox* box = static_cast<TextBox*>(lift->GetControl());
     EXPECT_EQ(Text(box), "1171875.0");
     struct Case {
@@ -779,7 +779,7 @@ TEST_F(StructEditTest, ABoundedIntegerFieldStoresItsEndsAndRefusesPastThem)
     TagStructEdit* ed = OpenMold(100000, 0);
     ASSERT_NE(ed, nullptr);
     StructEditor* se = ed->GetEditor();
-    MemberChangeListener* over = ListenerFor(se, "over");
+    MemberControl* over = ListenerFor(se, "over");
     TextBox* box = static_cast<TextBox*>(over->GetControl());
     EXPECT_EQ(Text(box), "100000");
     const struct {
@@ -823,7 +823,7 @@ TEST_F(StructEditTest, ABoundedIntegerFieldLeftBelowItsRangeIsRefused)
     TagStructEdit* ed = OpenMold(100000, 20);
     ASSERT_NE(ed, nullptr);
     StructEditor* se = ed->GetEditor();
-    MemberChangeListener* over = ListenerFor(se, "over");
+    MemberControl* over = ListenerFor(se, "over");
     TextBox* box = static_cast<TextBox*>(over->GetControl());
     TextBox* base = static_cast<TextBox*>(ListenerFor(se, "base")->GetControl());
     ASSERT_EQ(Text(box), "100020");

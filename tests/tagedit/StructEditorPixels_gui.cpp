@@ -8,7 +8,7 @@
 
 #include "gui/Button.h"
 #include "gui/TextBox.h"
-#include "tagedit/MemberChangeListener.h"
+#include "tagedit/MemberControl.h"
 #include "tagedit/StructValues.h"
 #include "tagedit/StructDef.h"
 #include "tagedit/StructEditor.h"
@@ -119,21 +119,21 @@ TEST_F(StructEditorPixels, EveryNumberFieldIsWideEnoughForItsLongestValue)
     for (const Value& v : values) editor->WriteValue(editor->FindMember(v.member), v.stored, 0);
     ASSERT_TRUE(editor->BuildUI());
     editor->SetParent(WindowSystem::GetLayerRoot(0));
-    for (u32 i = 0; i < editor->ListenerCount(); ++i) {
-        TextBox* box = static_cast<TextBox*>(editor->ListenerAt(i)->GetControl());
+    for (u32 i = 0; i < editor->ControlCount(); ++i) {
+        TextBox* box = static_cast<TextBox*>(editor->ControlAt(i)->GetControl());
         ASSERT_NE(box, nullptr);
         String shown;
         box->GetText(&shown);
-        SCOPED_TRACE(std::string(editor->ListenerAt(i)->GetMember()->name.c_str()) + " shows " + shown.c_str());
+        SCOPED_TRACE(std::string(editor->ControlAt(i)->GetMember()->name.c_str()) + " shows " + shown.c_str());
         EXPECT_LE(box->GetTextWidth(0, shown.c_str(), 0x106) + 1, box->GetContentWidth());
         // The longest text it takes, typed.
         const u32 longest = box->GetKind() == TEXTKIND_INTEGER ? 11 : box->maxLength;
         std::string typed = box->GetKind() == TEXTKIND_INTEGER ? "-2147483648" : "";
         if (typed.empty()) {
             double lo = 0, hi = 0;
-            ShownValueRange(editor->GetScope(), editor->ListenerAt(i)->GetMember(), 0, &lo, &hi);
+            ShownValueRange(editor->GetScope(), editor->ControlAt(i)->GetMember(), 0, &lo, &hi);
             // With every decimal a shown value of the member can have.
-            const StructMember* member = editor->ListenerAt(i)->GetMember();
+            const StructMember* member = editor->ControlAt(i)->GetMember();
             const int decimals = ShownDecimals(member) > 3 ? ShownDecimals(member) : 3;
             char text[64];
             snprintf(text, sizeof text, "%.*f", decimals, -lo > hi ? lo : hi);
@@ -141,7 +141,7 @@ TEST_F(StructEditorPixels, EveryNumberFieldIsWideEnoughForItsLongestValue)
             if (typed.size() > longest) typed.resize(longest);
         } else {
             double lo = 0, hi = 0;
-            ShownValueRange(editor->GetScope(), editor->ListenerAt(i)->GetMember(), 0, &lo, &hi);
+            ShownValueRange(editor->GetScope(), editor->ControlAt(i)->GetMember(), 0, &lo, &hi);
             typed = TextBox::FormatRangeBound(lo).c_str();
         }
         EXPECT_LE(box->GetTextWidth(0, typed.c_str(), 0x106) + 1, box->GetContentWidth()) << typed;

@@ -9,7 +9,7 @@
 #include "foundation/Signal.h"
 #include "gui/ComboBox.h"
 #include "gui/TextBox.h"
-#include "tagedit/MemberChangeListener.h"
+#include "tagedit/MemberControl.h"
 #include "tagedit/MemberBitBox.h"
 #include "tagedit/MemberPicker.h"
 #include "tagedit/StructCollections.h"
@@ -27,7 +27,7 @@ using namespace tetest;
 namespace {
 
 // The user's choice of a tag in a tag picker, as its list or typing reports it.
-void ChooseTag(MemberChangeListener* picker, u32 id) { static_cast<MemberPicker*>(picker)->OnChosen(nullptr, id); }
+void ChooseTag(MemberControl* picker, u32 id) { static_cast<MemberPicker*>(picker)->OnChosen(nullptr, id); }
 
 Window* Box(s32 w, s32 h)
 {
@@ -162,10 +162,10 @@ protected:
         for (int i = 0; i < 190; ++i) core.U16(0);
         WriteLocalTag("collection references", name, name, FourCC("core"), id, core.bytes);
     }
-    MemberChangeListener* Nth(const char* member, int nth = 0) const
+    MemberControl* Nth(const char* member, int nth = 0) const
     {
-        for (u32 i = 0; i < editor->ListenerCount(); ++i) {
-            MemberChangeListener* l = editor->ListenerAt(i);
+        for (u32 i = 0; i < editor->ControlCount(); ++i) {
+            MemberControl* l = editor->ControlAt(i);
             if (l->GetMember() && l->GetMember()->name == member && l->GetControl() && nth-- == 0) return l;
         }
         return nullptr;
@@ -203,10 +203,10 @@ TEST_F(EditorLayoutTest, TabOrderVisitsEveryControlOnceRowByRowIntoFrames)
     ASSERT_TRUE(editor->BuildUI());
     std::vector<Window*> expected;
     for (const char* name : {"a", "b", "c", "d", "e"})
-        for (u32 i = 0; i < editor->ListenerCount(); ++i)
-            if (editor->ListenerAt(i)->GetMember() && editor->ListenerAt(i)->GetMember()->name == name &&
-                editor->ListenerAt(i)->GetControl())
-                expected.push_back(editor->ListenerAt(i)->GetControl());
+        for (u32 i = 0; i < editor->ControlCount(); ++i)
+            if (editor->ControlAt(i)->GetMember() && editor->ControlAt(i)->GetMember()->name == name &&
+                editor->ControlAt(i)->GetControl())
+                expected.push_back(editor->ControlAt(i)->GetControl());
     ASSERT_EQ(expected.size(), 5u);  // element 2 of a two-element member makes no control
     expected.push_back(editor->ok);
     expected.push_back(editor->cancel);
@@ -259,10 +259,10 @@ TEST_F(EditorLayoutTest, SequencePickersReleaseEachReferenceOnce)
     ASSERT_TRUE(editor->BuildUI());
     EXPECT_EQ(CollectionCacheReferences(1), 2);
     EXPECT_EQ(CollectionCacheReferences(2), 1);  // through the 'core' tag
-    MemberChangeListener* s1 = nullptr;
-    MemberChangeListener* colListener = nullptr;
-    for (u32 i = 0; i < editor->ListenerCount(); ++i) {
-        MemberChangeListener* l = editor->ListenerAt(i);
+    MemberControl* s1 = nullptr;
+    MemberControl* colListener = nullptr;
+    for (u32 i = 0; i < editor->ControlCount(); ++i) {
+        MemberControl* l = editor->ControlAt(i);
         if (l->GetMember()->name == "s1") s1 = l;
         if (l->GetMember()->name == "col") colListener = l;
     }
@@ -309,8 +309,8 @@ TEST_F(EditorLayoutTest, ArrayDeleteMovesLaterElementsDownAndButtonsFollowTheCou
     memcpy(d + 18, &missing, 4);
     memcpy(d + 22, &one, 4);
     ASSERT_TRUE(editor->BuildUI());
-    SubStructArrayEdit* arr = static_cast<SubStructArrayEdit*>(editor->ListenerAt(0)->GetControl());
-    SubStructArrayEdit* fixed = static_cast<SubStructArrayEdit*>(editor->ListenerAt(1)->GetControl());
+    SubStructArrayEdit* arr = static_cast<SubStructArrayEdit*>(editor->ControlAt(0)->GetControl());
+    SubStructArrayEdit* fixed = static_cast<SubStructArrayEdit*>(editor->ControlAt(1)->GetControl());
     EXPECT_EQ(arr->GetList()->GetItemCount(), 4u);
     EXPECT_TRUE(arr->GetAddButton()->GetFlags() & WF_VISIBLE);
     EXPECT_FALSE(arr->GetAddButton()->IsEnabled());  // full
@@ -397,7 +397,7 @@ TEST_F(EditorLayoutTest, ATagChoiceThatKeepsTheCollectionKeepsTheSequence)
     EXPECT_EQ(Bytes(d, d + 16), built) << "building stored something";
     const struct {
         const char* what;
-        MemberChangeListener* picker;
+        MemberControl* picker;
         u32 id;
         u32 offset;  // of the sequence that must stay
     } cases[] = {
@@ -439,7 +439,7 @@ TEST_F(EditorLayoutTest, ABitBoxShowsTheRecordAfterAClickItCannotStore)
                  {"s", 1, true, nullptr}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.box) + " " + std::to_string(c.nth));
-        MemberChangeListener* l = Nth(c.box, c.nth);
+        MemberControl* l = Nth(c.box, c.nth);
         ASSERT_NE(l, nullptr);
         CheckBox* box = static_cast<CheckBox*>(l->GetControl());
         const Bytes before(d, d + 7);

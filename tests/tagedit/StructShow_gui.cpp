@@ -21,7 +21,7 @@
 #include "platform/Clipboard.h"
 #include "platform/OsKeys.h"
 #include "tagedit/StructCollections.h"
-#include "tagedit/MemberChangeListener.h"
+#include "tagedit/MemberControl.h"
 #include "tagedit/MemberBitBox.h"
 #include "tagedit/StructData.h"
 #include "tagedit/StructDef.h"
@@ -119,8 +119,8 @@ std::string Mismatches(StructEditor* se)
 {
     std::string out;
     const StructScope* scope = se->GetScope();
-    for (u32 i = 0; i < se->ListenerCount(); ++i) {
-        MemberChangeListener* l = se->ListenerAt(i);
+    for (u32 i = 0; i < se->ControlCount(); ++i) {
+        MemberControl* l = se->ControlAt(i);
         if (!l->GetMember() || !l->GetControl()) continue;
         const std::string name = std::string(l->GetMember()->name.c_str()) + "#" + std::to_string(i);
         const char* cls = l->GetControl()->GetClassName();
@@ -320,8 +320,8 @@ protected:
     void TypeEveryFieldBack(StructEditor* se, const std::string& row)
     {
         auto typeBack = [this, se, row](bool sub) {
-            for (u32 i = 0; i < se->ListenerCount(); ++i) {
-                MemberChangeListener* l = se->ListenerAt(i);
+            for (u32 i = 0; i < se->ControlCount(); ++i) {
+                MemberControl* l = se->ControlAt(i);
                 if (!l->IsField() || !l->GetControl() || InSubDialog(se, l->GetControl()) != sub) continue;
                 const Bytes before = Record(se);
                 const std::string text = Shown(l->GetControl());
@@ -578,7 +578,7 @@ TEST_F(StructShowTest, ClosingASubDialogFinishesItsFields)
     TagStructEdit* ed = Open(100000);
     ASSERT_NE(ed, nullptr);
     StructEditor* se = ed->GetEditor();
-    MemberChangeListener* lift = Nth(se, "lift", 1);
+    MemberControl* lift = Nth(se, "lift", 1);
     ASSERT_TRUE(InSubDialog(se, lift->GetControl()));
     const std::string shown = Shown(lift->GetControl());
     bool stillOpen = false;

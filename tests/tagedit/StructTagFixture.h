@@ -8,7 +8,7 @@
 
 #include "TagEditSupport.h"
 #include "gui/WindowSystem.h"
-#include "tagedit/MemberChangeListener.h"
+#include "tagedit/MemberControl.h"
 #include "tagedit/StructCollections.h"
 #include "tagedit/StructDef.h"
 #include "tagedit/StructEditor.h"
@@ -46,10 +46,10 @@ protected:
         return f;
     }
     // The nth listener of the member that made a control, or null.
-    static MemberChangeListener* Nth(StructEditor* se, const char* member, int nth = 0)
+    static MemberControl* Nth(StructEditor* se, const char* member, int nth = 0)
     {
-        for (u32 i = 0; i < se->ListenerCount(); ++i) {
-            MemberChangeListener* l = se->ListenerAt(i);
+        for (u32 i = 0; i < se->ControlCount(); ++i) {
+            MemberControl* l = se->ControlAt(i);
             if (l->GetMember() && l->GetMember()->name == member && l->GetControl() && nth-- == 0) return l;
         }
         return nullptr;

@@ -13,7 +13,7 @@
 #include "platform/Clipboard.h"
 #include "platform/OsFake.h"
 #include "platform/OsKeys.h"
-#include "tagedit/MemberChangeListener.h"
+#include "tagedit/MemberControl.h"
 #include "tagedit/StructEditor.h"
 #include "tagedit/SubStructArrayEdit.h"
 #include "tagedit/Table.h"
@@ -84,8 +84,8 @@ Window* ExploreRun::ControlOf(int depth, int item) const
 {
     if (depth < 0 || size_t(depth) >= frames.size() || !frames[size_t(depth)].editor) return nullptr;
     StructEditor* se = frames[size_t(depth)].editor;
-    if (item < 0 || u32(item) >= se->ListenerCount()) return nullptr;
-    return se->ListenerAt(u32(item))->GetControl();
+    if (item < 0 || u32(item) >= se->ControlCount()) return nullptr;
+    return se->ControlAt(u32(item))->GetControl();
 }
 
 // An entry of the picker, and the start of its name a user types to get it: at least as much

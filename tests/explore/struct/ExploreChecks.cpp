@@ -9,7 +9,7 @@
 #include "gui/ListWindow.h"
 #include "gui/TextBox.h"
 #include "gui/WindowSystem.h"
-#include "tagedit/MemberChangeListener.h"
+#include "tagedit/MemberControl.h"
 #include "tagedit/StructEditor.h"
 #include "tagedit/SubStructArrayEdit.h"
 #include "tagedit/Table.h"
@@ -48,8 +48,8 @@ Observation ExploreRun::Observe() const
     for (size_t d = 0; d < frames.size(); ++d) {
         StructEditor* se = frames[d].editor;
         if (!se) continue;
-        for (u32 i = 0; i < se->ListenerCount(); ++i) {
-            Window* c = se->ListenerAt(i)->GetControl();
+        for (u32 i = 0; i < se->ControlCount(); ++i) {
+            Window* c = se->ControlAt(i)->GetControl();
             if (!c) continue;
             if (focus && (c == focus || c->Contains(focus))) {
                 o.focusDepth = int(d);

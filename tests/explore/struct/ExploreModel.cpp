@@ -8,7 +8,7 @@
 #include "gui/ComboBox.h"
 #include "gui/ListWindow.h"
 #include "gui/WindowSystem.h"
-#include "tagedit/MemberChangeListener.h"
+#include "tagedit/MemberControl.h"
 #include "tagedit/StructEditor.h"
 #include "tagedit/SubStructArrayEdit.h"
 #include "tagedit/TagStructEdit.h"
@@ -47,7 +47,7 @@ void ExploreRun::PushFrame(const Def* def, u32 base, StructEditor* editor, const
     f.backupBytes = record.bytes;
     for (const Frame& g : frames) f.backupFields.push_back(g.fields);
     frames.push_back(f);
-    if (!f.layout || !editor || editor->ListenerCount() != f.layout->items.size())
+    if (!f.layout || !editor || editor->ControlCount() != f.layout->items.size())
         Fail("layout", "the editor of " + (def ? def->name : std::string("?")) +
                            " does not have one listener per layout item");
 }

@@ -1,4 +1,4 @@
-#include "tagedit/MemberChangeListener.h"
+#include "tagedit/MemberControl.h"
 #include <tinyxml.h>
 #include <cstdlib>
 #include "tagedit/MemberBitBox.h"
@@ -24,9 +24,9 @@ u32 UnsignedAttribute(const TiXmlElement* e, const char* name, u32 fallback)
 }
 
 // An item that makes no control.
-class NoControl : public MemberChangeListener {
+class NoControl : public MemberControl {
 public:
-    NoControl(StructEditor* e, StructMember* m, u32 i) : MemberChangeListener(e, m, i) {}
+    NoControl(StructEditor* e, StructMember* m, u32 i) : MemberControl(e, m, i) {}
 
 protected:
     Window* Build(const TiXmlElement*) override { return nullptr; }
@@ -34,19 +34,19 @@ protected:
 
 }  // namespace
 
-MemberChangeListener::MemberChangeListener(StructEditor* owner, StructMember* m, u32 i)
+MemberControl::MemberControl(StructEditor* owner, StructMember* m, u32 i)
     : editor(owner), member(m), index(i)
 {
 }
 
-MemberChangeListener* MemberChangeListener::Create(StructEditor* editor, const TiXmlElement* item)
+MemberControl* MemberControl::Create(StructEditor* editor, const TiXmlElement* item)
 {
     StructMember* member = editor->FindMember(item->Attribute("target"));
     const u32 index = UnsignedAttribute(item, "index", 0);
     const bool hasBit = item->Attribute("bit") != nullptr;
     const u32 type = member ? MemberType(member) : u32(kMemberPadding);
     const bool bitBox = hasBit && (type == kMemberLong || type == kMemberShort || type == kMemberByte);
-    MemberChangeListener* l = nullptr;
+    MemberControl* l = nullptr;
     // An element the member does not have gets no control (bit boxes always show element 0).
     if (!member || type == kMemberPadding || type == kMemberColor ||
         (!bitBox && type != kMemberSubstruct && index >= member->count))
@@ -71,7 +71,7 @@ MemberChangeListener* MemberChangeListener::Create(StructEditor* editor, const T
 
 // A value the element cannot take as chosen (an entry's value past its width, or set by the
 // lower bound or the sign) stores what it can; the control then shows what the record holds.
-void MemberChangeListener::StoreChoice(s64 value, u32 i, const StructMember* selector)
+void MemberControl::StoreChoice(s64 value, u32 i, const StructMember* selector)
 {
     editor->StoreChange(this, [this, value, i] { editor->WriteValue(member, value, i); }, selector);
     ShowRecord();

@@ -1,6 +1,7 @@
 #pragma once
-// MemberChangeListener: binds one "item" of a structure layout to its member. The editor keeps
-// one per item (whether or not a control was made) and deletes them with itself. Each kind of
+// MemberControl: the base of the structure editor's member controls; binds one "item" of a
+// structure layout to its member and to the widget it shows it in (GetControl). The editor
+// keeps one per item (whether or not a widget was made) and deletes them with itself. Each kind of
 // control is a class of its own that builds the control, shows the record in it and stores what
 // the user does there: MemberFieldControl (number and integer fields), MemberBitBox,
 // MemberEnumPicker, MemberTagPicker, MemberSequencePicker, MemberSubStructButton and
@@ -16,12 +17,12 @@ class StructMember;
 class TiXmlElement;
 class Window;
 
-class MemberChangeListener : public CleanHeapObject<has_slots<void>> {
+class MemberControl : public CleanHeapObject<has_slots<void>> {
 public:
-    // The listener of one "item": the control its member's type and attributes call for, built.
-    // Never null; its control is null without a member (or for "padding", "color" and elements
+    // The control of one "item": the kind its member's type and attributes call for, built.
+    // Never null; its widget is null without a member (or for "padding", "color" and elements
     // the member does not have).
-    static MemberChangeListener* Create(StructEditor* editor, const TiXmlElement* item);
+    static MemberControl* Create(StructEditor* editor, const TiXmlElement* item);
 
     StructMember* GetMember() const { return member; }
     Window* GetControl() const { return control; }
@@ -49,7 +50,7 @@ public:
     virtual void EndSnapshot(bool restore) { (void)restore; }
 
 protected:
-    MemberChangeListener(StructEditor* editor, StructMember* member, u32 index);
+    MemberControl(StructEditor* editor, StructMember* member, u32 index);
     // Makes the control from the item's attributes; null for none.
     virtual Window* Build(const TiXmlElement* item) = 0;
     // Stores a choice (a picker's entry, a bit box's value) into element i through the
