@@ -286,13 +286,13 @@ bool ExploreRun::CompleteList(const Act& a, const Observation&)
             return true;
         }
         if (!list.open) return true;
+        // Home and End belong to the field's caret, open list or not.
+        if (a.text == "Home" || a.text == "End") return true;
         const int n = int(EntriesOf(list.depth, list.item).size());
         const int page = std::min(16, n + 1);
         int h = list.highlight < 0 ? 0 : list.highlight;
         if (a.text == "Down") h += 1;
         else if (a.text == "Up") h -= 1;
-        else if (a.text == "Home") h = 0;
-        else if (a.text == "End") h = n - 1;
         else if (a.text == "PageDown") h += page;
         else if (a.text == "PageUp") h -= page;
         h = std::max(0, std::min(n - 1, h));
