@@ -189,7 +189,9 @@ std::string ExploreRun::PickerEditKeys(const std::string& shown)
         else if (roll < 72) k = "Del";
         else if (!shown.empty() && random.Chance(60)) k = std::string(1, shown[random.Below(u32(shown.size()))]);
         else k = std::string(1, char('a' + random.Below(26)));
+        // (A space is no token; 'L' and 'R' alone are the arrows.)
         if (k == " ") k = "a";
+        if (k == "L" || k == "R") k = std::string(1, char(tolower(u8(k[0]))));
         if (k == "SL" || k == "SR" || k == "SHome" || k == "SEnd") selection = true;
         else if (k != "L" && k != "R") selection = false;
         keys += " " + k;
