@@ -1,10 +1,13 @@
 #pragma once
 // ExploreRun: one structure exploration (StructExplorer.h), in parts: StructExplorer.cpp (the
 // run, its step hook and boxes), ExploreActions.cpp (choosing and scripting actions),
-// ExploreComplete.cpp (an action done: what it means, the boxes it must bring), ExploreModel.cpp
-// (the rules it applies to the model), ExploreChecks.cpp (the controls, the title and the file
-// against the model); ExploreWorld.cpp writes the tags and RecordModel.cpp reads definitions
-// and records.
+// ExploreLists.cpp (pickers' lists: pointer, wheel, list keys, erased and nameless text),
+// ExploreKeys.cpp (editing keys in fields and pickers' fields), ExploreWorldChanges.cpp (tags
+// and collections changing while the editor is open), ExploreComplete.cpp (an action done: what
+// it means, the boxes it must bring), ExploreModel.cpp (the rules it applies to the model),
+// ExploreRing.cpp (where Tab, clicks and dialogs leave the keys), ExploreChecks.cpp (the
+// controls, the title and the file against the model); ExploreWorld.cpp writes the tags and
+// RecordModel.cpp reads definitions and records.
 #include <functional>
 #include <iosfwd>
 #include <map>

@@ -3,18 +3,24 @@
 // record. The run writes its own tags (a 'unit' record of the definitions in
 // explore_struct.xml, text tags, '.256' collections and a 'core' tag naming one), opens the
 // record's editor behind the fake OS backend and sends a seeded user's keys and clicks: typing
-// into fields and pickers, ticking boxes, Tab, F11, clicks elsewhere, pastes, the "More"
-// sub-dialog, nested editors ended by OK, Cancel and Escape, Add, Delete and Duplicate,
-// Ctrl+S and closing with each answer of "Save?".
+// and editing (caret, selections, BackSpace, Delete) in fields and pickers, ticking boxes,
+// Space, Tab, F11, clicks elsewhere, pastes; pickers' lists opened and looked through by the
+// pointer, the wheel and the list keys, chosen from or left; the "More" sub-dialog, nested
+// editors (two deep) ended by OK, Cancel and Escape, Add, Delete and Duplicate; Ctrl+S and
+// Ctrl+W anywhere, the close box and the program's close request with each answer; and a world
+// that changes meanwhile (tags and collections created, renamed, deleted, rewritten on disk or
+// saved by the collection's editor).
 //
 // The oracle is the model of RecordModel.h, kept step by step as the user means each action
-// (a typed entry name picks that entry, a click on a row picks that row, Cancel takes back what
-// its editor did and no more, a value out of range is refused with its range, the user's last
-// word on a member is what counts). After every action every control must show what the model
-// says, the title its "*" whenever the record differs from the file, a close of a differing
-// record must ask "Save?", and every save must leave the model's bytes in the file. The editor
-// is only looked at as a user looks at it: texts, ticks, rows, the title, the boxes, the file;
-// its listener list only tells which control stands for which layout item.
+// (a typed entry name picks that entry, a click on a row picks that row, looking through a
+// list chooses nothing, Cancel takes back what its editor did and no more, a value out of range
+// is refused with its range, the user's last word on a member is what counts). After every
+// action every control must show what the model says, in the model's words; the title has its
+// "*" exactly while the record differs from the file, "Save?" comes exactly for a differing
+// record, every save leaves the model's bytes in the file, nested editors bear the model's
+// titles, and Tab, clicks and dialogs leave the keys where the model's tab ring says. The
+// editor is only looked at as a user looks at it: texts, ticks, rows, the title, the boxes,
+// the keys, the file; its control list only tells which control stands for which layout item.
 //
 // An action is a line of text (Act::Text), so that a run is replayed from its list alone;
 // actions that do not apply where a replay has got to are skipped.
