@@ -56,8 +56,7 @@ void ExploreRun::Complete(const Act& done)
     Act a = done;
     if (a.verb == "key" && before.expandedDepth < 0 && before.focusDepth >= 0 && before.focusInList &&
         (a.text == "Delete" || a.text == "Enter" || a.text == "Down")) {
-        const auto sel = before.arraySelection.find(before.focusItem);
-        const int row = sel == before.arraySelection.end() ? -1 : sel->second;
+        const int row = SelectedRow(before.focusDepth, before.focusItem);
         const size_t rows = RowsOf(before.focusDepth, before.focusItem).size();
         a.depth = before.focusDepth;
         a.item = before.focusItem;
@@ -91,6 +90,7 @@ void ExploreRun::Complete(const Act& done)
         if (f.watch && !f.watch->IsAlive()) f.editor = nullptr;
     const Observation& o = before;
     const Observation after = Observe();
+    Stop keysBack;  // a dialog or a list ended: the stop the keys go back to
     const int top = int(frames.size()) - 1;
     const bool fieldFocused = o.focusDepth >= 0 && IsField(KindOf(o.focusDepth, o.focusItem));
     // The keys leave a field when the user clicks another control or tabs on: a value out of
@@ -103,7 +103,6 @@ void ExploreRun::Complete(const Act& done)
     for (size_t i = 0; i < frames[size_t(top)].layout->items.size(); ++i)
         if (KindOf(top, int(i)) == Control::Array) rowsBefore[int(i)] = RowsOf(top, int(i));
     // The nested editor closing, if it was opened on a row: the row stays selected.
-    Stop keysBack;  // a dialog ended: the stop the keys go back to
     auto popFrame = [&] {
         const Frame closed = frames.back();
         frames.pop_back();
@@ -169,7 +168,10 @@ void ExploreRun::Complete(const Act& done)
         const auto entries = EntriesOf(o.expandedDepth, o.expandedItem);
         if (size_t(a.arg) < entries.size()) Choose(o.expandedDepth, o.expandedItem, entries[size_t(a.arg)].first);
         CloseList();
+        keysBack = Stop{o.expandedItem, 0};
     } else if (CompleteList(a, after)) {
+        // A click beside the list closes it and leaves the keys with the picker.
+        if (a.verb == "away" && o.expandedDepth >= 0) keysBack = Stop{o.expandedItem, 0};
     } else if (a.verb == "type" || a.verb == "paste") {
         const Control k = KindOf(o.focusDepth, o.focusItem);
         if (IsField(k)) {
@@ -195,6 +197,7 @@ void ExploreRun::Complete(const Act& done)
                 LeaveNameless();
             }
             CloseList();
+            if (a.text == "Escape" || a.text == "Enter") keysBack = Stop{o.expandedItem, 0};
         } else if (a.text == "Tab" || a.text == "ShiftTab") {
             if (o.focusInList && after.focusInList && after.focusItem == o.focusItem && after.focusDepth == o.focusDepth) {
                 Fail("tab", a.text + " does not leave the list of an array");
@@ -317,7 +320,7 @@ void ExploreRun::Complete(const Act& done)
             const u32 n = CountInUse(a.depth, a.item), declared = p.member->count, size = p.member->width;
             const u32 first = p.base + p.member->offset;
             const auto rows = RowsOf(a.depth, a.item);
-            const int selected = o.arraySelection.count(a.item) ? o.arraySelection.at(a.item) : -1;
+            const int selected = SelectedRow(a.depth, a.item);
             const std::vector<u8> was = record.bytes;
             if (a.verb == "select" && size_t(a.arg) < rows.size()) {
                 frames[size_t(a.depth)].selection[a.item] = int(rows[size_t(a.arg)].first);

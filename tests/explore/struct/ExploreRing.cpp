@@ -43,6 +43,22 @@ bool ExploreRun::RowSelected(int depth, int item) const
     return arr && arr->GetList()->GetCurrentItem() != nullptr;
 }
 
+// The row of the array the user has selected, by its place in the list: as the user knows it,
+// or (rows filled again since) as the list shows it before the action; -1 none.
+int ExploreRun::SelectedRow(int depth, int item) const
+{
+    const Frame& f = frames[size_t(depth)];
+    const auto known = f.selection.find(item);
+    if (known != f.selection.end() && known->second >= -1) {
+        const auto rows = RowsOf(depth, item);
+        for (size_t r = 0; r < rows.size(); ++r)
+            if (int(rows[r].first) == known->second) return int(r);
+        return -1;
+    }
+    const auto sel = before.arraySelection.find(item);
+    return sel == before.arraySelection.end() || depth + 1 != int(frames.size()) ? -1 : sel->second;
+}
+
 std::vector<Stop> ExploreRun::Ring() const
 {
     std::vector<Stop> ring;

@@ -234,6 +234,7 @@ private:
 
     // The tab ring (ExploreRing.cpp).
     bool RowSelected(int depth, int item) const;
+    int SelectedRow(int depth, int item) const;
     std::vector<Stop> Ring() const;
     Stop StopOfFocus() const;
     Stop StopOf(Window* focus) const;
