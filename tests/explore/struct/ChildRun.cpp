@@ -175,13 +175,16 @@ bool ChildRun::StillFails(const std::vector<Act>& acts, const std::string& signa
     return true;
 }
 
-std::vector<Act> ChildRun::Shrink(std::vector<Act> acts, const std::string& signature, RunResult* last) const
+std::vector<Act> ChildRun::Shrink(std::vector<Act> acts, const std::string& signature, RunResult* last,
+                                  u32* replays) const
 {
+    *replays = 0;
     for (size_t chunk = acts.size() / 2; chunk >= 1; chunk /= 2) {
         for (size_t start = 0; start < acts.size();) {
             std::vector<Act> fewer = acts;
             fewer.erase(fewer.begin() + long(start), fewer.begin() + long(std::min(acts.size(), start + chunk)));
             RunResult r;
+            if (!fewer.empty()) ++*replays;
             if (!fewer.empty() && StillFails(fewer, signature, &r)) {
                 acts = r.done;  // the actions it ran: skipped ones are gone too
                 *last = r;

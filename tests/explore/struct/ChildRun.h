@@ -37,8 +37,9 @@ public:
 
     // Shortens acts while a replay of them still fails with `signature`: chunks of actions
     // are removed, the chunk halved while nothing more can go, down to single ones. *last is
-    // the result of the shortest replay that failed (unchanged when nothing could go).
-    std::vector<Act> Shrink(std::vector<Act> acts, const std::string& signature, RunResult* last) const;
+    // the result of the shortest replay that failed (unchanged when nothing could go);
+    // *replays counts the replays run.
+    std::vector<Act> Shrink(std::vector<Act> acts, const std::string& signature, RunResult* last, u32* replays) const;
 
 private:
     bool StillFails(const std::vector<Act>& acts, const std::string& signature, RunResult* out) const;

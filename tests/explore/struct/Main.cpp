@@ -101,8 +101,9 @@ int main(int argc, char** argv)
         }
         if (shrink) {
             shrunk[r.signature] = o.seed;
-            acts = child.Shrink(acts, r.signature, &last);
-            printf("explore_struct: shortest: %zu actions: %s\n", acts.size(), last.failure.c_str());
+            u32 replays = 0;
+            acts = child.Shrink(acts, r.signature, &last, &replays);
+            printf("explore_struct: shortest: %zu actions (%u replays): %s\n", acts.size(), replays, last.failure.c_str());
         }
         for (size_t i = 0; i < acts.size(); ++i)
             printf("    %-28s %s\n", acts[i].Text().c_str(), i < last.said.size() ? last.said[i].c_str() : "");
