@@ -330,7 +330,12 @@ void ExploreRun::NoteBox()
         boxTexts.push_back(text.c_str());
     }
     ++result.boxes;
-    if (options.verbose) fprintf(stderr, "     box opened: %s: %s\n", seen.title.c_str(), seen.text.c_str());
+    if (options.verbose) {
+        Window* first = box->GetButton(0);
+        const Point at = first ? Center(first) : Point{-1, -1};
+        fprintf(stderr, "     box opened: %s: %s (first button at %d,%d)\n", seen.title.c_str(), seen.text.c_str(), at.x,
+                at.y);
+    }
 }
 
 void ExploreRun::AnswerBox(MessageBoxWindow* box)

@@ -46,16 +46,26 @@ leak)
     grep -q "^replay: .* --replay 'more:0:-1:0:'\$" <<<"$out" || fail "the leak was not shrunk to its \"More\""
     ;;
 box)
-    # Text kept out of range in "sw" (as in ci-replays.txt), then a double click on the other
-    # window, put where the "Out of Range" box's button comes: the first press brings the box,
-    # the second presses its button. If the layout moves the button, the driver answers the
-    # box itself and this check no longer holds what it is for: it fails.
-    out=$(TAVIK_EXPLORE_STRUCT_PLANT=notes:700:622 "${program[@]}" --verbose --replay \
-        'click:0:0:0:;type:0:-1:0:40000;click:0:16:0:;type:0:-1:0:5;notes:0:-1:2:' 2>&1) || fail "the replay failed"
-    echo "$out"
-    grep -q '^ *box opened: Out of Range' <<<"$out" || fail "the box was not seen"
-    ! grep -q 'box Out of Range answered' <<<"$out" ||
-        fail "the driver answered the box: the second press no longer lands on its button (move the other window)"
+    # Text kept out of range in "sw" (as in ci-replays.txt), then a click on the other window:
+    # the "Out of Range" box comes. Then the same with a double click on the other window put
+    # where that box's button comes: the first press brings the box, the second presses its
+    # button, and the box comes and goes within the action.
+    actions='click:0:0:0:;type:0:-1:0:40000;click:0:16:0:;type:0:-1:0:5'
+    out=$("${program[@]}" --verbose --replay "$actions;notes:0:-1:0:" 2>&1) || fail "the replay with a click failed"
+    at=$(sed -n 's/^ *box opened: Out of Range: .* (first button at \([0-9]*\),\([0-9]*\))$/\1 \2/p' <<<"$out")
+    if [ -z "$at" ]; then
+        echo "$out"
+        fail "no \"Out of Range\" box after the click"
+    else
+        read -r x y <<<"$at"
+        # The other window is 200 by 20: its centre on the button.
+        out=$(TAVIK_EXPLORE_STRUCT_PLANT=notes:$((x - 100)):$((y - 10)) "${program[@]}" --verbose --replay \
+            "$actions;notes:0:-1:2:" 2>&1) || fail "the replay with a double click failed"
+        echo "$out"
+        grep -q '^ *box opened: Out of Range' <<<"$out" || fail "the box was not seen"
+        ! grep -q 'box Out of Range answered' <<<"$out" ||
+            fail "the driver answered the box: the second press did not land on its button"
+    fi
     ;;
 skip)
     out=$("${program[@]}" --replay 'key:0:-1:0:Tab;ok:1:-1:0:;key:0:-1:0:Tab' 2>&1) || fail "the replay failed"
