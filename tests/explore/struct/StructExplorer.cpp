@@ -4,6 +4,7 @@
 // ExploreChecks.cpp.
 #include "tests/explore/struct/ExploreRun.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -382,7 +383,12 @@ void ExploreRun::Planted(const Act& a)
         g_plantedLeak = malloc(48);
         g_plantedLeak = nullptr;
     }
-    if (Plant("crash") == a.verb) raise(SIGSEGV);
+    if (Plant("crash") == a.verb) {
+        // A planted crash leaves no core file behind, wherever cores are kept.
+        const rlimit none = {0, 0};
+        setrlimit(RLIMIT_CORE, &none);
+        raise(SIGSEGV);
+    }
 }
 
 void ExploreRun::Fail(const std::string& signature, const std::string& what)
