@@ -176,7 +176,7 @@ std::string ExploreRun::Describe(const Act& a) const
     if (a.verb == "type") return "type '" + a.text + "' into " + itemName(o.focusDepth, o.focusItem);
     if (a.verb == "paste") return "paste '" + a.text + "' into " + itemName(o.focusDepth, o.focusItem);
     if (a.verb == "key") return a.text;
-    if (a.verb == "notes") return "click the other window";
+    if (a.verb == "notes") return a.arg == 2 ? "double-click the other window" : "click the other window";
     if (a.verb == "tabtour") return "Tab 80 times round the dialog";
     if (a.verb == "ctrls") return "Ctrl+S";
     if (a.verb == "close") return std::string("Ctrl+W, answering ") + (a.arg == 0 ? "Save" : a.arg == 1 ? "Discard" : a.arg == 2 ? "Cancel" : "Escape");
@@ -440,7 +440,7 @@ bool ExploreRun::Script(const Act& a)
     }
     if (a.verb == "notes") {
         if (modal) return false;
-        ClickAt(Center(notes));
+        ClickAt(Center(notes), a.arg == 2);
         return true;
     }
     if (a.verb == "ctrls" || a.verb == "close") {
