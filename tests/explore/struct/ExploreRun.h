@@ -82,6 +82,7 @@ public:
     RunResult result;
     bool failed = false;
     bool stopping = false;
+    bool tidying = false;  // the run's own last actions (Finish): no planted fault applies
 
 private:
     friend RunResult RunExploration(const RunOptions&, const std::string&);

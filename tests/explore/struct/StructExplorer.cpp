@@ -217,7 +217,8 @@ int ExploreRun::Step()
                 Act done = *current;
                 current.reset();
                 Complete(done);
-                Planted(done);
+                // A planted fault stands for one the actions make, not the run's tidying up.
+                if (!tidying) Planted(done);
             }
             if (!failed && !stopping) NextAction();
         }
@@ -304,6 +305,7 @@ void ExploreRun::Finish()
         FakeOsAdvanceTime(1.0);
         if (Script(a)) {
             // Not listed: a replay of the list ends the same way by itself.
+            tidying = true;
             current = std::make_unique<Act>(a);
             FakeOsEndStep();
             return;
