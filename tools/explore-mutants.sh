@@ -6,14 +6,17 @@
 # fresh seeds for SECONDS per target (default 0: the CI seeds alone; at most 300 to count).
 # Ends with a table: each fault, whether a run caught it, with which seed and by which check
 # (the driver's first FAULT line, or the sanitizer's report). CI does not run it.
-# Usage: tools/explore-mutants.sh [pattern of patch names]   (env: SECONDS_PER_TARGET, JOBS)
+# Usage: tools/explore-mutants.sh [pattern of patch names]
+#   env: SECONDS_PER_TARGET, JOBS, PRESET (default sanitize-all; x86-64 is the optimised
+#   build), SEEDS_ONLY=1 (the structure faults by the fixed seeds alone, no CI replay)
 set -uo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
 pattern=${1:-}
 seconds=${SECONDS_PER_TARGET:-0}
 jobs=${JOBS:-4}
-preset=sanitize-all
+preset=${PRESET:-sanitize-all}
+seeds_only=${SEEDS_ONLY:-0}
 scratch=${SCRATCH:-$repo/build/mutants-clone}
 logs=$repo/build/mutant-logs
 mkdir -p "$logs"
@@ -27,7 +30,7 @@ targets_of() {
     7-* | 8-*) echo "text medi .256" ;;
     11-*) echo "text core" ;;
     # The structure editor's faults: its own exploration (explore_struct).
-    1[2-9]-* | 2[0-7]-*) echo "struct" ;;
+    1[2-9]-* | [2-4][0-9]-*) echo "struct" ;;
     *) echo "core" ;;
     esac
 }
@@ -60,7 +63,7 @@ run_one() {
         done <<<"$lines"
         local check name actions
         check=$(sed -n 's/^explore_struct: FAULT in seed \([0-9]*\) after [0-9]* actions \[\(.*\)\]: .*/seed \1: \2/p' "$log" | head -1)
-        if [ -z "$check" ]; then
+        if [ -z "$check" ] && [ "$seeds_only" != 1 ]; then
             while read -r name actions; do
                 if ! "build/$preset/explore_struct" --replay "${actions//|/;}" >>"$log" 2>&1; then
                     check="replay $name"
@@ -83,7 +86,7 @@ run_one() {
     fi
 }
 export -f run_one
-export preset
+export preset seeds_only
 
 table=()
 # The structure exploration's CI seeds must pass on the code as it is: a fault they find there
@@ -109,6 +112,7 @@ for patch in "$repo"/tools/mutants/*.patch; do
         continue
     fi
     found="" how="" by=""
+    started=$SECONDS
     # The CI seed of every target at once.
     for target in $(targets_of "$name"); do
         (run_one "$target" 20261211 "$logs/$name-${target//./_}-ci.log" >"$logs/$name-${target//./_}-ci.res") &
@@ -141,7 +145,7 @@ for patch in "$repo"/tools/mutants/*.patch; do
         done
     fi
     if [ -n "$found" ]; then
-        table+=("$name|found by the $found|$by|$how")
+        table+=("$name|found by the $found in $((SECONDS - started)) s|$by|$how")
     else
         table+=("$name|not found|targets $(targets_of "$name")|")
     fi

@@ -452,7 +452,7 @@ TEST_F(StructArrayKeysTest, AddGetsTheKeysBackAfterCancel)
     Button* add = Array(se)->GetAddButton();
     Window::SetFocus(add, FOCUS_TAB);
     bool greyedInside = false;
-    auto opened = InNested([&](StructEditor* nested) {
+    auto opened = InNested([&](StructEditor*) {
         greyedInside = !add->IsEnabled();
         KeyStep(LIBKEY_ESCAPE);
         Run();

@@ -182,7 +182,7 @@ std::string ExploreRun::Describe(const Act& a) const
         return subDialogOpen ? "Escape in More" : "Escape in the editor";
     }
     if (a.verb == "key") return a.text;
-    if (a.verb == "notes") return "click the other window";
+    if (a.verb == "notes") return a.arg == 2 ? "double-click the other window" : "click the other window";
     if (a.verb == "tabtour") return "Tab 80 times round the dialog";
     if (a.verb == "ctrls") {
         const Control k = o.focusDepth >= 0 ? KindOf(o.focusDepth, o.focusItem) : Control::None;
@@ -533,7 +533,7 @@ bool ExploreRun::Script(const Act& a)
     }
     if (a.verb == "notes") {
         if (modal) return false;
-        ClickAt(Center(notes));
+        ClickAt(Center(notes), a.arg == 2);
         return true;
     }
     if (a.verb == "ctrls" || a.verb == "close" || a.verb == "ctrlw") {

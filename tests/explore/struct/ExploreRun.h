@@ -8,6 +8,7 @@
 // ExploreRing.cpp (where Tab, clicks and dialogs leave the keys), ExploreChecks.cpp (the
 // controls, the title and the file against the model); ExploreWorld.cpp writes the tags and
 // RecordModel.cpp reads definitions and records.
+#include <cstdio>
 #include <functional>
 #include <iosfwd>
 #include <map>
@@ -113,6 +114,7 @@ public:
     RunResult result;
     bool failed = false;
     bool stopping = false;
+    bool tidying = false;  // the run's own last actions (Finish): no planted fault applies
 
 private:
     friend RunResult RunExploration(const RunOptions&, const std::string&);
@@ -123,8 +125,11 @@ private:
     void NextAction();
     void Finish();
     bool TidyAction(Act* a);
+    void NoteBox();
     void AnswerBox(MessageBoxWindow* box);
     void Fail(const std::string& signature, const std::string& what);
+    static std::string Plant(const std::string& kind);
+    void Planted(const Act& a);
 
     // Actions (ExploreActions.cpp).
     Act Choose();
@@ -189,7 +194,10 @@ private:
     bool started = false;
     std::unique_ptr<Act> current;
     Observation before;
-    std::vector<mbtest::SeenBox> boxes;  // seen during the current action
+    std::vector<mbtest::SeenBox> boxes;  // every box opened during the current action
+    // The boxes already in `boxes`, watched: one that closes frees its address for the next.
+    std::vector<std::pair<MessageBoxWindow*, std::shared_ptr<WindowWatch>>> boxesNoted;
+    FILE* trail = nullptr;  // RunOptions::trail, open
     struct Expected {
         std::string title, contains;
     };

@@ -4,8 +4,11 @@
 // ExploreChecks.cpp.
 #include "tests/explore/struct/ExploreRun.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -41,6 +44,7 @@ namespace xstruct {
 namespace {
 
 ExploreRun* g_run;
+void* volatile g_plantedLeak;  // the block a planted leak drops
 
 void QuietLog(void*, u32, const char*, const char*) {}
 
@@ -96,6 +100,7 @@ ExploreRun::ExploreRun(const RunOptions& o) : options(o), random(o.seed) {}
 
 ExploreRun::~ExploreRun()
 {
+    if (trail) fclose(trail);
     if (started) {
         WindowSystem::DestroyRootWindow();
         CloseCodex();
@@ -114,6 +119,7 @@ ExploreRun::~ExploreRun()
 
 bool ExploreRun::SetUp(const std::string& definitionsFile)
 {
+    if (!options.trail.empty()) trail = fopen(options.trail.c_str(), "w");
     std::ifstream in(definitionsFile);
     std::stringstream text;
     text << in.rdbuf();
@@ -177,6 +183,8 @@ void ExploreRun::OpenNotes()
     notes->SetTitle("Notes");
     notes->SetFlags(notes->GetFlags() | WF_VISIBLE | WF_FOCUSABLE | WF_ENABLED);
     notes->SetFrameXYWH(1380, 1120, 200, 20);
+    int x, y;
+    if (sscanf(Plant("notes").c_str(), "%d:%d", &x, &y) == 2) notes->SetFrameXYWH(x, y, 200, 20);
     notesWatch = std::make_shared<WindowWatch>(notes);
 }
 
@@ -230,6 +238,10 @@ int ExploreRun::Step()
         // Ending: every loop ends as soon as it is asked to step again.
         return 0;
     }
+    // Every box is noted as it opens, not when the driver gets to answer it: a box that an
+    // action's own later keys or clicks end (the second press of a double click on its button)
+    // came and went within the action, and the user saw it.
+    NoteBox();
     if (Idle()) {
         if (MessageBoxWindow* box = mbtest::ModalMessageBox()) {
             AnswerBox(box);
@@ -242,6 +254,8 @@ int ExploreRun::Step()
                 Act done = *current;
                 current.reset();
                 Complete(done);
+                // A planted fault stands for one the actions make, not the run's tidying up.
+                if (!tidying) Planted(done);
             }
             if (!failed && !stopping) NextAction();
         }
@@ -260,7 +274,9 @@ int ExploreRun::Step()
 
 void ExploreRun::NextAction()
 {
-    for (u32 tries = 0; tries < 64; ++tries) {
+    // A replay goes through its whole list, however many of its actions no longer apply; a
+    // seed gives up after 64 choices that do not.
+    for (u32 tries = 0; options.replay || tries < 64; ++tries) {
         Act a;
         if (options.replay) {
             if (next >= options.script.size()) {
@@ -283,15 +299,29 @@ void ExploreRun::NextAction()
         before = Observe();
         beforeStop = StopOfFocus();
         boxes.clear();
+        boxesNoted.clear();
         boxTexts.clear();
         focusTrail.clear();
         textTrail.clear();
         // A second passes between actions: two clicks are two clicks, not a double click.
         FakeOsAdvanceTime(1.0);
-        if (!Script(a)) continue;
+        if (!Script(a)) {
+            if (options.replay) {
+                // Said, verbose or not: a replay that silently leaves out actions no longer
+                // shows what its list says.
+                const std::string where = "action " + std::to_string(next) + " (" + a.Text() + ")";
+                result.skipped.push_back(where);
+                fprintf(stderr, "explore_struct: skipped %s: it does not apply here\n", where.c_str());
+            }
+            continue;
+        }
         ++actionsRun;
         result.done.push_back(a);
         result.said.push_back(Describe(a));
+        if (trail) {
+            fprintf(trail, "%s\n%s\n", a.Text().c_str(), result.said.back().c_str());
+            fflush(trail);
+        }
         if (options.verbose) fprintf(stderr, "  %u: %s\n", actionsRun, a.Text().c_str());
         current = std::make_unique<Act>(a);
         FakeOsEndStep();
@@ -310,9 +340,11 @@ void ExploreRun::Finish()
         before = Observe();
         beforeStop = StopOfFocus();
         boxes.clear();
+        boxesNoted.clear();
         FakeOsAdvanceTime(1.0);
         if (Script(a)) {
             // Not listed: a replay of the list ends the same way by itself.
+            tidying = true;
             current = std::make_unique<Act>(a);
             FakeOsEndStep();
             return;
@@ -321,9 +353,16 @@ void ExploreRun::Finish()
     stopping = true;
 }
 
-void ExploreRun::AnswerBox(MessageBoxWindow* box)
+// A modal loop steps once with its box in front before it takes any input (RunModal), so a
+// look at every step sees every box, however soon it ends.
+void ExploreRun::NoteBox()
 {
-    mbtest::SeenBox seen = mbtest::DescribeBox(box);
+    MessageBoxWindow* box = mbtest::ModalMessageBox();
+    if (!box) return;
+    for (const auto& n : boxesNoted)
+        if (n.first == box && n.second->IsAlive()) return;
+    boxesNoted.emplace_back(box, std::make_shared<WindowWatch>(box));
+    const mbtest::SeenBox seen = mbtest::DescribeBox(box);
     boxes.push_back(seen);
     if (current && (current->verb == "type" || current->verb == "paste" || current->verb == "edit") && before.focusDepth >= 0) {
         // The box takes the keys: the field's edit starts again from what it holds now.
@@ -333,6 +372,17 @@ void ExploreRun::AnswerBox(MessageBoxWindow* box)
         boxTexts.push_back(text.c_str());
     }
     ++result.boxes;
+    if (options.verbose) {
+        Window* first = box->GetButton(0);
+        const Point at = first ? Center(first) : Point{-1, -1};
+        fprintf(stderr, "     box opened: %s: %s (first button at %d,%d)\n", seen.title.c_str(), seen.text.c_str(), at.x,
+                at.y);
+    }
+}
+
+void ExploreRun::AnswerBox(MessageBoxWindow* box)
+{
+    const mbtest::SeenBox seen = mbtest::DescribeBox(box);
     // "Save?" gets the answer the action carries; a report is ended with Enter.
     int answer = 0;  // button
     bool escape = false;
@@ -351,13 +401,42 @@ void ExploreRun::AnswerBox(MessageBoxWindow* box)
             answer = 2;
         }
     }
-    if (options.verbose) fprintf(stderr, "     box %s: %s -> %d\n", seen.title.c_str(), seen.text.c_str(), answer);
+    if (options.verbose) fprintf(stderr, "     box %s answered: %d\n", seen.title.c_str(), answer);
     if (escape || (seen.title != "Save?" && seen.title != "Really Quit Tavik?")) {
         Tap(escape ? LIBKEY_ESCAPE : LIBKEY_ENTER);
     } else if (Window* b = u32(answer) < box->GetButtonCount() ? box->GetButton(u32(answer)) : nullptr) {
         ClickAt(Center(b));
     }
     FakeOsEndStep();
+}
+
+// Faults planted in the driver for its own tests (tests/explore/struct/CMakeLists.txt), named
+// by TAVIK_EXPLORE_STRUCT_PLANT, a list separated by ',': "crash:VERB" dies by a signal,
+// "fail:VERB" fails as a model check does and "leak:VERB" leaks a block, each once an action
+// of VERB is done; "notes:X:Y" puts the other window's top left corner at X,Y.
+std::string ExploreRun::Plant(const std::string& kind)
+{
+    const char* list = getenv("TAVIK_EXPLORE_STRUCT_PLANT");
+    std::stringstream in(list ? list : "");
+    std::string part;
+    while (std::getline(in, part, ','))
+        if (part.compare(0, kind.size() + 1, kind + ":") == 0) return part.substr(kind.size() + 1);
+    return "";
+}
+
+void ExploreRun::Planted(const Act& a)
+{
+    if (Plant("fail") == a.verb) Fail("planted", "a fault planted in the driver, after " + a.Text());
+    if (Plant("leak") == a.verb) {
+        g_plantedLeak = malloc(48);
+        g_plantedLeak = nullptr;
+    }
+    if (Plant("crash") == a.verb) {
+        // A planted crash leaves no core file behind, wherever cores are kept.
+        const rlimit none = {0, 0};
+        setrlimit(RLIMIT_CORE, &none);
+        raise(SIGSEGV);
+    }
 }
 
 void ExploreRun::Fail(const std::string& signature, const std::string& what)

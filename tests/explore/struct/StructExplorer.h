@@ -23,7 +23,7 @@
 // the keys, the file; its control list only tells which control stands for which layout item.
 //
 // An action is a line of text (Act::Text), so that a run is replayed from its list alone;
-// actions that do not apply where a replay has got to are skipped.
+// actions that do not apply where a replay has got to are skipped, and each skip is said.
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,6 +56,9 @@ struct RunOptions {
     // Actions whose description holds one of these are not chosen (to explore past a fault
     // already known); "check:SIGNATURE" leaves out the check of that failure signature.
     std::vector<std::string> avoid;
+    // A run of a parent's: each action is written here as it starts, so that the parent knows
+    // the actions of a run that dies (a crash, a sanitizer's report) and can shrink them.
+    std::string trail;
 };
 
 struct RunResult {
@@ -64,6 +67,7 @@ struct RunResult {
     std::string signature;  // the kind of failure, to recognise it in a shorter run
     std::vector<Act> done;  // the actions run, the failing one last
     std::vector<std::string> said;  // each one as the user would say it
+    std::vector<std::string> skipped;  // replay: the actions that did not apply, with their place
     u32 boxes = 0, saves = 0, nested = 0, refusals = 0;
 };
 
