@@ -379,7 +379,7 @@ Act ExploreRun::Choose()
             offer(1, make("key", 0, -1, 0, "Escape"));
             offer(2, make("closebox", 0, -1, int(random.Below(4))));
             offer(1, make("tabtour"));
-            offer(3, make("more"));
+            offer(5, make("more"));
             offer(5, make("ctrls"));
             offer(5, make("close", 0, -1, int(random.Below(4))));
             offer(1, make("topok"));
