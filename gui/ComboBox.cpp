@@ -167,7 +167,7 @@ void ComboBox::Expand(int byTyping)
     openedByTyping = byTyping ? 1 : 0;
     String text;
     if (byTyping && field->IsFocused() && field->GetText(&text) && !text.IsEmpty()) {
-        if (ListItem* found = list->TypeAheadFind(text.c_str())) {
+        if (ListItem* found = list->TypeAheadFind(text.c_str(), false)) {
             // A slot may close the combo box: nothing of it is touched after a closing emit.
             WindowWatch watch(this);
             itemChosen.Emit(found, u32(reinterpret_cast<uintptr_t>(found->userData)));

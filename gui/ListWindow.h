@@ -198,7 +198,10 @@ public:
 
     // Type-ahead.
     // Selects the row the typed text finds and answers it; null when none matches.
-    ListItem* TypeAheadFind(const char* typed);
+    // With repeatCycles, a letter typed twice moves on to the next row starting with it (keys
+    // typed into the list); without, the text is a name's start and nothing else (a combo
+    // box's field, where "Paa" must not pick a row starting with "a").
+    ListItem* TypeAheadFind(const char* typed, bool repeatCycles = true);
     const char* GetTypeAheadText() const { return typeAhead.c_str(); }
 
     // In-place editing. Answers 1 for a text item, the callback's answer with a callback,

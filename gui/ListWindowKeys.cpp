@@ -82,13 +82,13 @@ void ListWindow::CharEvent(Event* event)
     TypeAheadFind(typeAhead.c_str());
 }
 
-ListItem* ListWindow::TypeAheadFind(const char* typed)
+ListItem* ListWindow::TypeAheadFind(const char* typed, bool repeatCycles)
 {
     if (!typed || !root.firstChild) return nullptr;
     size_t length = strlen(typed);
     if (!length) return nullptr;
     int repeatLetter = -1;
-    if (length >= 2 && typed[length - 1] == typed[length - 2]) repeatLetter = tolower(u8(typed[length - 1]));
+    if (repeatCycles && length >= 2 && typed[length - 1] == typed[length - 2]) repeatLetter = tolower(u8(typed[length - 1]));
     ListItem* best = nullptr;
     size_t bestDistance = size_t(-1);
     ListItem* repeat = nullptr;

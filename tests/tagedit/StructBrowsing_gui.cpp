@@ -207,6 +207,20 @@ TEST_F(StructBrowsingTest, APickerLeftNamingNoEntryShowsWhatTheRecordHolds)
     EXPECT_EQ(Saved(), Record(2, FourCC("Welc"), 1, 1));
 }
 
+// Text typed into a picker's field picks by a name's start and nothing else: from One, "T"
+// picks Two, "To" and "Too" name no entry and pick nothing more. (A list's own type-ahead
+// would take the doubled "o" as a jump to the next row starting with "o", One.)
+TEST_F(StructBrowsingTest, APickersFieldPicksByTheStartOfANameOnly)
+{
+    TagStructEdit* ed = Open(Record(1, FourCC("Welc"), 1, 1));
+    ASSERT_NE(ed, nullptr);
+    StructEditor* se = ed->GetEditor();
+    ComboBox* kind = Picker(se, "kind");
+    TypeThen(kind, "Too", LIBKEY_ENTER);
+    EXPECT_EQ(Stored(se, kKind, 2), 2u);
+    EXPECT_EQ(FieldText(kind), "Two");
+}
+
 // OK in a nested editor where nothing changed leaves the tag unchanged; after a change it
 // marks it.
 TEST_F(StructBrowsingTest, OkInANestedEditorMarksTheTagOnlyWhenSomethingChanged)
