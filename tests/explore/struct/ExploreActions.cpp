@@ -175,10 +175,29 @@ std::string ExploreRun::Describe(const Act& a) const
     if (a.verb == "row") return "click row " + std::to_string(a.arg) + " of the list of " + itemName(o.expandedDepth, o.expandedItem);
     if (a.verb == "type") return "type '" + a.text + "' into " + itemName(o.focusDepth, o.focusItem);
     if (a.verb == "paste") return "paste '" + a.text + "' into " + itemName(o.focusDepth, o.focusItem);
+    if (a.verb == "key" && a.text == "Escape") {
+        if (o.expandedDepth >= 0) return "Escape in the list of " + itemName(o.expandedDepth, o.expandedItem);
+        if (frames.size() > 1) return "Escape in nested editor " + std::to_string(frames.size() - 1);
+        return subDialogOpen ? "Escape in More" : "Escape in the editor";
+    }
     if (a.verb == "key") return a.text;
     if (a.verb == "notes") return "click the other window";
     if (a.verb == "tabtour") return "Tab 80 times round the dialog";
-    if (a.verb == "ctrls") return "Ctrl+S";
+    if (a.verb == "ctrls") {
+        const Control k = o.focusDepth >= 0 ? KindOf(o.focusDepth, o.focusItem) : Control::None;
+        return std::string("Ctrl+S") + (k == Control::IntField || k == Control::NumberField ? " while a field has the keys" : "");
+    }
+    if (a.verb == "edit") return "keys '" + a.text + "' in " + itemName(o.focusDepth, o.focusItem);
+    if (a.verb == "world") return DescribeWorld(a);
+    if (a.verb == "quit") {
+        static const char* const kQuit[] = {"Quit", "Don't Quit", "Escape"};
+        static const char* const kSave[] = {"Save", "Discard", "Cancel", "Escape"};
+        return std::string("the program's close request") +
+               (frames.size() > 1 ? " over nested editor " + std::to_string(frames.size() - 1) : "") + ", answering " +
+               kQuit[(a.arg / 4) % 3] + ", then " + kSave[a.arg % 4];
+    }
+    if (a.verb == "ctrlw") return "Ctrl+W in the nested editor";
+    if (a.verb == "closebox") return std::string("the editor's close box, answering ") + (a.arg == 0 ? "Save" : a.arg == 1 ? "Discard" : a.arg == 2 ? "Cancel" : "Escape");
     if (a.verb == "close") return std::string("Ctrl+W, answering ") + (a.arg == 0 ? "Save" : a.arg == 1 ? "Discard" : a.arg == 2 ? "Cancel" : "Escape");
     if (a.verb == "topok") return "OK of the editor";
     if (a.verb == "topcancel") return "Cancel of the editor";
@@ -186,6 +205,13 @@ std::string ExploreRun::Describe(const Act& a) const
     if (a.verb == "cancel") return "Cancel of the nested editor";
     if (a.verb == "more") return "open More";
     if (a.verb == "closesub") return a.arg ? "close More by its close box" : "close More by Ctrl+W";
+    if (a.verb == "hover") return "move the pointer over row " + std::to_string(a.arg) + " of the list of " + itemName(o.expandedDepth, o.expandedItem);
+    if (a.verb == "lwheel") return "turn the wheel " + std::string(a.arg > 0 ? "up" : "down") + " in the list of " + itemName(o.expandedDepth, o.expandedItem);
+    if (a.verb == "wheel") return "turn the wheel " + std::string(a.arg > 0 ? "up" : "down") + " over " + itemName(a.depth, a.item);
+    if (a.verb == "lkey") return a.text + (o.expandedDepth >= 0 ? " in the list of " + itemName(o.expandedDepth, o.expandedItem) : " in " + itemName(o.focusDepth, o.focusItem));
+    if (a.verb == "away") return "click beside the list of " + itemName(o.expandedDepth, o.expandedItem);
+    if (a.verb == "erase") return "erase the text of " + itemName(o.expandedDepth >= 0 ? o.expandedDepth : o.focusDepth, o.expandedDepth >= 0 ? o.expandedItem : o.focusItem);
+    if (a.verb == "junk") return "type '" + a.text + "', no entry's name, into " + itemName(o.expandedDepth >= 0 ? o.expandedDepth : o.focusDepth, o.expandedDepth >= 0 ? o.expandedItem : o.focusItem);
     if (a.verb == "select") return "select row " + std::to_string(a.arg) + " of " + itemName(a.depth, a.item);
     if (a.verb == "open") return "double-click row " + std::to_string(a.arg) + " of " + itemName(a.depth, a.item);
     return a.verb + " " + itemName(a.depth, a.item);
@@ -217,6 +243,10 @@ Act ExploreRun::Choose()
         for (size_t i = 0; i < frames[d].fields.size(); ++i)
             if (IsKept(int(d), int(i))) keptElements.push_back(ElementAt(int(d), int(i)));
     const bool focusKept = o.focusDepth >= 0 && IsKept(o.focusDepth, o.focusItem);
+    std::vector<const Member*> keptMembers;
+    for (size_t d = 0; d < frames.size(); ++d)
+        for (size_t i = 0; i < frames[d].fields.size(); ++i)
+            if (IsKept(int(d), int(i))) keptMembers.push_back(PlaceOf(int(d), int(i)).member);
     auto boost = [&](int depth, int item) -> u32 {
         if (keptElements.empty() || KindOf(depth, item) == Control::Array || KindOf(depth, item) == Control::Button ||
             KindOf(depth, item) == Control::None)
@@ -224,15 +254,27 @@ Act ExploreRun::Choose()
         const u32 at = ElementAt(depth, item);
         for (u32 e : keptElements)
             if (e == at) return 25;
+        // Another element of a member with text kept in one: typing there must leave it be.
+        for (const Member* m : keptMembers)
+            if (m == PlaceOf(depth, item).member) return 12;
         return 0;
     };
+    // With text kept, nested editors (and editors inside them) are where Cancel must give it
+    // back: they open more often.
+    const u32 deeper = keptElements.empty() ? 0 : 4;
+    OfferListActions(o, offer);
+    if (o.expandedDepth < 0) offer(3, ChooseWorldChange());
     if (o.expandedDepth >= 0) {
         ComboBox* combo = static_cast<ComboBox*>(ControlOf(o.expandedDepth, o.expandedItem));
         const u32 rows = combo ? combo->list->GetItemCount() : 0;
         if (rows) offer(40, make("row", o.expandedDepth, o.expandedItem, int(random.Below(rows))));
-        offer(12, make("key", 0, -1, 0, "Enter"));
-        offer(6, make("key", 0, -1, 0, "Tab"));
-        offer(3, make("key", 0, -1, 0, "ShiftTab"));
+        // After the wheel, which row is current is the list's: Enter and Tab wait for the
+        // pointer or a key to put it on a row again.
+        if (!list.looked) {
+            offer(12, make("key", 0, -1, 0, "Enter"));
+            offer(6, make("key", 0, -1, 0, "Tab"));
+            offer(3, make("key", 0, -1, 0, "ShiftTab"));
+        }
         offer(8, make("key", 0, -1, 0, "Escape"));
     } else {
         // The controls in front: the nested editor on top, the sub-dialog, or the editor.
@@ -245,10 +287,10 @@ Act ExploreRun::Choose()
             switch (KindOf(top, item)) {
             case Control::IntField:
             case Control::NumberField:
-                offer(10 + boost(top, item), make("click", top, item));
+                offer(7 + boost(top, item), make("click", top, item));
                 break;
             case Control::BitBox:
-                offer(7 + boost(top, item), make("click", top, item));
+                offer(5 + boost(top, item), make("click", top, item));
                 break;
             case Control::EnumPicker:
             case Control::TagPicker:
@@ -257,16 +299,16 @@ Act ExploreRun::Choose()
                 offer(4, make("arrow", top, item));
                 break;
             case Control::Button:
-                offer(2, make("click", top, item));
+                offer(2 + deeper, make("click", top, item));
                 break;
             case Control::Array: {
                 SubStructArrayEdit* arr = static_cast<SubStructArrayEdit*>(w);
                 const u32 rows = arr->GetList()->GetItemCount();
                 if (rows) {
                     offer(4, make("select", top, item, int(random.Below(rows))));
-                    offer(2, make("open", top, item, int(random.Below(rows))));
+                    offer(2 + deeper, make("open", top, item, int(random.Below(rows))));
                 }
-                offer(2, make("add", top, item));
+                offer(2 + deeper / 2, make("add", top, item));
                 offer(2, make("delete", top, item));
                 offer(2, make("dup", top, item));
                 break;
@@ -284,6 +326,10 @@ Act ExploreRun::Choose()
         if (focused == Control::IntField || focused == Control::NumberField) {
             offer(60, make("type", 0, -1, 0, FieldText()));
             offer(5, make("paste", 0, -1, 0, FieldText()));
+            offer(16, make("edit", 0, -1, 0, EditKeys(focused == Control::IntField)));
+            offer(3, make("key", 0, -1, 0, "Enter"));
+        } else if ((focused == Control::BitBox || focused == Control::Button) && o.focusDepth == top) {
+            offer(8, make("key", 0, -1, 0, "Space"));
         } else if (focused == Control::EnumPicker || focused == Control::TagPicker || focused == Control::SequencePicker) {
             std::string typed;
             PickerEntryText(o.focusDepth, o.focusItem, &typed);
@@ -293,13 +339,21 @@ Act ExploreRun::Choose()
             offer(8, make("key", 0, -1, 0, "Tab"));
             offer(4, make("key", 0, -1, 0, "ShiftTab"));
         }
+        if (!subDialogOpen && !quitPending) offer(top > 0 ? 5 : 1, make("quit", 0, -1, int(random.Below(12))));
         if (top > 0) {
+            // Cancel must give back what its editor displaced: more often so with text kept.
             offer(4, make("ok"));
-            offer(3, make("cancel"));
-            offer(2, make("key", 0, -1, 0, "Escape"));
+            offer(3 + deeper, make("cancel"));
+            offer(2 + deeper / 2, make("key", 0, -1, 0, "Escape"));
+            offer(1, make("ctrls"));
+            offer(1, make("ctrlw"));
         } else if (subDialogOpen) {
             offer(4, make("closesub", 0, -1, int(random.Below(2))));
+            offer(1, make("key", 0, -1, 0, "Escape"));
+            offer(1, make("ctrls"));
         } else {
+            offer(1, make("key", 0, -1, 0, "Escape"));
+            offer(2, make("closebox", 0, -1, int(random.Below(4))));
             offer(1, make("tabtour"));
             offer(3, make("more"));
             offer(5, make("ctrls"));
@@ -392,6 +446,11 @@ bool ExploreRun::Script(const Act& a)
         ClickAt(Point{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
         return true;
     }
+    if (a.verb == "edit") {
+        const Control k = o.focusDepth >= 0 ? KindOf(o.focusDepth, o.focusItem) : Control::None;
+        if (o.expandedDepth >= 0 || (k != Control::IntField && k != Control::NumberField)) return false;
+        return ScriptEdit(a.text);
+    }
     if (a.verb == "type" || a.verb == "paste") {
         if (o.focusDepth < 0) return false;
         const Control k = KindOf(o.focusDepth, o.focusItem);
@@ -408,15 +467,25 @@ bool ExploreRun::Script(const Act& a)
         }
         return true;
     }
+    if (a.verb == "hover" || a.verb == "lwheel" || a.verb == "wheel" || a.verb == "lkey" || a.verb == "away" ||
+        a.verb == "erase" || a.verb == "junk")
+        return ScriptList(a);
     if (a.verb == "key") {
+        if (o.expandedDepth >= 0 && list.looked && a.text != "Escape") return false;
         if (a.text == "Tab" || a.text == "ShiftTab") {
             Tap(LIBKEY_TAB, a.text == "ShiftTab");
         } else if (a.text == "Enter" || a.text == "Delete" || a.text == "Down") {
             const bool list = o.focusDepth == top && o.focusInList;
-            if (a.text == "Enter" ? (o.expandedDepth < 0 && !list) : !list || o.expandedDepth >= 0) return false;
+            const Control k = o.focusDepth >= 0 ? KindOf(o.focusDepth, o.focusItem) : Control::None;
+            const bool field = o.focusDepth == top && (k == Control::IntField || k == Control::NumberField);
+            if (a.text == "Enter" ? (o.expandedDepth < 0 && !list && !field) : !list || o.expandedDepth >= 0) return false;
             Tap(a.text == "Enter" ? LIBKEY_ENTER : a.text == "Delete" ? LIBKEY_DELETE : LIBKEY_DOWN);
+        } else if (a.text == "Space") {
+            const Control k = o.focusDepth >= 0 ? KindOf(o.focusDepth, o.focusItem) : Control::None;
+            if (o.expandedDepth >= 0 || o.focusDepth != top || (k != Control::BitBox && k != Control::Button)) return false;
+            Tap(LIBKEY_SPACE);
         } else if (a.text == "Escape") {
-            if (o.expandedDepth < 0 && (top == 0 || subDialogOpen)) return false;
+            if (o.expandedDepth < 0 && o.focusInNotes) return false;
             Tap(LIBKEY_ESCAPE);
         } else if (a.text == "F11") {
             if (modal) return false;
@@ -443,9 +512,30 @@ bool ExploreRun::Script(const Act& a)
         ClickAt(Center(notes));
         return true;
     }
-    if (a.verb == "ctrls" || a.verb == "close") {
-        if (modal || o.focusInNotes) return false;
+    if (a.verb == "ctrls" || a.verb == "close" || a.verb == "ctrlw") {
+        // Ctrl+S also while a nested editor or "More" is open; Ctrl+W there is "ctrlw" (a
+        // nested editor) and "closesub" ("More").
+        if (o.expandedDepth >= 0 || o.focusInNotes) return false;
+        if (a.verb == "close" && modal) return false;
+        if (a.verb == "ctrlw" && top == 0) return false;
         Tap(a.verb == "ctrls" ? kKeyS : kKeyW, false, true);
+        return true;
+    }
+    if (a.verb == "world") return o.expandedDepth < 0 && ScriptWorld(a);
+    if (a.verb == "quit") {
+        if (o.expandedDepth >= 0 || subDialogOpen || quitPending) return false;
+        quitPending = true;
+        quitAsked = false;
+        quitAnswer = (a.arg / 4) % 3;
+        quitSave = a.arg % 4;
+        FakeOsCloseRequest();
+        return true;
+    }
+    if (a.verb == "closebox") {
+        if (modal || !tagEditor) return false;
+        const Rect box = tagEditor->GetTitleButtonRect(0);
+        const Rect f = tagEditor->GetFrameRect();
+        ClickAt(Point{f.left + (box.left + box.right) / 2, f.top + (box.top + box.bottom) / 2});
         return true;
     }
     if (a.verb == "topok" || a.verb == "topcancel") {

@@ -101,13 +101,12 @@ bool ExploreRun::CheckControl(int depth, int item, std::string* what)
             if (text != s.text) *what = name + " shows '" + text + "', the user's text is '" + s.text + "'";
             return what->empty();
         }
-        double v = 0;
-        const bool reads = ReadsAsValue(text, k == Control::IntField, &v);
-        const double units = k == Control::IntField ? v : UnitsOf(*p.member, v);
         if (s.literal && text == s.text) return true;
-        if (!reads || units != double(sum))
+        // Otherwise the field shows the value in the program's words.
+        const std::string want = k == Control::IntField ? std::to_string(sum) : ShownText(*p.member, sum);
+        if (text != want)
             *what = name + " shows '" + text + "', the record holds " + std::to_string(sum) +
-                    (k == Control::NumberField ? " (" + ShortestText(*p.member, sum) + ")" : "");
+                    (k == Control::NumberField ? " ('" + want + "')" : "");
         return what->empty();
     }
     case Control::BitBox: {
@@ -171,7 +170,13 @@ bool ExploreRun::CheckControl(int depth, int item, std::string* what)
         }
         const bool runtime = FindInScope(f.scope, p.member->runtimeCount).found;
         const u32 n = CountInUse(depth, item);
-        const bool selection = arr->GetList()->GetCurrentItem() != nullptr;
+        // A row selected, as the user knows it (the list's own word only where the user has
+        // lost track: rows filled again).
+        bool selection = arr->GetList()->GetCurrentItem() != nullptr;
+        if (known != f.selection.end() && known->second >= -1 && size_t(depth) + 1 == frames.size()) {
+            selection = false;
+            for (const auto& r : rows) selection = selection || int(r.first) == known->second;
+        }
         if (arr->GetAddButton()->IsVisible() != runtime)
             *what = name + ": Add is " + (runtime ? "hidden" : "shown");
         else if (runtime && arr->GetAddButton()->IsEnabled() != (n < p.member->count))
@@ -202,6 +207,15 @@ bool ExploreRun::CheckAll(const std::string& after)
                 return false;
             }
         }
+    for (size_t d = 1; d < frames.size(); ++d) {
+        StructEditor* se = frames[d].editor;
+        const std::string title = se && se->GetTitle() ? se->GetTitle() : "";
+        if (se && title != frames[d].title) {
+            Fail("nested title", "nested editor " + std::to_string(d) + " is titled '" + title + "', the user expects '" +
+                                     frames[d].title + "' (" + after + ")");
+            return false;
+        }
+    }
     const Observation o = Observe();
     // A control the user cannot use does not hold the keys: no key would move them on.
     Window* focus = WindowSystem::GetFocus();
@@ -214,6 +228,20 @@ bool ExploreRun::CheckAll(const std::string& after)
         Fail("title", "the title '" + o.title + "' has no \"*\" though the record differs from the file (" + after + ")");
         return false;
     }
+    // Both ways: a record that equals its file is not shown as modified.
+    if (frames.size() == 1 && record.bytes == file && !o.title.empty() && o.title.back() == '*' && Checks("title *")) {
+        Fail("title *", "the title '" + o.title + "' has a \"*\" though the record equals the file (" + after + ")");
+        return false;
+    }
+    return true;
+}
+
+// "--avoid check:SIGNATURE" leaves a check out (to explore past a fault already known that
+// no action can be avoided for).
+bool ExploreRun::Checks(const std::string& signature) const
+{
+    for (const std::string& s : options.avoid)
+        if (s == "check:" + signature) return false;
     return true;
 }
 

@@ -16,13 +16,17 @@ namespace xstruct {
 
 namespace {
 
-StructEditor* TopNestedEditor()
+// The nested editor just opened: the one no frame of the model stands for yet.
+StructEditor* NewNestedEditor(const std::vector<Frame>& frames)
 {
     Window* layer = WindowSystem::GetLayerRoot(1);
     StructEditor* found = nullptr;
-    for (Window* w = layer ? layer->GetFirstChild() : nullptr; w; w = w->GetNextSibling())
-        if (!strcmp(w->GetClassName(), "StructEditor") && w->GetState() != WS_CLOSED)
-            found = static_cast<StructEditor*>(w);
+    for (Window* w = layer ? layer->GetFirstChild() : nullptr; w; w = w->GetNextSibling()) {
+        if (strcmp(w->GetClassName(), "StructEditor") || w->GetState() == WS_CLOSED) continue;
+        bool known = false;
+        for (const Frame& f : frames) known = known || f.editor == w;
+        if (!known) found = static_cast<StructEditor*>(w);
+    }
     return found;
 }
 
@@ -69,6 +73,13 @@ void ExploreRun::Complete(const Act& done)
         }
         a.text.clear();
     }
+    // Space on a box or a button is its click.
+    if (a.verb == "key" && a.text == "Space" && before.expandedDepth < 0) {
+        a.verb = "click";
+        a.depth = before.focusDepth;
+        a.item = before.focusItem;
+        a.text.clear();
+    }
     expected.clear();
     // A closed editor is gone (deleted between events): nothing of it is looked at again.
     TagEntry* unit = FindTag(Code("unit"), world.unit.id);
@@ -89,12 +100,14 @@ void ExploreRun::Complete(const Act& done)
         return LeaveField(o.focusDepth, o.focusItem, true, a);
     };
     std::map<int, std::vector<std::pair<u32, std::string>>> rowsBefore;
-    for (size_t i = 0; i < frames[0].layout->items.size(); ++i)
-        if (KindOf(0, int(i)) == Control::Array) rowsBefore[int(i)] = RowsOf(0, int(i));
+    for (size_t i = 0; i < frames[size_t(top)].layout->items.size(); ++i)
+        if (KindOf(top, int(i)) == Control::Array) rowsBefore[int(i)] = RowsOf(top, int(i));
     // The nested editor closing, if it was opened on a row: the row stays selected.
+    Stop keysBack;  // a dialog ended: the stop the keys go back to
     auto popFrame = [&] {
         const Frame closed = frames.back();
         frames.pop_back();
+        keysBack = closed.opener;
         if (closed.openedItem >= 0 && !frames.empty()) frames.back().selection[closed.openedItem] = closed.openedElement;
     };
     // Cancel takes back what its editor did and no more: the record, and the text the fields
@@ -104,6 +117,16 @@ void ExploreRun::Complete(const Act& done)
         for (size_t j = 0; j + 1 < frames.size(); ++j) frames[j].fields = frames[size_t(top)].backupFields[j];
         popFrame();
     };
+    // Escape in the tag's editor: nothing, or the editor's close (asking "Save?" when the
+    // record differs, answered Cancel).
+    if (a.verb == "key" && a.text == "Escape" && o.expandedDepth < 0 && top == 0 && !subDialogOpen) {
+        bool asked = false;
+        for (const auto& b : boxes) asked = asked || b.title == "Save?";
+        if (asked || !tagEditor) {
+            a.verb = "close";
+            a.arg = 2;
+        }
+    }
     const std::string what = a.Text();
     if (a.verb == "click" || a.verb == "arrow") {
         const Control k = KindOf(a.depth, a.item);
@@ -132,26 +155,46 @@ void ExploreRun::Complete(const Act& done)
                     ExpectBox("Out of Range", RangeEndText(double(lo)) + "|" + RangeEndText(double(hi)));
                     ++result.refusals;
                 }
+            } else if (a.verb == "arrow" && IsPicker(k)) {
+                OpenList(a.depth, a.item);
             } else if (k == Control::Button) {
                 const Place p = PlaceOf(a.depth, a.item);
-                PushFrame(p.member->nested, p.base + p.member->offset, TopNestedEditor(), frames[size_t(a.depth)].scope);
+                PushFrame(p.member->nested, p.base + p.member->offset, NewNestedEditor(frames), frames[size_t(a.depth)].scope);
+                frames.back().title = frames[size_t(a.depth)].layout->items[size_t(a.item)].text;
+                frames.back().opener = Stop{a.item, 0};
                 ++result.nested;
             }
         }
     } else if (a.verb == "row") {
         const auto entries = EntriesOf(o.expandedDepth, o.expandedItem);
         if (size_t(a.arg) < entries.size()) Choose(o.expandedDepth, o.expandedItem, entries[size_t(a.arg)].first);
+        CloseList();
+    } else if (CompleteList(a, after)) {
     } else if (a.verb == "type" || a.verb == "paste") {
         const Control k = KindOf(o.focusDepth, o.focusItem);
         if (IsField(k)) {
             Typed(o.focusDepth, o.focusItem, a.text, a, a.verb == "paste");
         } else if (IsPicker(k)) {
+            OpenList(o.focusDepth, o.focusItem);
             PickerTyped(o.focusDepth, o.focusItem, a.text);
+            list.highlight = EntryIndex(o.focusDepth, o.focusItem, ShownEntry(o.focusDepth, o.focusItem));
+            list.nameless = false;
             pickerTyped = a.text;
         }
     } else if (a.verb == "key") {
         if (o.expandedDepth >= 0) {
-            // The list closes on the entry picked; Tab goes on to the next control.
+            // The list closes: Enter and Tab choose the row the keys reached, and nothing when
+            // they moved nowhere (the list closes on the entry it opened with, as Escape does);
+            // Escape stores nothing (a name typed was stored as typed). Tab goes on to the next
+            // control.
+            if (list.open && a.text != "Escape" && list.keysMoved) {
+                const auto entries = EntriesOf(list.depth, list.item);
+                if (list.highlight >= 0 && size_t(list.highlight) < entries.size())
+                    Choose(list.depth, list.item, entries[size_t(list.highlight)].first);
+            } else if (list.open && list.nameless) {
+                LeaveNameless();
+            }
+            CloseList();
         } else if (a.text == "Tab" || a.text == "ShiftTab") {
             if (o.focusInList && after.focusInList && after.focusItem == o.focusItem && after.focusDepth == o.focusDepth) {
                 Fail("tab", a.text + " does not leave the list of an array");
@@ -161,13 +204,32 @@ void ExploreRun::Complete(const Act& done)
             const bool moved = after.focusDepth != o.focusDepth || after.focusItem != o.focusItem;
             if (fieldFocused && (moved || KeptOutOfRange(o.focusDepth, o.focusItem, &range)))
                 LeaveField(o.focusDepth, o.focusItem, true, a);
+            // Where the keys go, unless a box refused to let them go.
+            if (expected.empty() && boxes.empty()) CheckTab(beforeStop, a.text == "ShiftTab", "after " + what);
         } else if (a.text == "Escape") {
-            // A nested editor's Escape is its Cancel.
-            if (top > 0) cancelNested();
+            // A nested editor's Escape is its Cancel; in "More" it closes "More" as its close
+            // box does.
+            if (top > 0) {
+                cancelNested();
+            } else if (subDialogOpen && FinishFields(0, 0, false, a)) {
+                subDialogOpen = false;
+                keysBack = Stop{-1, 4};
+            }
         } else if (a.text == "F11") {
             if (fieldFocused) LeaveField(o.focusDepth, o.focusItem, false, a);
         }
     } else if (a.verb == "tabtour") {
+        if (options.verbose)
+            for (Window* w : focusTrail) {
+                std::string where = w ? w->GetClassName() : "null";
+                if (w && w->GetTitle()) where += std::string(" '") + w->GetTitle() + "'";
+                for (size_t d = 0; d < frames.size(); ++d)
+                    for (size_t i = 0; i < frames[d].layout->items.size(); ++i) {
+                        Window* c = ControlOf(int(d), int(i));
+                        if (c && w && (c == w || c->Contains(w))) where += " = item " + std::to_string(i) + " " + frames[d].layout->items[i].target;
+                    }
+                fprintf(stderr, "       tour: %s\n", where.c_str());
+            }
         // The keyboard reaches every control: each array's list is in the ring.
         for (size_t i = 0; i < frames[0].layout->items.size(); ++i) {
             if (KindOf(0, int(i)) != Control::Array || frames[0].layout->items[i].subDialog != -1) continue;
@@ -180,8 +242,23 @@ void ExploreRun::Complete(const Act& done)
     } else if (a.verb == "notes") {
         leaveByUser(-2, -2);
     } else if (a.verb == "ctrls") {
-        if (FinishFields(0, -1, true, a)) Saved(a);
-    } else if (a.verb == "close" || a.verb == "topok" || a.verb == "topcancel") {
+        // Behind a nested editor or "More" (both modal) the tag's editor waits: Ctrl+S there
+        // saves nothing.
+        if (top == 0 && !subDialogOpen && FinishFields(0, -1, true, a)) Saved(a);
+    } else if (a.verb == "world") {
+        // Rows the change relisted lose their selection.
+        for (const auto& r : worldRowsBefore)
+            if (size_t(r.first.first) < frames.size() && RowsOf(r.first.first, r.first.second) != r.second)
+                frames[size_t(r.first.first)].selection[r.first.second] = -2;
+    } else if (a.verb == "quit") {
+        // Asked at once, or once the nested editors end (below).
+    } else if (a.verb == "ctrlw") {
+        // A nested editor has no close box: Ctrl+W does nothing there.
+    } else if (a.verb == "edit") {
+        const Control k = KindOf(o.focusDepth, o.focusItem);
+        const std::string want = EditedText(o.focusText, a.text, k == Control::IntField);
+        Typed(o.focusDepth, o.focusItem, a.text, a, false, &want);
+    } else if (a.verb == "close" || a.verb == "closebox" || a.verb == "topok" || a.verb == "topcancel") {
         bool closes = true;
         if (a.verb == "topcancel") {
             // Closes without asking; the edits are dropped.
@@ -195,6 +272,10 @@ void ExploreRun::Complete(const Act& done)
             for (const auto& b : boxes) asked = asked || b.title == "Save?";
             if (record.bytes != file && !asked) {
                 Fail("close without Save?", "the editor was closed without asking \"Save?\" though the record differs from the file");
+                return;
+            }
+            if (record.bytes == file && asked && Checks("Save? unchanged")) {
+                Fail("Save? unchanged", "closing asked \"Save?\" though the record equals the file");
                 return;
             }
             if (asked) {
@@ -224,7 +305,10 @@ void ExploreRun::Complete(const Act& done)
     } else if (a.verb == "more") {
         if (leaveByUser(-2, -2)) subDialogOpen = true;
     } else if (a.verb == "closesub") {
-        if (FinishFields(0, 0, false, a)) subDialogOpen = false;
+        if (FinishFields(0, 0, false, a)) {
+            subDialogOpen = false;
+            keysBack = Stop{-1, 4};
+        }
     } else if (a.verb == "select" || a.verb == "open" || a.verb == "add" || a.verb == "delete" || a.verb == "dup") {
         if (leaveByUser(a.depth, a.item)) {
             const Place p = PlaceOf(a.depth, a.item);
@@ -239,12 +323,17 @@ void ExploreRun::Complete(const Act& done)
                 frames[size_t(a.depth)].selection[a.item] = int(rows[size_t(a.arg)].first);
             } else if (a.verb == "open" && size_t(a.arg) < rows.size()) {
                 frames[size_t(a.depth)].selection[a.item] = int(rows[size_t(a.arg)].first);
-                PushFrame(p.member->nested, first + rows[size_t(a.arg)].first * size, TopNestedEditor(), f.scope);
+                PushFrame(p.member->nested, first + rows[size_t(a.arg)].first * size, NewNestedEditor(frames), f.scope);
                 frames.back().openedItem = a.item;
                 frames.back().openedElement = int(rows[size_t(a.arg)].first);
+                frames.back().title = rows[size_t(a.arg)].second;
+                frames.back().opener = Stop{a.item, 0};
                 ++result.nested;
             } else if ((a.verb == "add" || (a.verb == "dup" && selected >= 0)) && n < declared) {
                 const Scope scope = f.scope;
+                // Cancel gives back the text the count's field kept before Add wrote the count.
+                std::vector<std::vector<FieldState>> keptBefore;
+                for (const Frame& g : frames) keptBefore.push_back(g.fields);
                 if (count.found) record.SetSum(scope, count, 0, n + 1);
                 // A new element is empty; a duplicate a copy of the selected row's.
                 for (u32 b = 0; b < size; ++b)
@@ -252,8 +341,13 @@ void ExploreRun::Complete(const Act& done)
                         a.verb == "add" ? 0 : record.bytes[first + rows[size_t(selected)].first * size + b];
                 AfterStore(was, -1, -1);
                 frames[size_t(a.depth)].selection[a.item] = -2;
-                PushFrame(p.member->nested, first + n * size, TopNestedEditor(), scope);
+                PushFrame(p.member->nested, first + n * size, NewNestedEditor(frames), scope);
                 frames.back().backupBytes = was;
+                frames.back().backupFields = keptBefore;
+                frames.back().title = p.member->nested->name + " #" + std::to_string(n + 1);
+                // (The keys of a list's Enter or Delete are the list's; Add and Duplicate are
+                // clicked.)
+                frames.back().opener = Stop{a.item, a.verb == "add" ? 1 : 3};
                 ++result.nested;
             } else if (a.verb == "delete" && selected >= 0) {
                 const u32 i = rows[size_t(selected)].first;
@@ -269,12 +363,14 @@ void ExploreRun::Complete(const Act& done)
         }
     }
     if (failed) return;
+    // A close request is never lost: with no nested editor left it asks.
+    if (quitPending && frames.size() == 1 && !EndQuit(a)) return;
     // Rows filled again lose their selection, unless a nested editor on one of them closed.
     // (Typing goes through the values of each key on the way: any of them may have.)
-    if (frames.size() == 1 && top == 0)
+    if (int(frames.size()) - 1 == top)
         for (const auto& r : rowsBefore)
-            if (RowsOf(0, r.first) != r.second || a.verb == "type" || a.verb == "paste")
-                frames[0].selection[r.first] = -2;
+            if (RowsOf(top, r.first) != r.second || a.verb == "type" || a.verb == "paste" || a.verb == "edit")
+                frames[size_t(top)].selection[r.first] = -2;
     if (!ExpectedBoxesSeen(a)) return;
     const int nested = int(frames.size()) - 1;
     if (after.nested != nested) {
@@ -287,9 +383,17 @@ void ExploreRun::Complete(const Act& done)
         return;
     }
     const Observation now = Observe();
+    // A list the model did not see open (or saw closed) is followed from here, its highlight
+    // unknown.
+    if (now.expandedDepth < 0) {
+        CloseList();
+    } else if (!list.open || list.depth != now.expandedDepth || list.item != now.expandedItem) {
+        OpenList(now.expandedDepth, now.expandedItem);
+        list.looked = true;
+    }
     // A box takes the keys and gives them back: the field's edit starts again from there.
     if (now.focusDepth != o.focusDepth || now.focusItem != o.focusItem || a.verb == "ok" || a.verb == "cancel" ||
-        (!boxes.empty() && a.verb != "type" && a.verb != "paste"))
+        (!boxes.empty() && a.verb != "type" && a.verb != "paste" && a.verb != "edit"))
         FocusGained(now);
     if (a.verb == "type" && after.expandedDepth >= 0 && pickerTyped == a.text) {
         if (now.expandedText != a.text) {
@@ -298,7 +402,61 @@ void ExploreRun::Complete(const Act& done)
         }
     }
     CheckAll("after " + what);
+    // A box that came (a refusal, the quit question) moves the keys by its own rule.
+    if (!failed && boxes.empty() && keysBack.item != -2 && Checks("keys after a dialog"))
+        CheckKeysBack(keysBack, "after " + what);
     if (a.verb == "ctrls" || a.verb == "topok") CheckFile("after " + what);
+}
+
+// The quit question comes; Quit asks each window as a close does ("Save?" for a record that
+// differs) and ends the program, which the user starts again. False when the action is done
+// with (the program restarted, or a failure).
+bool ExploreRun::EndQuit(const Act& a)
+{
+    quitPending = false;
+    quitAsked = false;
+    ExpectBox("Really Quit Tavik?", "");
+    bool questioned = false;
+    for (const auto& b : boxes) questioned = questioned || b.title == "Really Quit Tavik?";
+    if (!questioned) {
+        Fail("box missing: Really Quit Tavik?", "after " + a.Text() +
+                                                   " the program's close request was not asked: \"Really Quit Tavik?\" never came");
+        return false;
+    }
+    // The question took the keys from the field that had them (the program's doing): a text
+    // that is no value gives way to the stored value.
+    if (WindowSystem::IsRunning()) {
+        const Observation now = Observe();
+        if (now.focusDepth == 0 && IsField(KindOf(0, now.focusItem))) LeaveField(0, now.focusItem, false, a);
+    }
+    if (quitAnswer != 0) return true;
+    bool closes = FinishFields(0, -1, true, a);
+    bool asked = false;
+    for (const auto& b : boxes) asked = asked || b.title == "Save?";
+    if (closes) {
+        if (record.bytes != file && !asked) {
+            Fail("quit without Save?", "the program quit without asking \"Save?\" though the record differs from the file");
+            return false;
+        }
+        if (record.bytes == file && asked && Checks("Save? unchanged")) {
+            Fail("Save? unchanged", "quitting asked \"Save?\" though the record equals the file");
+            return false;
+        }
+        if (asked) {
+            ExpectBox("Save?", "");
+            if (quitSave == 0) Saved(a);
+            closes = quitSave == 0 || quitSave == 1;
+        }
+    }
+    const bool running = WindowSystem::IsRunning();
+    if (closes == running) {
+        Fail("quit", std::string("the program ") + (running ? "still runs" : "quit") + " after " + Describe(a) +
+                         " and the quit question answered Quit");
+        return false;
+    }
+    if (!closes) return true;
+    if (CheckFile("quitting") && ExpectedBoxesSeen(a)) Restart();
+    return false;
 }
 
 bool ExploreRun::ExpectedBoxesSeen(const Act& a)
@@ -319,8 +477,8 @@ bool ExploreRun::ExpectedBoxesSeen(const Act& a)
     for (size_t i = 0; i < boxes.size(); ++i) {
         if (used[i]) continue;
         const auto& b = boxes[i];
-        const bool typing = a.verb == "type" || a.verb == "paste";
-        const bool closing = a.verb == "close";
+        const bool typing = a.verb == "type" || a.verb == "paste" || a.verb == "edit";
+        const bool closing = a.verb == "close" || a.verb == "closebox";
         if (b.title == "Save?" && closing) continue;
         if ((b.title == "Out of Range" || b.title == "Too Long") && typing) {
             if (b.title == "Out of Range" && before.focusDepth >= 0) {

@@ -222,15 +222,27 @@ void ExploreRun::AfterStore(const std::vector<u8>& was, int depth, int item)
     }
 }
 
-void ExploreRun::Typed(int depth, int item, const std::string& typed, const Act&, bool paste)
+void ExploreRun::Typed(int depth, int item, const std::string& typed, const Act&, bool paste, const std::string* edited)
 {
     FieldState& s = frames[size_t(depth)].fields[size_t(item)];
     const Observation now = Observe();
     const std::string shown = now.focusText;
     const bool unchanged = shown == before.focusText;
-    // Keys the field refuses leave it as it was; the others make the text, in order.
-    // (A box that took the keys while typing may have had the field show its stored value.)
-    if (!(paste ? shown == typed : IsSubsequence(shown, typed)) && !unchanged && boxTexts.empty()) {
+    if (edited && boxTexts.empty() && shown != *edited) {
+        Fail("field edited", "a field shows '" + shown + "' after the keys '" + typed + "' edited '" + before.focusText +
+                                 "', the user expects '" + *edited + "'");
+        return;
+    }
+    // Keys the field refuses (a character no number has there) leave it as it was; the
+    // others make the text, in order. (A box that took the keys while typing may have had the
+    // field show its stored value, or refused a key for the range or the length.)
+    const bool integer = KindOf(depth, item) == Control::IntField;
+    if (!edited && !paste && boxes.empty() && shown != TypedText(before.focusText, typed, integer)) {
+        Fail("field typed", "a field shows '" + shown + "' after the user typed '" + typed + "' into it, the user expects '" +
+                                TypedText(before.focusText, typed, integer) + "'");
+        return;
+    }
+    if (!edited && !(paste ? shown == typed : IsSubsequence(shown, typed)) && !unchanged && boxTexts.empty()) {
         Fail("field rewritten", "a field shows '" + shown + "' after the user typed '" + typed + "' into it");
         return;
     }
@@ -238,7 +250,7 @@ void ExploreRun::Typed(int depth, int item, const std::string& typed, const Act&
     // the field its element's newest edit, whatever it shows now.
     bool changedOnTheWay = false;
     for (const std::string& t : textTrail) changedOnTheWay = changedOnTheWay || t != before.focusText;
-    if (unchanged && !changedOnTheWay && s.literal == false && (paste || typed.empty() || shown != typed)) return;
+    if (unchanged && !changedOnTheWay && s.literal == false && (edited || paste || typed.empty() || shown != typed)) return;
     const std::vector<u8> was = record.bytes;
     const Place p = PlaceOf(depth, item);
     const Item& it = frames[size_t(depth)].layout->items[size_t(item)];

@@ -5,6 +5,8 @@
 // (the rules it applies to the model), ExploreChecks.cpp (the controls, the title and the file
 // against the model); ExploreWorld.cpp writes the tags and RecordModel.cpp reads definitions
 // and records.
+#include <functional>
+#include <iosfwd>
 #include <map>
 #include <memory>
 #include <string>
@@ -39,6 +41,15 @@ struct FieldState {
 
 enum class Control { None, IntField, NumberField, BitBox, EnumPicker, TagPicker, SequencePicker, Button, Array };
 
+// A stop of the tab ring: a layout item's control (part 0; an array's list), an array's
+// Add, Delete or Duplicate (parts 1 to 3), or with item -1 the dialog's More, OK, Cancel
+// (parts 4 to 6). Item -2: no stop of the dialog in front.
+struct Stop {
+    int item = -2;
+    int part = 0;
+    bool operator==(const Stop& o) const { return item == o.item && part == o.part; }
+};
+
 // An editor open on the record: the tag's own (depth 0) or a nested one on one element.
 struct Frame {
     const Def* def = nullptr;
@@ -54,6 +65,11 @@ struct Frame {
     std::map<int, int> selection;
     // A nested editor opened on an array's row: that array and element, which stay selected.
     int openedItem = -1, openedElement = -1;
+    // Its title: a button's text, the row's text, or "<element definition> #<number>" for an
+    // element Add or Duplicate makes.
+    std::string title;
+    // The stop of the editor below that opened it: the keys go back there when it ends.
+    Stop opener;
 };
 
 // The user's view of the screen at one moment.
@@ -68,6 +84,19 @@ struct Observation {
     std::string focusText;  // the focused field's text
     std::string expandedText;  // the open picker's field
     std::map<int, int> arraySelection;  // arrays of the editor in front: the row selected
+};
+
+// A picker's open list as the model sees it. Moving through it (keys, pointer, wheel) is
+// looking: a row is stored when the user chooses it (a click on it, Enter or Tab on the row
+// the keys or the pointer moved the list to, a name typed); Escape and a click outside close
+// it storing nothing.
+struct ListView {
+    bool open = false;
+    int depth = -1, item = -1;
+    int highlight = -1;      // the row the keys reached, by its place among the entries
+    bool keysMoved = false;  // the keys or the pointer moved it since the list opened
+    bool looked = false;     // the wheel turned over the list: which row is current is the product's
+    bool nameless = false;   // the picker's text names no entry (erased, or typed to match none)
 };
 
 class ExploreRun {
@@ -85,6 +114,8 @@ public:
 private:
     friend RunResult RunExploration(const RunOptions&, const std::string&);
     bool OpenEditor();
+    void OpenNotes();
+    bool Restart();
     bool Idle() const;
     void NextAction();
     void Finish();
@@ -116,7 +147,8 @@ private:
     // the program it is kept; answers false when refused.
     bool LeaveField(int depth, int item, bool byUser, const Act& a);
     bool FinishFields(int depth, int subDialog, bool all, const Act& a);
-    void Typed(int depth, int item, const std::string& typed, const Act& a, bool paste);
+    // `edited`: the keys edited the text (EditedText is what they leave) rather than replaced it.
+    void Typed(int depth, int item, const std::string& typed, const Act& a, bool paste, const std::string* edited = nullptr);
     void ApplyText(int depth, int item, const std::string& text);
     void PickerTyped(int depth, int item, const std::string& typed);
     void Choose(int depth, int item, u32 value);
@@ -136,6 +168,7 @@ private:
     bool CheckControl(int depth, int item, std::string* what);
     bool CheckFile(const std::string& after);
     std::vector<u8> FileData() const;
+    bool Checks(const std::string& signature) const;
 
     RunOptions options;
     ExploreRandom random;
@@ -166,6 +199,52 @@ private:
     std::vector<std::string> textTrail;  // typing: the field's text at each step  // a tour of Tabs: where the keys were at each step (compared only)  // the action's click lands on a control that takes the keys
     std::vector<std::string> boxTexts;  // the focused field's text whenever a box came during typing
     std::string pickerTyped;  // the text typed into the picker whose list is open
+    ListView list;
+    std::shared_ptr<WindowWatch> notesWatch;
+    // The program's close request: pending while a nested editor is open (it asks once they
+    // end), the answers the user gives to the quit question (0 Quit, 1 Don't Quit, 2 Escape)
+    // and to "Save?" after it (0 Save, 1 Discard, 2 Cancel, 3 Escape).
+    bool quitPending = false, quitAsked = false;
+    int quitAnswer = 0, quitSave = 0;
+    bool EndQuit(const Act& a);
+    bool QuitStillComing() const;
+    int quitGrace = 0;
+
+    // The world changing (ExploreWorldChanges.cpp).
+    Act ChooseWorldChange();
+    bool ScriptWorld(const Act& a);
+    std::string DescribeWorld(const Act& a) const;
+    bool SaveByCollectionEditor(const std::string& op, u32 id, std::istream& in);
+    std::map<std::pair<int, int>, std::vector<std::pair<u32, std::string>>> worldRowsBefore;
+
+    // The list repertoire (ExploreLists.cpp).
+    void OfferListActions(const Observation& o, const std::function<void(u32, Act)>& offer);
+    bool ScriptList(const Act& a);
+    bool CompleteList(const Act& a, const Observation& after);
+    void OpenList(int depth, int item);
+    void CloseList();
+    void LeaveNameless();
+    int EntryIndex(int depth, int item, u32 value) const;
+    std::string JunkText(int depth, int item);
+    bool BlankPoint(Point* p) const;
+
+    // The tab ring (ExploreRing.cpp).
+    bool RowSelected(int depth, int item) const;
+    std::vector<Stop> Ring() const;
+    Stop StopOfFocus() const;
+    Stop StopOf(Window* focus) const;
+    std::string StopName(const Stop& s) const;
+    bool CheckTab(const Stop& from, bool back, const std::string& after);
+    bool CheckKeysBack(const Stop& opener, const std::string& after);
+    Stop pendingOpener;  // the stop a nested editor opened by this action came from
+    Stop beforeStop;
+
+    // Editing keys in fields (ExploreKeys.cpp).
+    std::string EditKeys(bool integer);
+    bool ScriptEdit(const std::string& keys);
+    std::string EditedText(const std::string& from, const std::string& keys, bool integer) const;
+    std::string EditedText(const std::string& from, const std::vector<std::string>& keys, bool integer) const;
+    std::string TypedText(const std::string& from, const std::string& typed, bool integer) const;
 };
 
 }  // namespace xstruct

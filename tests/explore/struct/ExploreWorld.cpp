@@ -1,6 +1,7 @@
 #include "tests/explore/struct/ExploreWorld.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -68,6 +69,16 @@ struct RecordWriter {
         const Member* a = def->Find(array);
         if (!a || !a->nested) return;
         Place p{a->nested->Find(member), a->offset + element * a->width, a->nested->Find(member) != nullptr};
+        record->SetRaw(p, 0, u32(u64(value)));
+    }
+    // A member of an element of an array inside an element of an array.
+    void SetDeep(const char* array, u32 element, const char* inner, u32 innerElement, const char* member, s64 value)
+    {
+        const Member* a = def->Find(array);
+        const Member* b = a && a->nested ? a->nested->Find(inner) : nullptr;
+        const Member* m = b && b->nested ? b->nested->Find(member) : nullptr;
+        if (!m) return;
+        Place p{m, a->offset + element * a->width + b->offset + innerElement * b->width, true};
         record->SetRaw(p, 0, u32(u64(value)));
     }
 };
@@ -157,7 +168,23 @@ void MakeWorld(const Definitions& defs, World* w)
     set.Set("cseq", 1);
     set.Set("collection", 2);
     set.Set("used", 2);
-    set.Set("nsteps", 2);
+    set.Set("nbase", 1);
+    set.Set("nsteps", 1);  // two steps: the count is bounded by nbase
+    set.Set("far", 40000);  // the range of 'lows' holds no 0: small values typed there are kept
+    set.Set("lows", 5, 0);
+    set.Set("lows", u32(-3), 1);
+    set.Set("tone", 100);  // no entry carries 100: the first entry is shown, scrolled or not
+    set.SetIn("groups", 0, "gwho", Code("Hall"));
+    set.SetIn("groups", 0, "gw", 4);
+    set.SetIn("groups", 0, "ncells", 0);  // one cell: nbase adds 1
+    set.SetDeep("groups", 0, "inner", 0, "who", Code("Towr"));
+    set.SetDeep("groups", 0, "inner", 0, "mode", 5);
+    set.SetDeep("groups", 0, "cells", 0, "step", 1);
+    set.SetDeep("groups", 0, "cells", 0, "speed", 512);
+    set.SetIn("groups", 1, "gwho", Code("Welc"));
+    set.SetIn("groups", 1, "gw", u32(-2));
+    set.SetIn("groups", 1, "ncells", 1);
+    set.SetDeep("groups", 1, "cells", 1, "step", 9);  // past the collection's end
     set.SetIn("one", 0, "who", Code("Welc"));
     set.SetIn("one", 0, "bits", 0x41);
     set.SetIn("one", 0, "mode", 9);
@@ -177,6 +204,39 @@ void MakeWorld(const Definitions& defs, World* w)
     set.SetIn("steps", 2, "step", 1);
     set.SetIn("steps", 2, "speed", 3);
     w->record = r.bytes;
+}
+
+namespace {
+
+// A rewrite in the same second, of the same size, is still a change to the folder watch.
+void MoveTimeOn(const std::string& path)
+{
+    static int later = 0;
+    std::error_code ec;
+    std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() + std::chrono::seconds(++later), ec);
+}
+
+}  // namespace
+
+bool WriteWorldText(const World& w, u32 id, const std::string& local)
+{
+    for (const NamedTag& t : w.texts)
+        if (t.id == id) {
+            const bool ok = WriteTag(local, t.name.c_str(), Code("text"), t.id, {'h', 'i'});
+            MoveTimeOn(local + "/" + GroupFolder(Code("text")) + "/" + t.name);
+            return ok;
+        }
+    return false;
+}
+
+bool WriteWorldCollection(const World& w, u32 id, const std::string& local)
+{
+    const auto c = w.collections.find(id);
+    if (c == w.collections.end()) return false;
+    const std::vector<u8> bytes = CollectionBytes(c->second.second);
+    const bool ok = !bytes.empty() && WriteTag(local, c->second.first.c_str(), Code(".256"), id, bytes);
+    MoveTimeOn(local + "/" + GroupFolder(Code(".256")) + "/" + c->second.first);
+    return ok;
 }
 
 bool WriteWorld(const World& w, const std::string& local)

@@ -40,6 +40,10 @@ void MakeWorld(const Definitions& defs, World* world);
 // Writes every tag of the world into `local` (the game's local folder), each group in its
 // own folder; false when a file could not be written.
 bool WriteWorld(const World& world, const std::string& local);
+// Writes one tag of the world again, as the world holds it now (a text tag by its id, a
+// collection by its id), its file's time moved on so that a folder watch sees the change.
+bool WriteWorldText(const World& world, u32 id, const std::string& local);
+bool WriteWorldCollection(const World& world, u32 id, const std::string& local);
 // The folder of a group's local tags, and the unit's file.
 std::string GroupFolder(u32 group);
 std::string UnitPath(const World& world, const std::string& local);

@@ -246,6 +246,22 @@ std::string ShortestText(const Member& m, s64 units)
     return text;
 }
 
+std::string ShownText(const Member& m, s64 units)
+{
+    // Decimals enough that the nearest text is within half a unit: 10^-d below one unit.
+    int most = 0;
+    for (double step = 1.0; step >= m.Scale() && most < 17; step /= 10.0) ++most;
+    const double value = double(units) * m.Scale();
+    char text[80] = "";
+    for (int decimals = 0; decimals <= most; ++decimals) {
+        snprintf(text, sizeof text - 2, "%.*f", decimals, value);
+        if (UnitsOf(m, strtod(text, nullptr)) == double(units)) break;
+    }
+    std::string t = text;
+    if (t.find('.') == std::string::npos) t += ".0";
+    return t;
+}
+
 std::string RangeEndText(double value)
 {
     char text[64];

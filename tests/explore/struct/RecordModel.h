@@ -105,6 +105,9 @@ double UnitsOf(const Member& m, double number);
 bool ReadsAsValue(const std::string& text, bool integer, double* value);
 // The shortest text (fewest decimals, then nearest) that types back to `units`.
 std::string ShortestText(const Member& m, s64 units);
+// The program's own words for a number field's value: the fewest decimals that type back to
+// it (no more than put the nearest text within half a unit), and always a point: "3.0".
+std::string ShownText(const Member& m, s64 units);
 // How a range end reads in a message: the value with at most six decimals, trailing zeros cut.
 std::string RangeEndText(double value);
 

@@ -11,11 +11,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/Shell.h"
+#include "app/TagEditors.h"
 #include "codex/Archive.h"
 #include "codex/Codex.h"
 #include "codex/LocalFolder.h"
 #include "foundation/Log.h"
 #include "foundation/PrefStore.h"
+#include "gui/Button.h"
 #include "gui/MessageBox.h"
 #include "gui/TextBox.h"
 #include "gui/WindowSystem.h"
@@ -158,12 +161,30 @@ bool ExploreRun::SetUp(const std::string& definitionsFile)
     }
     ActivateDefaultArchives();
     LoadXmlDefinitions((root + "/res").c_str());
+    // The collections' own editor saves them while the structure editor lists them.
+    RegisterTagEditors();
     RegisterStructEditors();
-    // A window beside the editor: F11 and clicks elsewhere take the focus there.
+    // The program's close request asks "Really Quit Tavik?", then each window.
+    WindowSystem::SetCanQuitHook(ConfirmQuit);
+    OpenNotes();
+    return OpenEditor();
+}
+
+// A window beside the editor: F11 and clicks elsewhere take the focus there.
+void ExploreRun::OpenNotes()
+{
     notes = new TextBox(2, nullptr);
     notes->SetTitle("Notes");
     notes->SetFlags(notes->GetFlags() | WF_VISIBLE | WF_FOCUSABLE | WF_ENABLED);
     notes->SetFrameXYWH(1380, 1120, 200, 20);
+    notesWatch = std::make_shared<WindowWatch>(notes);
+}
+
+// The program quit: the user starts it again and opens the tag.
+bool ExploreRun::Restart()
+{
+    WindowSystem::SetRunning(1);
+    if (!notesWatch || !notesWatch->IsAlive()) OpenNotes();
     return OpenEditor();
 }
 
@@ -180,8 +201,20 @@ bool ExploreRun::OpenEditor()
     PushFrame(defs.FindDef("unit"), 0, tagEditor->GetEditor(), Scope());
     record.bytes = file;
     subDialogOpen = false;
+    list = ListView();
     FocusGained(Observe());
     return CheckAll("the editor opened");
+}
+
+bool ExploreRun::QuitStillComing() const
+{
+    if (!quitPending || quitGrace >= 4) return false;
+    for (const auto& b : boxes)
+        if (b.title == "Really Quit Tavik?") return false;
+    Window* layer = WindowSystem::GetLayerRoot(1);
+    for (Window* w = layer ? layer->GetFirstChild() : nullptr; w; w = w->GetNextSibling())
+        if (!strcmp(w->GetClassName(), "StructEditor") && w->GetState() != WS_CLOSED) return false;
+    return true;
 }
 
 int ExploreRun::Hook() { return g_run ? g_run->Step() : 0; }
@@ -200,7 +233,11 @@ int ExploreRun::Step()
     if (Idle()) {
         if (MessageBoxWindow* box = mbtest::ModalMessageBox()) {
             AnswerBox(box);
+        } else if (current && QuitStillComing()) {
+            // A close request carried over a nested editor is asked a step after it ends.
+            ++quitGrace;
         } else {
+            quitGrace = 0;
             if (current) {
                 Act done = *current;
                 current.reset();
@@ -210,7 +247,7 @@ int ExploreRun::Step()
         }
     }
     if (current && current->verb == "tabtour") focusTrail.push_back(WindowSystem::GetFocus());
-    if (current && (current->verb == "type" || current->verb == "paste") && before.focusDepth >= 0) {
+    if (current && (current->verb == "type" || current->verb == "paste" || current->verb == "edit") && before.focusDepth >= 0) {
         Window* field = ControlOf(before.focusDepth, before.focusItem);
         String text;
         if (field && !strcmp(field->GetClassName(), "TextBox")) static_cast<TextBox*>(field)->GetText(&text);
@@ -244,6 +281,7 @@ void ExploreRun::NextAction()
             if (avoided) continue;
         }
         before = Observe();
+        beforeStop = StopOfFocus();
         boxes.clear();
         boxTexts.clear();
         focusTrail.clear();
@@ -270,6 +308,7 @@ void ExploreRun::Finish()
     Act a;
     if (TidyAction(&a)) {
         before = Observe();
+        beforeStop = StopOfFocus();
         boxes.clear();
         FakeOsAdvanceTime(1.0);
         if (Script(a)) {
@@ -286,7 +325,7 @@ void ExploreRun::AnswerBox(MessageBoxWindow* box)
 {
     mbtest::SeenBox seen = mbtest::DescribeBox(box);
     boxes.push_back(seen);
-    if (current && (current->verb == "type" || current->verb == "paste") && before.focusDepth >= 0) {
+    if (current && (current->verb == "type" || current->verb == "paste" || current->verb == "edit") && before.focusDepth >= 0) {
         // The box takes the keys: the field's edit starts again from what it holds now.
         Window* field = ControlOf(before.focusDepth, before.focusItem);
         String text;
@@ -297,8 +336,15 @@ void ExploreRun::AnswerBox(MessageBoxWindow* box)
     // "Save?" gets the answer the action carries; a report is ended with Enter.
     int answer = 0;  // button
     bool escape = false;
-    if (seen.title == "Save?") {
-        if (current && current->verb == "close") {
+    if (seen.title == "Really Quit Tavik?") {
+        answer = quitAnswer;
+        escape = answer == 2;
+        quitAsked = true;
+    } else if (seen.title == "Save?" && quitAsked) {
+        answer = quitSave;
+        escape = answer == 3;
+    } else if (seen.title == "Save?") {
+        if (current && (current->verb == "close" || current->verb == "closebox")) {
             answer = current->arg;
             escape = answer == 3;
         } else {
@@ -306,7 +352,7 @@ void ExploreRun::AnswerBox(MessageBoxWindow* box)
         }
     }
     if (options.verbose) fprintf(stderr, "     box %s: %s -> %d\n", seen.title.c_str(), seen.text.c_str(), answer);
-    if (escape || seen.title != "Save?") {
+    if (escape || (seen.title != "Save?" && seen.title != "Really Quit Tavik?")) {
         Tap(escape ? LIBKEY_ESCAPE : LIBKEY_ENTER);
     } else if (Window* b = u32(answer) < box->GetButtonCount() ? box->GetButton(u32(answer)) : nullptr) {
         ClickAt(Center(b));

@@ -48,7 +48,7 @@ struct RunOptions {
     std::vector<Act> script;  // with replay: the actions, in order
     bool verbose = false;
     // Actions whose description holds one of these are not chosen (to explore past a fault
-    // already known).
+    // already known); "check:SIGNATURE" leaves out the check of that failure signature.
     std::vector<std::string> avoid;
 };
 

@@ -1,0 +1,150 @@
+// A field's text edited as hands edit it: the caret put at one end, moved by the arrows,
+// a part selected with Shift, characters erased by BackSpace and Delete and typed over a
+// selection; and the text each step leaves, by the rules of a number field (digits, a '-'
+// only in front, for numbers a '.'; a key that would break them changes nothing).
+#include <algorithm>
+#include <sstream>
+
+#include "platform/OsFake.h"
+#include "platform/OsKeys.h"
+#include "tests/explore/struct/ExploreRun.h"
+
+namespace xstruct {
+
+namespace {
+
+std::vector<std::string> Tokens(const std::string& s)
+{
+    std::vector<std::string> out;
+    std::stringstream in(s);
+    std::string t;
+    while (in >> t) out.push_back(t);
+    return out;
+}
+
+// Text a number field lets through while typing: what it may become on the way to a value.
+bool Admissible(const std::string& t, bool integer)
+{
+    bool point = false;
+    for (size_t i = 0; i < t.size(); ++i) {
+        const char c = t[i];
+        if (c >= '0' && c <= '9') continue;
+        if (c == '-' && i == 0) continue;
+        if (c == '.' && !integer && !point) {
+            point = true;
+            continue;
+        }
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// A sequence of editing keys: first Home or End (where the caret starts is then known), then a
+// few moves, selections, erasures and characters. Arrows without Shift come only when nothing
+// is selected (toolkits differ on where they put the caret from a selection).
+std::string ExploreRun::EditKeys(bool integer)
+{
+    std::string keys = random.Chance(50) ? "Home" : "End";
+    bool selection = false;
+    const u32 n = 1 + random.Below(4);
+    for (u32 i = 0; i < n; ++i) {
+        const u32 roll = random.Below(100);
+        std::string k;
+        if (roll < 14 && !selection) k = random.Chance(50) ? "L" : "R";
+        else if (roll < 30) k = random.Chance(50) ? "SL" : "SR";
+        else if (roll < 34) k = random.Chance(50) ? "SHome" : "SEnd";
+        else if (roll < 52) k = "BS";
+        else if (roll < 64) k = "Del";
+        else if (roll < 70) k = integer || random.Chance(50) ? "-" : ".";
+        else k = std::string(1, char('0' + random.Below(10)));
+        if (k == "SL" || k == "SR" || k == "SHome" || k == "SEnd") selection = true;
+        else if (k != "L" && k != "R") selection = false;
+        keys += " " + k;
+    }
+    return keys;
+}
+
+bool ExploreRun::ScriptEdit(const std::string& keys)
+{
+    for (const std::string& k : Tokens(keys)) {
+        const bool shift = k == "SL" || k == "SR" || k == "SHome" || k == "SEnd";
+        const std::string base = shift ? k.substr(1) : k;
+        int key = -1;
+        if (base == "Home") key = LIBKEY_HOME;
+        else if (base == "End") key = LIBKEY_END;
+        else if (base == "L") key = LIBKEY_LEFT;
+        else if (base == "R") key = LIBKEY_RIGHT;
+        else if (base == "BS") key = LIBKEY_BACKSPACE;
+        else if (base == "Del") key = LIBKEY_DELETE;
+        if (key >= 0) {
+            Tap(key, shift);
+        } else if (k.size() == 1) {
+            FakeOsChar(u8(k[0]), 0);
+        } else {
+            return false;
+        }
+        FakeOsEndStep();
+    }
+    return true;
+}
+
+// The text the keys leave, from the text the field showed.
+std::string ExploreRun::EditedText(const std::string& from, const std::string& keys, bool integer) const
+{
+    return EditedText(from, Tokens(keys), integer);
+}
+
+// Typing replaces the whole text (Ctrl+A selects it), key by key.
+std::string ExploreRun::TypedText(const std::string& from, const std::string& typed, bool integer) const
+{
+    std::vector<std::string> keys{"End", "SHome"};
+    for (char c : typed) keys.push_back(std::string(1, c));
+    return EditedText(from, keys, integer);
+}
+
+std::string ExploreRun::EditedText(const std::string& from, const std::vector<std::string>& keys, bool integer) const
+{
+    std::string t = from;
+    size_t caret = t.size(), anchor = caret;
+    for (const std::string& k : keys) {
+        const size_t lo = std::min(caret, anchor), hi = std::max(caret, anchor);
+        const bool selected = lo != hi;
+        if (k == "Home" || k == "End") {
+            caret = anchor = k == "Home" ? 0 : t.size();
+        } else if (k == "L" || k == "R") {
+            caret = k == "L" ? (caret ? caret - 1 : 0) : std::min(t.size(), caret + 1);
+            anchor = caret;
+        } else if (k == "SL" || k == "SR") {
+            caret = k == "SL" ? (caret ? caret - 1 : 0) : std::min(t.size(), caret + 1);
+        } else if (k == "SHome" || k == "SEnd") {
+            caret = k == "SHome" ? 0 : t.size();
+        } else if (k == "BS" || k == "Del") {
+            std::string u = t;
+            size_t at = lo;
+            if (selected) {
+                u.erase(lo, hi - lo);
+            } else if (k == "BS" && caret > 0) {
+                u.erase(caret - 1, 1);
+                at = caret - 1;
+            } else if (k == "Del" && caret < t.size()) {
+                u.erase(caret, 1);
+            }
+            if (Admissible(u, integer)) {
+                t = u;
+                caret = anchor = at;
+            }
+        } else {
+            std::string u = t;
+            u.replace(lo, hi - lo, k);
+            if (Admissible(u, integer)) {
+                t = u;
+                caret = anchor = lo + k.size();
+            }
+        }
+    }
+    return t;
+}
+
+}  // namespace xstruct
