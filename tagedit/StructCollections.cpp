@@ -17,16 +17,16 @@ struct StructCollectionCache {
 DynArray<StructCollectionCache> gCache = {};
 u32 gChanges = 0;
 u32 gReads = 0;
-bool gListening = false;
+u32 gWatchers = 0;
 
 void OnCodexEvent(void*, Archive*, TagEntry* entry, u32 event);
 
-// The cache hears of changed tags while it holds collections.
-void Listen(bool on)
+// The cache hears of changed tags while it holds collections or anything lists them: a list
+// of a collection that does not exist yet holds no entry, and must hear it appear. Added
+// again each time (the codex keeps one): a database started anew has forgotten its listeners.
+void Listen()
 {
-    if (on == gListening) return;
-    gListening = on;
-    SetCodexListener(&OnCodexEvent, nullptr, on);
+    SetCodexListener(&OnCodexEvent, nullptr, gWatchers != 0 || gCache.count != 0);
 }
 
 struct CacheAtExit {
@@ -78,8 +78,9 @@ void OnCodexEvent(void*, Archive*, TagEntry* entry, u32 event)
 {
     bool changed = false;
     if (event == kCodexActiveSetChanged || event == kCodexArchiveClosing) {
+        // Archives come and go: a collection named but missing may be found in one now.
         for (StructCollectionCache& e : gCache) e.stale = true;
-        changed = gCache.count != 0;
+        changed = true;
     } else if (entry && (event == kCodexNewLocalTag || event == kCodexLocalCopyChanged ||
                          event == kCodexContentChanged || event == kCodexLocalTagRemoved)) {
         if (entry->group == FourCC(".256")) {
@@ -108,6 +109,15 @@ u32 CollectionTagChanges()
     return gChanges;
 }
 
+void WatchCollectionTags(bool on)
+{
+    if (on)
+        ++gWatchers;
+    else if (gWatchers)
+        --gWatchers;
+    Listen();
+}
+
 Collection* AcquireCollection(u32 id)
 {
     const s32 at = FindEntry(id);
@@ -121,7 +131,7 @@ Collection* AcquireCollection(u32 id)
     Collection* c = ReadCollectionTag(id, &found);
     if (!found) return nullptr;
     gCache.Push(StructCollectionCache{c, 1, id, false});
-    Listen(true);
+    Listen();
     return c;
 }
 
@@ -139,7 +149,7 @@ bool ReleaseCollection(u32 id)
     if (--e.references < 1) {
         delete e.collection;
         gCache.Remove(u32(at));
-        if (!gCache.count) Listen(false);
+        if (!gCache.count) Listen();
     }
     return true;
 }
@@ -184,5 +194,5 @@ void ClearCollectionCache()
 {
     for (StructCollectionCache& e : gCache) delete e.collection;
     gCache.Free();
-    Listen(false);
+    Listen();
 }

@@ -18,12 +18,16 @@ Collection* AcquireCollection(u32 id);
 // The collection the cache holds for the id now (read again or not), taking no reference;
 // null when it holds none.
 Collection* CachedCollection(u32 id);
-// Emitted after a '.256' tag the cache holds, or any 'core' tag, was written, added or
-// removed (or the active archives changed) while the cache held collections: what lists
-// them shows them again.
+// Emitted after a '.256' tag, or any 'core' tag, was written, added or removed (or the
+// active archives changed) while the cache held collections or was watched: what lists them
+// shows them again.
 Signal<>& CollectionTagsChanged();
 // Counts those changes: a list compares it to follow its collection again.
 u32 CollectionTagChanges();
+// Reference counted: while anything that lists collections is open, their tags' changes are
+// heard even when the cache holds none (a collection named but missing takes no entry, and
+// its list must follow it once it is created).
+void WatchCollectionTags(bool on);
 // Collection tags read so far (tests).
 u32 CollectionTagReads();
 // Answers whether a reference for this id was held (and gives it up).

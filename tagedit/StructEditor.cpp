@@ -60,6 +60,7 @@ StructEditor::StructEditor(StructDef* def, StructEditor* parent, u8* element) : 
 
 StructEditor::~StructEditor()
 {
+    if (watchingCollections) WatchCollectionTags(false);
     for (u32 id : collectionIds) ReleaseCollection(id);
     collectionIds.Free();
     delete data;
@@ -140,6 +141,8 @@ int StructEditor::BuildUI()
     // Nested editors too: each shows the tags and collections as they are now.
     TagListsChanged().Connect<&StructEditor::OnListedTagsChanged>(this);
     CollectionTagsChanged().Connect<&StructEditor::OnListedTagsChanged>(this);
+    WatchCollectionTags(true);
+    watchingCollections = true;
     Table* table = CreateStructEditTable(layout);
     AddOkCancel(table);
     Window::SetFocus(ok, FOCUS_PROGRAM);

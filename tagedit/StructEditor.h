@@ -132,6 +132,8 @@ private:
     DynArray<MemberControl*> controls;
     DynArray<Table*> subDialogs;
     DynArray<u32> collectionIds;
+    // Collection tags are heard while the editor is open (StructCollections.h).
+    bool watchingCollections = false;
     // Nested editors: the enclosing editors' controls put their state aside as it opened,
     // and OK or Cancel has not yet ended that.
     bool enclosingSnapshot = false;

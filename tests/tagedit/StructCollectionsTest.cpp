@@ -6,6 +6,7 @@
 #include "StructDefSupport.h"
 
 #include "collection/Collection.h"
+#include "codex/LocalFolder.h"
 #include "codex/TagFiles.h"
 #include "collection/Sequence.h"
 #include "tagedit/StructCollections.h"
@@ -135,4 +136,28 @@ TEST_F(CollectionCacheTest, AWrittenCollectionIsReadAgainOnceWhenNextServed)
     // Holding nothing, the cache no longer listens: a write tells no one.
     ASSERT_TRUE(Rewrite(1, CollectionTagBytes({"Walk"})));
     EXPECT_EQ(counter.heard, 2);
+}
+
+// While something that lists collections watches, the cache hears collection tags though it
+// holds none: a collection named but missing takes no entry, and its list must hear it come.
+TEST_F(CollectionCacheTest, AWatchedCacheHoldingNothingHearsACollectionCreated)
+{
+    ChangeCounter counter;
+    CollectionTagsChanged().Connect<&ChangeCounter::OnChanged>(&counter);
+    EXPECT_EQ(AcquireCollection(5), nullptr);
+    ASSERT_EQ(CollectionCacheEntryCount(), 0u);
+    WatchCollectionTags(true);
+    const u32 changes = CollectionTagChanges();
+    Put("collections", "Reef", FourCC(".256"), 5, CollectionTagBytes({"Swim"}));
+    PollLocalFolder(true);
+    EXPECT_EQ(counter.heard, 1);
+    EXPECT_NE(CollectionTagChanges(), changes);
+    Collection* reef = AcquireCollection(5);
+    ASSERT_NE(reef, nullptr);
+    EXPECT_STREQ(reef->GetSequence(0)->name, "Swim");
+    EXPECT_TRUE(ReleaseCollection(5));
+    WatchCollectionTags(false);
+    // Unwatched and holding nothing again: a write tells no one.
+    ASSERT_TRUE(Rewrite(5, CollectionTagBytes({"Swim", "Dive"})));
+    EXPECT_EQ(counter.heard, 1);
 }
