@@ -262,6 +262,7 @@ private:
     std::string PickerEdited(int depth, int item, const std::string& from, const std::string& keys);
     std::string pickerEditFrom;  // the picker's field before its keys
     std::string TypedText(const std::string& from, const std::string& typed, bool integer) const;
+    bool KeysTaken(const std::string& from, const std::string& keys, bool integer, const std::string& verb) const;
 };
 
 }  // namespace xstruct
