@@ -189,7 +189,13 @@ bool ExploreRun::FinishFields(int depth, int subDialog, bool all, const Act& a)
     const Frame& f = frames[size_t(depth)];
     for (size_t i = 0; i < f.layout->items.size(); ++i) {
         if (!all && f.layout->items[i].subDialog != subDialog) continue;
-        if (!LeaveField(depth, int(i), true, a)) return false;
+        if (!LeaveField(depth, int(i), true, a)) {
+            // The refusal takes the keys to the refused field: the field that had them is left
+            // as the program moves the keys (text that is no value shows the stored value).
+            if (before.focusDepth >= 0 && !(before.focusDepth == depth && before.focusItem == int(i)))
+                LeaveField(before.focusDepth, before.focusItem, false, a);
+            return false;
+        }
     }
     return true;
 }
