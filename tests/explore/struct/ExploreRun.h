@@ -140,7 +140,8 @@ private:
     static Point Center(Window* w);
     Window* ControlOf(int depth, int item) const;
     std::string PickerEntryText(int depth, int item, std::string* typed);
-    std::string FieldText();
+    // `keep`: a value a range that does not hold 0 lets through while typing (kept unstored).
+    std::string FieldText(bool keep = false);
 
     // The model (ExploreModel.cpp).
     void PushFrame(const Def* def, u32 base, StructEditor* editor, const Scope& outer);
