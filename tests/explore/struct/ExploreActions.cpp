@@ -327,6 +327,18 @@ Act ExploreRun::Choose()
         if ((lo.empty() || strtod(lo.c_str(), nullptr) < 1) && (hi.empty() || strtod(hi.c_str(), nullptr) > -1)) return 0;
         return count ? 40 : 6;
     };
+    // With text kept, the way to an editor two deep (an element whose editor opens editors of
+    // its own, and the editor inside it): a Cancel there gives back what the edits inside
+    // displaced at every level below.
+    auto twoDeep = [&](int depth, int item) -> u32 {
+        if (keptElements.empty()) return 0;
+        if (depth > 0) return 30;
+        const Place p = PlaceOf(depth, item);
+        if (!p.found || !p.member->nested) return 0;
+        for (const Member& m : p.member->nested->members)
+            if (m.type == "substruct") return 20;
+        return 0;
+    };
     // Kept text the editor in front displaced (an edit of its element there, a count written):
     // its Cancel must give it back.
     bool displaced = false;
@@ -374,14 +386,14 @@ Act ExploreRun::Choose()
                 offer(4, make("arrow", top, item));
                 break;
             case Control::Button:
-                offer(2 + deeper, make("click", top, item));
+                offer(2 + deeper + twoDeep(top, item), make("click", top, item));
                 break;
             case Control::Array: {
                 SubStructArrayEdit* arr = static_cast<SubStructArrayEdit*>(w);
                 const u32 rows = arr->GetList()->GetItemCount();
                 if (rows) {
                     offer(4, make("select", top, item, int(random.Below(rows))));
-                    offer(2 + deeper, make("open", top, item, int(random.Below(rows))));
+                    offer(2 + deeper + twoDeep(top, item), make("open", top, item, int(random.Below(rows))));
                 }
                 const u32 count = countKept(top, item) ? 200 : 0;
                 offer(2 + deeper / 4 + count, make("add", top, item));
@@ -401,6 +413,8 @@ Act ExploreRun::Choose()
         }
         if (focused == Control::IntField || focused == Control::NumberField) {
             offer(60, make("type", 0, -1, 0, FieldText()));
+            // Typed into an element whose text is kept in another field: that text gives way.
+            if (!focusKept && boost(o.focusDepth, o.focusItem) >= 25) offer(100, make("type", 0, -1, 0, FieldText()));
             // An array's count whose range does not hold 0: a value let through and kept there.
             if (keepable(o.focusDepth, o.focusItem) >= 40) offer(150, make("type", 0, -1, 0, FieldText(true)));
             offer(5, make("paste", 0, -1, 0, FieldText()));
