@@ -349,8 +349,18 @@ Act ExploreRun::Choose()
                 const FieldState& now = frames[j].fields[k];
                 if (was.literal && was.pending && !(now.literal && now.pending && now.text == was.text)) displaced = true;
             }
+    // A field typed into that holds another value than the one it took the keys with: the
+    // program showing the record again (a save, a collection changed) must not move what an
+    // emptied field falls back to.
+    bool typedAway = false;
+    if (o.focusDepth == top && o.expandedDepth < 0 &&
+        (KindOf(o.focusDepth, o.focusItem) == Control::IntField || KindOf(o.focusDepth, o.focusItem) == Control::NumberField)) {
+        const FieldState& s = frames[size_t(o.focusDepth)].fields[size_t(o.focusItem)];
+        const Item& it = frames[size_t(o.focusDepth)].layout->items[size_t(o.focusItem)];
+        typedAway = s.literal && !s.pending && record.Raw(PlaceOf(o.focusDepth, o.focusItem), it.index) != s.heldRaw;
+    }
     OfferListActions(o, offer);
-    if (o.expandedDepth < 0) offer(3, ChooseWorldChange());
+    if (o.expandedDepth < 0) offer(typedAway ? 15 : 3, ChooseWorldChange());
     if (o.expandedDepth >= 0) {
         ComboBox* combo = static_cast<ComboBox*>(ControlOf(o.expandedDepth, o.expandedItem));
         const u32 rows = combo ? combo->list->GetItemCount() : 0;
@@ -413,6 +423,10 @@ Act ExploreRun::Choose()
         }
         if (focused == Control::IntField || focused == Control::NumberField) {
             offer(60, make("type", 0, -1, 0, FieldText()));
+            if (typedAway) {
+                offer(30, make("type", 0, -1, 0, random.Chance(50) ? "-" : ""));
+                if (top == 0 && !subDialogOpen) offer(30, make("ctrls"));
+            }
             // Typed into an element whose text is kept in another field: that text gives way.
             if (!focusKept && boost(o.focusDepth, o.focusItem) >= 25) offer(100, make("type", 0, -1, 0, FieldText()));
             // An array's count whose range does not hold 0: a value let through and kept there.
