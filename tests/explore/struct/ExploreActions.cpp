@@ -117,7 +117,7 @@ std::string ExploreRun::PickerEntryText(int depth, int item, std::string* typed)
 
 // Text a user types into a number field: digits, a sign, a point, a value at an end of the
 // range or just past it, now and then a stray letter.
-std::string ExploreRun::FieldText()
+std::string ExploreRun::FieldText(bool keep)
 {
     const Observation& o = before;
     std::string lo, hi;
@@ -125,20 +125,23 @@ std::string ExploreRun::FieldText()
     const u32 roll = random.Below(100);
     // A bound moved far takes the ranges of the members it bounds away from 0, where a value
     // between is let through while typing and kept unstored.
-    if (o.focusDepth >= 0 && roll < 25) {
+    if (o.focusDepth >= 0 && roll < 40 && !keep) {
         const Place p = PlaceOf(o.focusDepth, o.focusItem);
         bool bound = false;
         for (const Frame& f : frames)
             for (const ScopeFrame& sf : f.scope)
                 for (const Member& m : sf.def->members) bound = bound || (p.found && m.lowerBound == p.member->name);
+        // (A bound of few bits reaches far only at an end of its own range.)
         static const char* const kFar[] = {"40000", "100000", "-70000", "1000000"};
-        if (bound) return kFar[random.Below(4)];
+        if (bound && !hi.empty() && strtod(hi.c_str(), nullptr) < 40000) return random.Chance(60) ? lo : hi;
+        if (bound && roll < 25) return kFar[random.Below(4)];
     }
-    // Between 0 and the near end of a range that does not hold 0: let through while typing,
-    // and kept when the program takes the focus.
+    // Between 0 and the near end of a range that does not hold 0 (0 itself too): let through
+    // while typing, and kept when the program takes the focus.
     const double a = strtod(lo.c_str(), nullptr), b = strtod(hi.c_str(), nullptr);
-    if (roll < 15 && !lo.empty() && a > 1) return std::to_string(s64(a / 2));
-    if (roll < 15 && !hi.empty() && b < -1) return std::to_string(s64(b / 2));
+    const u32 between = keep ? 100 : (!lo.empty() && a >= 1) || (!hi.empty() && b <= -1) ? 40 : 15;
+    if (roll < between && !lo.empty() && a >= 1) return std::to_string(random.Chance(30) ? 0 : s64(a / 2));
+    if (roll < between && !hi.empty() && b <= -1) return std::to_string(random.Chance(30) ? 0 : s64(b / 2));
     if (roll < 12 && !lo.empty()) return lo;
     if (roll < 24 && !hi.empty()) return hi;
     if (roll < 30 && !hi.empty()) return hi + "9";
@@ -285,9 +288,79 @@ Act ExploreRun::Choose()
     };
     // With text kept, nested editors (and editors inside them) are where Cancel must give it
     // back: they open more often.
-    const u32 deeper = keptElements.empty() ? 0 : 4;
+    const u32 deeper = keptElements.empty() ? 0 : 8;
+    // Text kept in an array's count field: Add and Duplicate write the count, and their
+    // Cancel must give the text back.
+    auto countKept = [&](int depth, int item) {
+        const Frame& f = frames[size_t(depth)];
+        const Place count = FindInScope(f.scope, PlaceOf(depth, item).member->runtimeCount);
+        if (!count.found) return false;
+        // (Text kept in the field with the keys is refused or dropped as Add takes them.)
+        const u32 at = count.base + count.member->offset;
+        for (size_t d = 0; d < frames.size(); ++d)
+            for (size_t i = 0; i < frames[d].fields.size(); ++i)
+                if (IsKept(int(d), int(i)) && ElementAt(int(d), int(i)) == at &&
+                    !(int(d) == o.focusDepth && int(i) == o.focusItem))
+                    return true;
+        return false;
+    };
+    // A field whose range does not hold 0, with no text kept: a small value typed there is
+    // let through and kept unstored.
+    // A bound too: moved, it takes the ranges of the members it bounds off 0. An array's count
+    // the most (text kept there is what Add and Duplicate displace).
+    auto keepable = [&](int depth, int item) -> u32 {
+        if (IsKept(depth, item)) return 0;
+        const Place p = PlaceOf(depth, item);
+        if (!p.found) return 0;
+        bool count = false, bound = false, boundsCount = false;
+        for (const Frame& f : frames)
+            for (const ScopeFrame& sf : f.scope)
+                for (const Member& m : sf.def->members) {
+                    count = count || m.runtimeCount == p.member->name;
+                    if (m.lowerBound != p.member->name) continue;
+                    bound = true;
+                    for (const Member& c : sf.def->members) boundsCount = boundsCount || c.runtimeCount == m.name;
+                }
+        if (bound) return boundsCount ? 20 : 4;
+        std::string lo, hi;
+        RangeText(depth, item, &lo, &hi);
+        if ((lo.empty() || strtod(lo.c_str(), nullptr) < 1) && (hi.empty() || strtod(hi.c_str(), nullptr) > -1)) return 0;
+        return count ? 40 : 6;
+    };
+    // With text kept, the way to an editor two deep (an element whose editor opens editors of
+    // its own, and the editor inside it): a Cancel there gives back what the edits inside
+    // displaced at every level below.
+    auto twoDeep = [&](int depth, int item) -> u32 {
+        if (keptElements.empty()) return 0;
+        if (depth > 0) return 30;
+        const Place p = PlaceOf(depth, item);
+        if (!p.found || !p.member->nested) return 0;
+        for (const Member& m : p.member->nested->members)
+            if (m.type == "substruct") return 20;
+        return 0;
+    };
+    // Kept text the editor in front displaced (an edit of its element there, a count written):
+    // its Cancel must give it back.
+    bool displaced = false;
+    if (top > 0)
+        for (size_t j = 0; j < frames[size_t(top)].backupFields.size(); ++j)
+            for (size_t k = 0; k < frames[size_t(top)].backupFields[j].size(); ++k) {
+                const FieldState& was = frames[size_t(top)].backupFields[j][k];
+                const FieldState& now = frames[j].fields[k];
+                if (was.literal && was.pending && !(now.literal && now.pending && now.text == was.text)) displaced = true;
+            }
+    // A field typed into that holds another value than the one it took the keys with: the
+    // program showing the record again (a save, a collection changed) must not move what an
+    // emptied field falls back to.
+    bool typedAway = false;
+    if (o.focusDepth == top && o.expandedDepth < 0 &&
+        (KindOf(o.focusDepth, o.focusItem) == Control::IntField || KindOf(o.focusDepth, o.focusItem) == Control::NumberField)) {
+        const FieldState& s = frames[size_t(o.focusDepth)].fields[size_t(o.focusItem)];
+        const Item& it = frames[size_t(o.focusDepth)].layout->items[size_t(o.focusItem)];
+        typedAway = s.literal && !s.pending && record.Raw(PlaceOf(o.focusDepth, o.focusItem), it.index) != s.heldRaw;
+    }
     OfferListActions(o, offer);
-    if (o.expandedDepth < 0) offer(3, ChooseWorldChange());
+    if (o.expandedDepth < 0) offer(typedAway ? 15 : 3, ChooseWorldChange());
     if (o.expandedDepth >= 0) {
         ComboBox* combo = static_cast<ComboBox*>(ControlOf(o.expandedDepth, o.expandedItem));
         const u32 rows = combo ? combo->list->GetItemCount() : 0;
@@ -311,7 +384,7 @@ Act ExploreRun::Choose()
             switch (KindOf(top, item)) {
             case Control::IntField:
             case Control::NumberField:
-                offer(7 + boost(top, item), make("click", top, item));
+                offer(7 + boost(top, item) + keepable(top, item), make("click", top, item));
                 break;
             case Control::BitBox:
                 offer(5 + boost(top, item), make("click", top, item));
@@ -323,18 +396,19 @@ Act ExploreRun::Choose()
                 offer(4, make("arrow", top, item));
                 break;
             case Control::Button:
-                offer(2 + deeper, make("click", top, item));
+                offer(2 + deeper + twoDeep(top, item), make("click", top, item));
                 break;
             case Control::Array: {
                 SubStructArrayEdit* arr = static_cast<SubStructArrayEdit*>(w);
                 const u32 rows = arr->GetList()->GetItemCount();
                 if (rows) {
                     offer(4, make("select", top, item, int(random.Below(rows))));
-                    offer(2 + deeper, make("open", top, item, int(random.Below(rows))));
+                    offer(2 + deeper + twoDeep(top, item), make("open", top, item, int(random.Below(rows))));
                 }
-                offer(2 + deeper / 2, make("add", top, item));
+                const u32 count = countKept(top, item) ? 200 : 0;
+                offer(2 + deeper / 4 + count, make("add", top, item));
                 offer(2, make("delete", top, item));
-                offer(2, make("dup", top, item));
+                offer(2 + count / 2, make("dup", top, item));
                 break;
             }
             case Control::None:
@@ -349,6 +423,14 @@ Act ExploreRun::Choose()
         }
         if (focused == Control::IntField || focused == Control::NumberField) {
             offer(60, make("type", 0, -1, 0, FieldText()));
+            if (typedAway) {
+                offer(30, make("type", 0, -1, 0, random.Chance(50) ? "-" : ""));
+                if (top == 0 && !subDialogOpen) offer(30, make("ctrls"));
+            }
+            // Typed into an element whose text is kept in another field: that text gives way.
+            if (!focusKept && boost(o.focusDepth, o.focusItem) >= 25) offer(100, make("type", 0, -1, 0, FieldText()));
+            // An array's count whose range does not hold 0: a value let through and kept there.
+            if (keepable(o.focusDepth, o.focusItem) >= 40) offer(150, make("type", 0, -1, 0, FieldText(true)));
             offer(5, make("paste", 0, -1, 0, FieldText()));
             offer(16, make("edit", 0, -1, 0, EditKeys(focused == Control::IntField)));
             offer(3, make("key", 0, -1, 0, "Enter"));
@@ -367,8 +449,8 @@ Act ExploreRun::Choose()
         if (top > 0) {
             // Cancel must give back what its editor displaced: more often so with text kept.
             offer(4, make("ok"));
-            offer(3 + deeper, make("cancel"));
-            offer(2 + deeper / 2, make("key", 0, -1, 0, "Escape"));
+            offer(3 + deeper / 2 + (displaced ? 30 : 0), make("cancel"));
+            offer(2 + deeper / 4 + (displaced ? 10 : 0), make("key", 0, -1, 0, "Escape"));
             offer(1, make("ctrls"));
             offer(1, make("ctrlw"));
         } else if (subDialogOpen) {
@@ -384,7 +466,11 @@ Act ExploreRun::Choose()
             offer(5, make("close", 0, -1, int(random.Below(4))));
             offer(1, make("topok"));
             offer(1, make("topcancel"));
-            offer(focusKept ? 40 : 3, make("key", 0, -1, 0, "F11"));
+            // A value out of range kept as the program takes the keys (F11) stays, where a click
+            // elsewhere has it refused: F11 is the way on to what that text must survive.
+            std::string range;
+            const bool keptValue = focusKept && KeptOutOfRange(o.focusDepth, o.focusItem, &range);
+            offer(keptValue ? 300 : focusKept ? 40 : 3, make("key", 0, -1, 0, "F11"));
             offer(focusKept ? 10 : 2, make("notes"));
         }
     }

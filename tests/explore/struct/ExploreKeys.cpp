@@ -155,6 +155,23 @@ std::string ExploreRun::EditedText(const std::string& from, const std::vector<st
     return t;
 }
 
+// Whether a number field takes any of the keys: a character its rules let through (even one
+// typed over itself), an erasure that changes the text; a paste replaces the whole text (Ctrl+A
+// selects it) or is refused whole.
+bool ExploreRun::KeysTaken(const std::string& from, const std::string& keys, bool integer, const std::string& verb) const
+{
+    if (verb == "paste") return Admissible(keys, integer, false) && !(keys.empty() && from.empty());
+    std::vector<std::string> steps;
+    if (verb == "edit") {
+        EditedText(from, Tokens(keys), integer, false, &steps);
+    } else {
+        std::vector<std::string> typed{"End", "SHome"};
+        for (char c : keys) typed.push_back(std::string(1, c));
+        EditedText(from, typed, integer, false, &steps);
+    }
+    return steps.size() > 1;
+}
+
 // A picker's field edited: each text the keys leave picks as typing does (FindTyped); a text
 // that picks nothing leaves the picker naming no entry.
 std::string ExploreRun::PickerEdited(int depth, int item, const std::string& from, const std::string& keys)

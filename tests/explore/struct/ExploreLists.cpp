@@ -327,6 +327,8 @@ bool ExploreRun::CompleteList(const Act& a, const Observation&)
     if (a.verb == "erase" || a.verb == "junk") {
         const int depth = o.expandedDepth >= 0 ? o.expandedDepth : o.focusDepth;
         const int item = o.expandedDepth >= 0 ? o.expandedItem : o.focusItem;
+        // Erasing a field already empty changes nothing: the row the keys reached stands.
+        if (a.verb == "erase" && o.expandedDepth >= 0 && o.expandedText.empty()) return true;
         OpenList(depth, item);
         if (a.verb == "junk") PickerTyped(depth, item, a.text);
         list.nameless = true;

@@ -189,7 +189,13 @@ bool ExploreRun::FinishFields(int depth, int subDialog, bool all, const Act& a)
     const Frame& f = frames[size_t(depth)];
     for (size_t i = 0; i < f.layout->items.size(); ++i) {
         if (!all && f.layout->items[i].subDialog != subDialog) continue;
-        if (!LeaveField(depth, int(i), true, a)) return false;
+        if (!LeaveField(depth, int(i), true, a)) {
+            // The refusal takes the keys to the refused field: the field that had them is left
+            // as the program moves the keys (text that is no value shows the stored value).
+            if (before.focusDepth >= 0 && !(before.focusDepth == depth && before.focusItem == int(i)))
+                LeaveField(before.focusDepth, before.focusItem, false, a);
+            return false;
+        }
     }
     return true;
 }
@@ -222,7 +228,7 @@ void ExploreRun::AfterStore(const std::vector<u8>& was, int depth, int item)
     }
 }
 
-void ExploreRun::Typed(int depth, int item, const std::string& typed, const Act&, bool paste, const std::string* edited)
+void ExploreRun::Typed(int depth, int item, const std::string& typed, const Act& a, bool paste, const std::string* edited)
 {
     FieldState& s = frames[size_t(depth)].fields[size_t(item)];
     const Observation now = Observe();
@@ -246,11 +252,19 @@ void ExploreRun::Typed(int depth, int item, const std::string& typed, const Act&
         Fail("field rewritten", "a field shows '" + shown + "' after the user typed '" + typed + "' into it");
         return;
     }
-    // Keys that changed the text on the way (a box may have had it shown as stored again) made
-    // the field its element's newest edit, whatever it shows now.
-    bool changedOnTheWay = false;
-    for (const std::string& t : textTrail) changedOnTheWay = changedOnTheWay || t != before.focusText;
-    if (unchanged && !changedOnTheWay && s.literal == false && (edited || paste || typed.empty() || shown != typed)) return;
+    if (boxes.empty()) {
+        // By the field's own rules: keys it refused all (a '.' in an integer field, a paste
+        // no number reads as) change nothing, whatever the field held; a key it took makes it
+        // its element's newest edit, even when the text ends as it began ('9' over a selected '9').
+        if (!KeysTaken(before.focusText, typed, integer, a.verb)) return;
+    } else {
+        // Keys that changed the text on the way (a box may have had it shown as stored again)
+        // made the field its element's newest edit, whatever it shows now.
+        bool changedOnTheWay = false;
+        for (const std::string& t : textTrail) changedOnTheWay = changedOnTheWay || t != before.focusText;
+        if (unchanged && !changedOnTheWay && s.literal == false && (edited || paste || typed.empty() || shown != typed))
+            return;
+    }
     const std::vector<u8> was = record.bytes;
     const Place p = PlaceOf(depth, item);
     const Item& it = frames[size_t(depth)].layout->items[size_t(item)];

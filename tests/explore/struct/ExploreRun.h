@@ -140,7 +140,8 @@ private:
     static Point Center(Window* w);
     Window* ControlOf(int depth, int item) const;
     std::string PickerEntryText(int depth, int item, std::string* typed);
-    std::string FieldText();
+    // `keep`: a value a range that does not hold 0 lets through while typing (kept unstored).
+    std::string FieldText(bool keep = false);
 
     // The model (ExploreModel.cpp).
     void PushFrame(const Def* def, u32 base, StructEditor* editor, const Scope& outer);
@@ -262,6 +263,7 @@ private:
     std::string PickerEdited(int depth, int item, const std::string& from, const std::string& keys);
     std::string pickerEditFrom;  // the picker's field before its keys
     std::string TypedText(const std::string& from, const std::string& typed, bool integer) const;
+    bool KeysTaken(const std::string& from, const std::string& keys, bool integer, const std::string& verb) const;
 };
 
 }  // namespace xstruct

@@ -84,8 +84,9 @@ Act ExploreRun::ChooseWorldChange()
         const u32 id = collectionIds[random.Below(u32(collectionIds.size()))];
         const std::vector<std::string>& seqs = world.collections[id].second;
         const std::string name = FreshName(random, kSequenceNames, seqs);
-        // Half of the sequence changes are saved by the collection's own editor.
-        const std::string by = random.Chance(50) ? "e" : "s";
+        // Half of the sequence changes are saved by the collection's own editor (none while a
+        // modal dialog is open: that editor cannot be reached then).
+        const std::string by = WindowSystem::GetModalDepth() == 0 && random.Chance(50) ? "e" : "s";
         if (roll < 72 && !seqs.empty() && !name.empty())
             s << by << "rename " << id << " " << random.Below(u32(seqs.size())) << " " << name;
         else if (roll < 86 && seqs.size() < 5 && !name.empty())
@@ -165,9 +166,11 @@ bool ExploreRun::ScriptWorld(const Act& a)
 
 // The collection's own editor opened on it, a sequence renamed, added or deleted there, the
 // collection saved (the program's own save of the tag) and its editor closed. Not while a
-// field or a list has the keys: the editor takes them, which is another story.
+// field or a list has the keys: the editor takes them, which is another story. Not while a
+// modal dialog is open (a nested editor, "More", a box): no user can reach another editor then.
 bool ExploreRun::SaveByCollectionEditor(const std::string& op, u32 id, std::istream& in)
 {
+    if (WindowSystem::GetModalDepth() > 0) return false;
     const Control k = before.focusDepth >= 0 ? KindOf(before.focusDepth, before.focusItem) : Control::None;
     if (before.expandedDepth >= 0 || k == Control::IntField || k == Control::NumberField || k == Control::EnumPicker ||
         k == Control::TagPicker || k == Control::SequencePicker || !world.collections.count(id))

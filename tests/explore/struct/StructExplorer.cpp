@@ -176,13 +176,17 @@ bool ExploreRun::SetUp(const std::string& definitionsFile)
     return OpenEditor();
 }
 
-// A window beside the editor: F11 and clicks elsewhere take the focus there.
+// A window beside the editor: F11 and clicks elsewhere take the focus there. It sits in the
+// screen's bottom left corner, which no editor reaches: each editor opens 48 pixels further
+// right and down than the last (from 64, 64), so after a dozen reopenings one covers any spot
+// to the right.
 void ExploreRun::OpenNotes()
 {
     notes = new TextBox(2, nullptr);
     notes->SetTitle("Notes");
     notes->SetFlags(notes->GetFlags() | WF_VISIBLE | WF_FOCUSABLE | WF_ENABLED);
-    notes->SetFrameXYWH(1380, 1120, 200, 20);
+    const Size screen = WindowSystem::GetScreenSize();
+    notes->SetFrameXYWH(0, screen.height - 30, 200, 20);
     int x, y;
     if (sscanf(Plant("notes").c_str(), "%d:%d", &x, &y) == 2) notes->SetFrameXYWH(x, y, 200, 20);
     notesWatch = std::make_shared<WindowWatch>(notes);
