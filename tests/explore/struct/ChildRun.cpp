@@ -1,5 +1,7 @@
 #include "tests/explore/struct/ChildRun.h"
 
+#include <filesystem>
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -148,6 +150,8 @@ RunResult ChildRun::Run(const RunOptions& options, std::string* errors) const
     unlink(result.c_str());
     unlink(trail.c_str());
     unlink(err.c_str());
+    std::error_code ec;
+    std::filesystem::remove_all(trail + ".game", ec);
     if (errors) *errors = text;
     const std::string end = SignatureOfEnd(status, text);
     if (!complete) {

@@ -128,10 +128,18 @@ bool ExploreRun::SetUp(const std::string& definitionsFile)
         Fail("setup", "the definitions " + definitionsFile + " do not load: " + error);
         return false;
     }
-    char pattern[] = "/tmp/tavik-explore-struct-XXXXXX";
-    if (!mkdtemp(pattern)) return false;
-    root = pattern;
     std::error_code ec;
+    if (!options.trail.empty()) {
+        // A child's folder is named after its trail, so that the parent removes it also after
+        // a run that died before it could.
+        root = options.trail + ".game";
+        fs::remove_all(root, ec);
+        if (!fs::create_directory(root, ec)) return false;
+    } else {
+        char pattern[] = "/tmp/tavik-explore-struct-XXXXXX";
+        if (!mkdtemp(pattern)) return false;
+        root = pattern;
+    }
     fs::create_directories(root + "/game/local", ec);
     fs::create_directories(root + "/res", ec);
     // The run's res/ holds the exploration's definitions beside the shipped ones.
