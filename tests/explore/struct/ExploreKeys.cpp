@@ -45,8 +45,12 @@ bool Admissible(const std::string& t, bool integer, bool freeText)
 
 // A sequence of editing keys: first Home or End (where the caret starts is then known), then a
 // few moves, selections, erasures and characters. Arrows without Shift come only when nothing
-// is selected (toolkits differ on where they put the caret from a selection).
-std::string ExploreRun::EditKeys(bool integer)
+// is selected (toolkits differ on where they put the caret from a selection). `limits` are the
+// rolls (of 100) below which a key is an arrow, a Shift arrow, Shift+Home or Shift+End,
+// BackSpace and Delete; past them `character` types one. With `lettersOnly` an arrow is typed
+// as its letter (a picker's field: names are typed there, not walked).
+std::string ExploreRun::RandomEditKeys(const u32 (&limits)[5], const std::function<std::string(u32 roll)>& character,
+                                       bool lettersOnly)
 {
     std::string keys = random.Chance(50) ? "Home" : "End";
     bool selection = false;
@@ -54,18 +58,26 @@ std::string ExploreRun::EditKeys(bool integer)
     for (u32 i = 0; i < n; ++i) {
         const u32 roll = random.Below(100);
         std::string k;
-        if (roll < 14 && !selection) k = random.Chance(50) ? "L" : "R";
-        else if (roll < 30) k = random.Chance(50) ? "SL" : "SR";
-        else if (roll < 34) k = random.Chance(50) ? "SHome" : "SEnd";
-        else if (roll < 52) k = "BS";
-        else if (roll < 64) k = "Del";
-        else if (roll < 70) k = integer || random.Chance(50) ? "-" : ".";
-        else k = std::string(1, char('0' + random.Below(10)));
+        if (roll < limits[0] && !selection) k = random.Chance(50) ? "L" : "R";
+        else if (roll < limits[1]) k = random.Chance(50) ? "SL" : "SR";
+        else if (roll < limits[2]) k = random.Chance(50) ? "SHome" : "SEnd";
+        else if (roll < limits[3]) k = "BS";
+        else if (roll < limits[4]) k = "Del";
+        else k = character(roll);
+        if (lettersOnly && (k == "L" || k == "R")) k = std::string(1, char(tolower(u8(k[0]))));
         if (k == "SL" || k == "SR" || k == "SHome" || k == "SEnd") selection = true;
         else if (k != "L" && k != "R") selection = false;
         keys += " " + k;
     }
     return keys;
+}
+
+std::string ExploreRun::EditKeys(bool integer)
+{
+    return RandomEditKeys({14, 30, 34, 52, 64}, [this, integer](u32 roll) {
+        if (roll < 70) return std::string(integer || random.Chance(50) ? "-" : ".");
+        return std::string(1, char('0' + random.Below(10)));
+    }, false);
 }
 
 bool ExploreRun::ScriptEdit(const std::string& keys)
@@ -193,27 +205,14 @@ std::string ExploreRun::PickerEdited(int depth, int item, const std::string& fro
 // Editing keys in a picker's field: as in a number field, with letters for characters.
 std::string ExploreRun::PickerEditKeys(const std::string& shown)
 {
-    std::string keys = random.Chance(50) ? "Home" : "End";
-    bool selection = false;
-    const u32 n = 1 + random.Below(4);
-    for (u32 i = 0; i < n; ++i) {
-        const u32 roll = random.Below(100);
+    return RandomEditKeys({14, 30, 36, 60, 72}, [this, &shown](u32) {
         std::string k;
-        if (roll < 14 && !selection) k = random.Chance(50) ? "L" : "R";
-        else if (roll < 30) k = random.Chance(50) ? "SL" : "SR";
-        else if (roll < 36) k = random.Chance(50) ? "SHome" : "SEnd";
-        else if (roll < 60) k = "BS";
-        else if (roll < 72) k = "Del";
-        else if (!shown.empty() && random.Chance(60)) k = std::string(1, shown[random.Below(u32(shown.size()))]);
+        if (!shown.empty() && random.Chance(60)) k = std::string(1, shown[random.Below(u32(shown.size()))]);
         else k = std::string(1, char('a' + random.Below(26)));
         // (A space is no token; 'L' and 'R' alone are the arrows.)
         if (k == " ") k = "a";
-        if (k == "L" || k == "R") k = std::string(1, char(tolower(u8(k[0]))));
-        if (k == "SL" || k == "SR" || k == "SHome" || k == "SEnd") selection = true;
-        else if (k != "L" && k != "R") selection = false;
-        keys += " " + k;
-    }
-    return keys;
+        return k;
+    }, true);
 }
 
 }  // namespace xstruct

@@ -254,6 +254,8 @@ private:
     Stop beforeStop;
 
     // Editing keys in fields (ExploreKeys.cpp).
+    std::string RandomEditKeys(const u32 (&limits)[5], const std::function<std::string(u32 roll)>& character,
+                               bool lettersOnly);
     std::string EditKeys(bool integer);
     bool ScriptEdit(const std::string& keys);
     std::string EditedText(const std::string& from, const std::string& keys, bool integer) const;
