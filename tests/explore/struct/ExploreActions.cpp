@@ -545,15 +545,9 @@ bool ExploreRun::Script(const Act& a)
         return true;
     }
     if (a.verb == "row") {
-        if (o.expandedDepth < 0) return false;
-        ComboBox* combo = static_cast<ComboBox*>(ControlOf(o.expandedDepth, o.expandedItem));
-        ListItem* item = combo ? combo->list->ItemAtRow(u32(a.arg)) : nullptr;
-        Rect r;
-        if (!item) return false;
-        combo->list->EnsureVisible(item);
-        if (!combo->list->GetCellRect(item, 0, &r, -1)) return false;
-        combo->list->ContentToScreenRects(&r, 1);
-        ClickAt(Point{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+        Point at{};
+        if (!OpenListRowPoint(u32(a.arg), &at)) return false;
+        ClickAt(at);
         return true;
     }
     if (a.verb == "edit") {

@@ -176,21 +176,30 @@ void ExploreRun::OfferListActions(const Observation& o, const std::function<void
     }
 }
 
+// The middle of row `row` of the open picker's list on screen; out of sight, the list is
+// scrolled to it first, as the user scrolls to it (scrolling is looking too).
+bool ExploreRun::OpenListRowPoint(u32 row, Point* at)
+{
+    if (before.expandedDepth < 0) return false;
+    ComboBox* combo = static_cast<ComboBox*>(ControlOf(before.expandedDepth, before.expandedItem));
+    ListItem* item = combo ? combo->list->ItemAtRow(row) : nullptr;
+    Rect r;
+    if (!item) return false;
+    combo->list->EnsureVisible(item);
+    if (!combo->list->GetCellRect(item, 0, &r, -1)) return false;
+    combo->list->ContentToScreenRects(&r, 1);
+    *at = Point{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    return true;
+}
+
 bool ExploreRun::ScriptList(const Act& a)
 {
     const Observation& o = before;
     const int top = int(frames.size()) - 1;
     if (a.verb == "hover") {
-        if (o.expandedDepth < 0) return false;
-        ComboBox* combo = static_cast<ComboBox*>(ControlOf(o.expandedDepth, o.expandedItem));
-        ListItem* row = combo ? combo->list->ItemAtRow(u32(a.arg)) : nullptr;
-        Rect r;
-        if (!row) return false;
-        // Out of sight, the user scrolls to it first: scrolling is looking too.
-        combo->list->EnsureVisible(row);
-        if (!combo->list->GetCellRect(row, 0, &r, -1)) return false;
-        combo->list->ContentToScreenRects(&r, 1);
-        FakeOsMousePos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        Point at{};
+        if (!OpenListRowPoint(u32(a.arg), &at)) return false;
+        FakeOsMousePos(at.x, at.y);
         return true;
     }
     if (a.verb == "lwheel" || a.verb == "wheel") {

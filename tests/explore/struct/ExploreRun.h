@@ -254,6 +254,7 @@ private:
     Stop beforeStop;
 
     // Editing keys in fields (ExploreKeys.cpp).
+    bool OpenListRowPoint(u32 row, Point* at);
     std::string RandomEditKeys(const u32 (&limits)[5], const std::function<std::string(u32 roll)>& character,
                                bool lettersOnly);
     std::string EditKeys(bool integer);
