@@ -253,15 +253,7 @@ Act ExploreRun::Choose()
         options.push_back(a);
         weights.push_back(weight);
     };
-    auto make = [](const char* verb, int depth = 0, int item = -1, int arg = 0, std::string text = "") {
-        Act a;
-        a.verb = verb;
-        a.depth = depth;
-        a.item = item;
-        a.arg = arg;
-        a.text = text;
-        return a;
-    };
+    const auto make = [](auto&&... args) { return MakeAct(std::forward<decltype(args)>(args)...); };
     const int top = int(frames.size()) - 1;
     // Text kept unstored in a field is where faults hide: the user often goes on from it, to
     // another window and to other controls of the same element.

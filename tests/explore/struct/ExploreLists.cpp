@@ -131,15 +131,7 @@ bool ExploreRun::BlankPoint(Point* out) const
 
 void ExploreRun::OfferListActions(const Observation& o, const std::function<void(u32, Act)>& offer)
 {
-    auto make = [](const char* verb, int depth, int item, int arg, std::string text) {
-        Act a;
-        a.verb = verb;
-        a.depth = depth;
-        a.item = item;
-        a.arg = arg;
-        a.text = text;
-        return a;
-    };
+    const auto make = [](auto&&... args) { return MakeAct(std::forward<decltype(args)>(args)...); };
     if (o.expandedDepth >= 0) {
         const u32 rows = u32(EntriesOf(o.expandedDepth, o.expandedItem).size());
         if (rows) offer(14, make("hover", 0, -1, int(random.Below(rows)), ""));

@@ -26,6 +26,7 @@
 // actions that do not apply where a replay has got to are skipped, and each skip is said.
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/Types.h"
@@ -46,6 +47,18 @@ struct Act {
     std::string Text() const;
     static bool Parse(const std::string& line, Act* out);
 };
+
+// An action as the chooser offers it.
+inline Act MakeAct(const char* verb, int depth = 0, int item = -1, int arg = 0, std::string text = "")
+{
+    Act a;
+    a.verb = verb;
+    a.depth = depth;
+    a.item = item;
+    a.arg = arg;
+    a.text = std::move(text);
+    return a;
+}
 
 struct RunOptions {
     u64 seed = 1;
