@@ -249,10 +249,11 @@ int ComboBox::HandleKey(Event* event)
         // Enter and Tab choose the row the list was moved to (the typing chose its own row
         // already); Esc chooses nothing. The list's current item stays selected, also for Esc.
         if (key != KEY_ESC && expanded && browsed) {
-            ListItem* item = list->GetCurrentItem();
-            WindowWatch watch(this);
-            itemChosen.Emit(item, u32(reinterpret_cast<uintptr_t>(item->userData)));
-            if (!watch.IsAlive()) return 1;
+            if (ListItem* item = list->GetCurrentItem()) {
+                WindowWatch watch(this);
+                itemChosen.Emit(item, u32(reinterpret_cast<uintptr_t>(item->userData)));
+                if (!watch.IsAlive()) return 1;
+            }
         }
         Collapse();
         if (key == KEY_TAB) {

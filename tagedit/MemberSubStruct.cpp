@@ -29,8 +29,7 @@ void MemberSubStructButton::OnSubStructButton()
 {
     u8* element = editor->GetElementData(member, 0);
     if (!element) return;
-    if (OpenSubStructEditor(member->nested, editor, element, control->GetTitle()) == kSubEditorChanged)
-        editor->EmitChanged();
+    if (OpenSubStructEditor(member->nested, editor, element, control->GetTitle())) editor->EmitChanged();
     // OK kept the nested edits and Cancel took them back: either way the record has moved.
     editor->ShowRecord(nullptr);
 }

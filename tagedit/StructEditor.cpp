@@ -60,7 +60,10 @@ StructEditor::StructEditor(StructDef* def, StructEditor* parent, u8* element) : 
 
 StructEditor::~StructEditor()
 {
-    if (watchingCollections) WatchCollectionTags(false);
+    if (watching) {
+        WatchTagLists(false);
+        WatchCollectionTags(false);
+    }
     for (u32 id : collectionIds) ReleaseCollection(id);
     collectionIds.Free();
     delete data;
@@ -141,8 +144,9 @@ int StructEditor::BuildUI()
     // Nested editors too: each shows the tags and collections as they are now.
     TagListsChanged().Connect<&StructEditor::OnListedTagsChanged>(this);
     CollectionTagsChanged().Connect<&StructEditor::OnListedTagsChanged>(this);
+    WatchTagLists(true);
     WatchCollectionTags(true);
-    watchingCollections = true;
+    watching = true;
     Table* table = CreateStructEditTable(layout);
     AddOkCancel(table);
     Window::SetFocus(ok, FOCUS_PROGRAM);
@@ -318,9 +322,7 @@ void StructEditor::OnOk()
     if (!parentEditor || !FinishEditing()) return;
     if (enclosingSnapshot) parentEditor->EndControlSnapshots(false);
     enclosingSnapshot = false;
-    StructData* whole = GetTopEditor()->data;
-    const bool same = backup && whole->GetSize() && !memcmp(whole->GetData(), backup->GetData(), whole->GetSize());
-    if (WindowSystem::IsOnModalStack(this, 0)) WindowSystem::EndModal(this, same ? kSubEditorUnchanged : kSubEditorChanged);
+    if (WindowSystem::IsOnModalStack(this, 0)) WindowSystem::EndModal(this, 1);
     changed.Emit();
     TryClose(0);
 }
@@ -358,7 +360,7 @@ int OpenSubStructEditor(StructDef* def, StructEditor* parent, u8* element, const
     editor->CenterInParent();
     // The program's close request waits for the element's editor to end, then asks.
     const u64 result = WindowSystem::RunModal(editor, MODAL_DIM | MODAL_QUIT_WAITS, nullptr);
-    return result == kSubEditorChanged || result == kSubEditorUnchanged ? int(result) : kSubEditorCancelled;
+    return result == 1 ? 1 : 0;
 }
 
 Window* StructEditor::CreateItemWidget(const TiXmlElement* element)

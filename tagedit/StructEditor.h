@@ -132,17 +132,17 @@ private:
     DynArray<MemberControl*> controls;
     DynArray<Table*> subDialogs;
     DynArray<u32> collectionIds;
-    // Collection tags are heard while the editor is open (StructCollections.h).
-    bool watchingCollections = false;
+    // Tags and collection tags are heard while the editor is open (TagListChanges.h,
+    // StructCollections.h).
+    bool watching = false;
     // Nested editors: the enclosing editors' controls put their state aside as it opened,
     // and OK or Cancel has not yet ended that.
     bool enclosingSnapshot = false;
 };
 
-// How a nested editor ended: Cancel (the record's bytes are restored, the enclosing records'
-// included, and the text kept in their fields), or OK with the record changed or as it was.
-enum : int { kSubEditorCancelled = 0, kSubEditorChanged = 1, kSubEditorUnchanged = 2 };
-// Opens a nested editor on one element as a modal dialog titled `title` and answers how it
-// ended. A definition without a layout opens nothing (a dialog without buttons could not be
-// left): logged, kSubEditorCancelled.
+// Opens a nested editor on one element as a modal dialog titled `title` and answers 1 after
+// OK (the edits stay), 0 after Cancel (the record's bytes are restored, the enclosing
+// records' included, and the text kept in their fields). A definition without a layout opens
+// nothing (a dialog without buttons could not be left): logged, 0. Whether OK left the tag
+// modified is the tag editor's to tell, from its record against its file.
 int OpenSubStructEditor(StructDef* elementDefinition, StructEditor* parent, u8* element, const char* title);

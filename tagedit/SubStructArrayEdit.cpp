@@ -202,7 +202,7 @@ void SubStructArrayEdit::AddElement(s32 source)
     char title[96];
     snprintf(title, sizeof title, "%s #%u", elementDefinition->GetName(), n + 1);
     // The element added is a change even when its editor changed nothing more.
-    const bool added = OpenSubStructEditor(elementDefinition, owner, Element(n), title) != kSubEditorCancelled;
+    const bool added = OpenSubStructEditor(elementDefinition, owner, Element(n), title) != 0;
     if (!added && !before.empty()) memcpy(whole->GetData(), before.data(), before.size());
     owner->EndControlSnapshots(!added);
     if (added) owner->EmitChanged();
@@ -234,8 +234,7 @@ void SubStructArrayEdit::EditElement(ListItem* item)
     if (i >= arrayMember->count) return;
     // The row's text is the nested editor's title: copied, since the row may be refilled.
     const std::string title = item->text ? item->text : "";
-    if (OpenSubStructEditor(elementDefinition, owner, Element(i), title.c_str()) == kSubEditorChanged)
-        owner->EmitChanged();
+    if (OpenSubStructEditor(elementDefinition, owner, Element(i), title.c_str())) owner->EmitChanged();
     owner->ShowRecord(nullptr);
     // The row edited stays the user's row, also when it left the list while the element named
     // no tag for a while (the rows were filled again without it then).

@@ -4,21 +4,14 @@
 #include "codex/TagGroups.h"
 #include "gui/Button.h"
 #include "gui/WindowSystem.h"
-#include "tagedit/StructCollections.h"
 #include "tagedit/StructData.h"
 #include "tagedit/StructDef.h"
 #include "tagedit/StructEditor.h"
-#include "tagedit/TagListChanges.h"
 #include "tagedit/XmlDefinitions.h"
 
 TagStructEdit::TagStructEdit(TagEntry* tag) : TagEdit(tag)
 {
     editor = nullptr;
-}
-
-TagStructEdit::~TagStructEdit()
-{
-    if (watchingTags) WatchTagLists(false);
 }
 
 void TagStructEdit::Resized()
@@ -42,9 +35,6 @@ int TagStructEdit::ReadTagData(FILE* stream, TagHeader* h)
     if (!editor->BuildUI()) return 0;
     editor->ok->clicked.Connect<&TagStructEdit::OnEditorOk>(this);
     editor->cancel->clicked.Connect<&TagStructEdit::OnEditorCancel>(this);
-    // Tag pickers list the tags of their group as they are: created, renamed or deleted.
-    WatchTagLists(true);
-    watchingTags = true;
     editor->SetFlags(editor->GetFlags() | WF_VISIBLE);
     const Size s = editor->GetFrameSize();
     SetFlags((GetFlags() & ~0x8260u) | 0x14A4u);

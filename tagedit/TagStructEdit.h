@@ -14,7 +14,6 @@ class StructEditor;
 class TagStructEdit : public TagEdit {
 public:
     explicit TagStructEdit(TagEntry* entry);
-    ~TagStructEdit() override;
     void Resized() override;
     // The definition named by the group code; the data size must equal the definition's size
     // and read completely, and the layout must exist. 0 otherwise.
@@ -41,7 +40,6 @@ private:
     bool discarding = false;  // Cancel is closing: nothing typed is finished or stored
     std::vector<u8> fileRecord;
     bool recordInFile = false;
-    bool watchingTags = false;
 };
 
 // The factory registered for structure-defined groups.
