@@ -33,10 +33,17 @@ cat >res/pickers.xml <<'XML'
 XML
 e2e_start_on_observer
 # saved <hex> <what>: Ctrl+S, and the file holds the data.
+saved_now() { [ "$(data_hex)" = "$1" ]; }
 saved() {
-    saved_now() { [ "$(data_hex)" = "$1" ]; }
     keys ctrl+s
     wait_for $((20 * slow)) saved_now "$1" || fail "$2: Ctrl+S saved $(data_hex), not $1"
+}
+# kept <hex> <what>: the file holds the data already; after Ctrl+S, once the program has handled
+# it (e2e_round_trip), it still does: nothing the step did was stored.
+kept() {
+    keys ctrl+s
+    e2e_round_trip "Ctrl+S after $2"
+    saved_now "$1" || fail "$2: Ctrl+S saved $(data_hex), not $1"
 }
 
 select_group_seen "O" 0  # Observer Constants, the first group starting with O
@@ -89,7 +96,7 @@ saved "$(record)" "Frame typed into seq, then Return"
 keys shift+Tab  # look
 keys Down  # opens its list
 keys Down Up Return
-saved "$(record)" "look's list moved Down and Up again, then Return"
+kept "$(record)" "look's list moved Down and Up again, then Return"
 keys Down
 front=$(e2e_front_window)
 IFS=$'\t' read -r _ _ frame _ <<<"$front"
@@ -101,14 +108,14 @@ for ((y = top + 4; y < bottom; y += 6)); do
     done
 done
 keys Escape
-saved "$(record)" "the pointer swept over look's open list, then Escape"
+kept "$(record)" "the pointer swept over look's open list, then Escape"
 keys ctrl+a BackSpace Return
 field_text "Lantern Skins" || fail "look shows '$(copied)' once erased and left by Return, not what it holds"
-saved "$(record)" "look erased, then Return"
+kept "$(record)" "look erased, then Return"
 keys shift+Tab shift+Tab  # kind
 keys ctrl+a BackSpace Return
 field_text "Three" || fail "kind shows '$(copied)' once erased and left by Return, not Three"
-saved "$(record)" "kind erased, then Return"
+kept "$(record)" "kind erased, then Return"
 
 e2e_quit "$window" focus
 echo "passed"
